@@ -1,0 +1,28 @@
+import { bridge } from "./bridge";
+
+// Channels travel as this marked text; native code sends messages to the callback id, in order.
+const CHANNEL_PREFIX = "__CHANNEL__:";
+
+export class Channel<T> {
+  readonly id: number;
+  onmessage: (message: T) => void = () => {};
+
+  constructor() {
+    this.id = bridge().transformCallback((message) => this.onmessage(message as T));
+  }
+
+  close(): void {
+    bridge().unregisterCallback(this.id);
+  }
+
+  toJSON(): string {
+    return `${CHANNEL_PREFIX}${this.id}`;
+  }
+}
+
+// Calls a native command with one object of named arguments. Rejects with the command's error text.
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  // Channels (and anything else with toJSON) are serialised before crossing the bridge.
+  const plain = JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
+  return (await bridge().invoke(cmd, plain)) as T;
+}

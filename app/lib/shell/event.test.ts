@@ -1,0 +1,29 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { installBridge } from "./bridge";
+import { Channel, invoke } from "./core";
+import { listen } from "./event";
+import { installFakeBridge } from "./fake";
+
+afterEach(() => installBridge(undefined));
+
+describe("shell client", () => {
+  it("delivers events to listeners until unlistened", async () => {
+    const fake = installFakeBridge();
+    const seen: unknown[] = [];
+    const unlisten = await listen<number>("download-progress", (e) => seen.push(e.payload));
+    fake.emit("download-progress", 5);
+    fake.emit("other", 1);
+    unlisten();
+    fake.emit("download-progress", 6);
+    expect(seen).toEqual([5]);
+  });
+
+  it("passes channels as their marked id and rejects with the error text", async () => {
+    const fake = installFakeBridge().on("download", () => {
+      throw "boom";
+    });
+    const channel = new Channel<number>();
+    await expect(invoke("download", { onEvent: channel })).rejects.toBe("boom");
+    expect(fake.calls.at(-1)?.args).toEqual({ onEvent: `__CHANNEL__:${channel.id}` });
+  });
+});

@@ -1,0 +1,3 @@
+export default function Loader() {
+  return <main id="splash-loader">Sablo</main>;
+}
