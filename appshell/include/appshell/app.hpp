@@ -1,0 +1,100 @@
+#pragma once
+// The application: a builder that collects hooks, plugins and handlers, and the running application that
+// commands, hooks and plugins are handed.
+
+#include "appshell/config.hpp"
+#include "appshell/emitter.hpp"
+#include "appshell/invoke.hpp"
+#include "appshell/plugin.hpp"
+#include "appshell/window.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <any>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace appshell {
+
+struct WindowEvent {
+  enum class Kind { CloseRequested, Focused, Moved, Resized, Destroyed } kind;
+  bool close_prevented = false;
+  void prevent_close() { close_prevented = true; }
+};
+
+class App : public Emitter {
+ public:
+  ~App() override;
+
+  [[nodiscard]] const Config& config() const;
+
+  // Thread-safe: posts to the main loop and returns at once.
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+  // Sends one message to a channel the page passed; messages of one channel arrive in order.
+  void send_to_channel(std::string_view channel, const nlohmann::json& message);
+
+  // Runs blocking work on the worker pool; never waits for it.
+  void spawn(std::function<void()> task);
+  // Runs work on the main thread (from any thread); never waits for it.
+  void post(std::function<void()> task);
+
+  // Announces an exit with this code to the run-event hooks; the loop ends unless one holds it back.
+  void request_exit(int code);
+  // Ends the process now, without asking the hooks.
+  [[noreturn]] void exit_now(int code);
+
+  [[nodiscard]] Window* window(std::string_view label);
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const;
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const;
+
+  // State that plugins keep for the application's life, one value per type.
+  template <typename T>
+  T& state() {
+    return std::any_cast<T&>(state_any(typeid(T)));
+  }
+  template <typename T, typename... Args>
+  T& manage(Args&&... args) {
+    return std::any_cast<T&>(manage_any(typeid(T), std::make_any<T>(std::forward<Args>(args)...)));
+  }
+
+  struct Impl;
+  explicit App(std::unique_ptr<Impl> impl);
+
+ private:
+  std::any& state_any(std::type_index type);
+  std::any& manage_any(std::type_index type, std::any value);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Handles the application's own commands: returns false for a name it does not know.
+using InvokeHandler = std::function<bool(App&, Invoke&)>;
+using WindowEventHandler = std::function<void(App&, Window&, WindowEvent&)>;
+using SetupHook = std::function<std::expected<void, std::string>(App&)>;
+
+class Builder {
+ public:
+  Builder();
+  ~Builder();
+  Builder(Builder&&) noexcept;
+
+  Builder& setup(SetupHook hook);
+  Builder& plugin(Plugin plugin);
+  Builder& on_window_event(WindowEventHandler handler);
+  Builder& invoke_handler(InvokeHandler handler);
+
+  // Builds the application, creates the configured windows, runs the plugins' setup hooks in order and
+  // then the setup hook, and runs the main loop until an exit is accepted; the process then ends with
+  // that exit's code. Returns only on a failure to build or run.
+  [[nodiscard]] std::expected<void, std::string> run(Config config) &&;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace appshell

@@ -1,0 +1,67 @@
+#pragma once
+// What the shell needs to build the application: identity, windows, plugin settings, the capability,
+// the embedded files and the icon. The program builds it from its compiled-in configuration.
+
+#include "appshell/assets.hpp"
+#include "appshell/capability.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace appshell {
+
+struct Identity {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+};
+
+struct WindowConfig {
+  std::string label;
+  std::string title;
+  std::string url;  // the first page, relative to the application's own origin
+  int width = 800;
+  int height = 600;
+  std::optional<int> min_width, min_height;
+  bool resizable = true;
+  bool maximizable = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool shadow = true;
+  bool visible = true;
+  bool center = false;
+  bool focus = true;
+};
+
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // rows top to bottom, red, green, blue, alpha, unpremultiplied
+};
+
+// Set only by a test harness through the environment; it moves service addresses and adds a trusted CA,
+// never anything that protects the user.
+struct TestSettings {
+  std::filesystem::path ca_file;
+  std::vector<std::string> fake_hosts;  // hosts whose certificate the web view may accept from that CA
+  bool automation = false;
+};
+
+struct Config {
+  Identity identity;
+  std::vector<WindowConfig> windows;
+  nlohmann::json plugins = nlohmann::json::object();   // settings per plugin name
+  nlohmann::json services = nlohmann::json::object();  // outside services' base addresses, for the page
+  Capability capability;
+  const AssetTable* assets = nullptr;
+  RgbaImage default_icon;
+  std::optional<TestSettings> test;
+};
+
+}  // namespace appshell
