@@ -27,48 +27,46 @@ struct WindowEvent {
   void prevent_close() { close_prevented = true; }
 };
 
+// The running application as hooks, plugins and commands see it. The shell implements it over GTK;
+// module tests implement it with a fake.
 class App : public Emitter {
  public:
-  ~App() override;
+  ~App() override = default;
 
-  [[nodiscard]] const Config& config() const;
+  [[nodiscard]] virtual const Config& config() const = 0;
 
   // Thread-safe: posts to the main loop and returns at once.
-  void emit(std::string_view event, const nlohmann::json& payload) override;
-  // Sends one message to a channel the page passed; messages of one channel arrive in order.
-  void send_to_channel(std::string_view channel, const nlohmann::json& message);
+  void emit(std::string_view event, const nlohmann::json& payload) override = 0;
+  // Sends one message to a channel the page passed ("__CHANNEL__:<id>"); one channel's messages arrive
+  // in order. Thread-safe like emit.
+  virtual void send_to_channel(std::string_view channel, const nlohmann::json& message) = 0;
 
   // Runs blocking work on the worker pool; never waits for it.
-  void spawn(std::function<void()> task);
+  virtual void spawn(std::function<void()> task) = 0;
   // Runs work on the main thread (from any thread); never waits for it.
-  void post(std::function<void()> task);
+  virtual void post(std::function<void()> task) = 0;
 
   // Announces an exit with this code to the run-event hooks; the loop ends unless one holds it back.
-  void request_exit(int code);
-  // Ends the process now, without asking the hooks.
-  [[noreturn]] void exit_now(int code);
+  virtual void request_exit(int code) = 0;
 
-  [[nodiscard]] Window* window(std::string_view label);
-  [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const;
-  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const;
+  [[nodiscard]] virtual Window* window(std::string_view label) = 0;
+  [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
+  [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
 
-  // State that plugins keep for the application's life, one value per type.
+  // State that plugins keep for the application's life, one value per type; main thread only.
   template <typename T>
   T& state() {
-    return std::any_cast<T&>(state_any(typeid(T)));
+    return *std::any_cast<std::shared_ptr<T>&>(state_slot(typeid(T)));
   }
   template <typename T, typename... Args>
   T& manage(Args&&... args) {
-    return std::any_cast<T&>(manage_any(typeid(T), std::make_any<T>(std::forward<Args>(args)...)));
+    auto& slot = state_slot(typeid(T));
+    slot = std::make_shared<T>(std::forward<Args>(args)...);
+    return *std::any_cast<std::shared_ptr<T>&>(slot);
   }
 
-  struct Impl;
-  explicit App(std::unique_ptr<Impl> impl);
-
- private:
-  std::any& state_any(std::type_index type);
-  std::any& manage_any(std::type_index type, std::any value);
-  std::unique_ptr<Impl> impl_;
+ protected:
+  [[nodiscard]] virtual std::any& state_slot(std::type_index type) = 0;
 };
 
 // Handles the application's own commands: returns false for a name it does not know.
