@@ -120,7 +120,8 @@ TEST(HttpClient, ReportsTheStatusAndBinaryBodyOfErrorPages) {
 TEST(HttpClient, DropsAndStallsFailAtTheirStage) {
   auto with = [](Answer::Fault fault) {
     Answer a;
-    a.body = std::string(10000, 'x');
+    // Small, so that the half sent before a stall leaves libcurl's speed window quickly.
+    a.body = "xxxx";
     a.fault = fault;
     return a;
   };
