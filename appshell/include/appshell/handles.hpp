@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <iconv.h>
 #include <glib-object.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ using CurlMulti = Owned<CURLM, curl_multi_cleanup>;
 using CurlHeaders = Owned<curl_slist, curl_slist_free_all>;
 using CurlUrl = Owned<CURLU, curl_url_cleanup>;
 using CurlString = Owned<char, curl_free>;
+// iconv_open reports failure as (iconv_t)-1: wrap only a handle that opened.
+using IconvHandle = Owned<void, iconv_close>;
 
 // A POSIX file descriptor: -1 is empty.
 class UniqueFd {
