@@ -83,6 +83,15 @@ void GtkApp::request_exit(int code) {
   post([this, code] { handle_exit_request(code); });
 }
 
+std::expected<void, std::string> GtkApp::add_plugin(Plugin plugin) {
+  if (plugin.setup) {
+    if (auto done = plugin.setup(*this); !done)
+      return std::unexpected("plugin " + plugin.name + " failed to set up: " + done.error());
+  }
+  parts_.plugins.push_back(std::move(plugin));
+  return {};
+}
+
 void GtkApp::handle_exit_request(std::optional<int> code) {
   ExitRequested request{code};
   RunEvent event{RunEvent::Kind::ExitRequested, &request};
