@@ -29,8 +29,8 @@ std::optional<std::vector<std::uint8_t>> read_file(const fs::path& path) {
 std::optional<std::vector<std::uint8_t>> compress(const std::vector<std::uint8_t>& plain) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()) + 16);
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
-                             plain.data(), &size, out.data())) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(), plain.data(),
+                             &size, out.data())) {
     return std::nullopt;
   }
   out.resize(size);

@@ -17,8 +17,7 @@ bool is_identifier_list(std::string_view text) {
   while (true) {
     const auto dot = text.find('.');
     const auto part = text.substr(0, dot);
-    if (part.empty() ||
-        !std::ranges::all_of(part, [](unsigned char c) { return std::isalnum(c) || c == '-'; })) {
+    if (part.empty() || !std::ranges::all_of(part, [](unsigned char c) { return std::isalnum(c) || c == '-'; })) {
       return false;
     }
     if (dot == std::string_view::npos) return true;

@@ -13,8 +13,8 @@ std::string invalid_args(const CommandCall& call, std::string_view key, std::str
 std::expected<const nlohmann::json*, std::string> find_arg(const CommandCall& call, std::string_view key) {
   const auto found = call.args.find(key);
   if (found == call.args.end()) {
-    return std::unexpected(invalid_args(
-        call, key, "command " + std::string(call.command) + " missing required key " + std::string(key)));
+    return std::unexpected(
+        invalid_args(call, key, "command " + std::string(call.command) + " missing required key " + std::string(key)));
   }
   return &*found;
 }

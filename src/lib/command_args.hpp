@@ -17,7 +17,7 @@ template <typename T>
 
 template <>
 [[nodiscard]] std::expected<std::string, std::string> command_arg<std::string>(const CommandCall& call,
-                                                                              std::string_view key);
+                                                                               std::string_view key);
 template <>
 [[nodiscard]] std::expected<double, std::string> command_arg<double>(const CommandCall& call, std::string_view key);
 

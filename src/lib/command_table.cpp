@@ -45,7 +45,8 @@ bool dispatch_command(const CommandTable& table, appshell::App& app, appshell::I
   if (!entry) return false;
 
   // Our commands take a few short texts: anything this large is not a call of the web UI's.
-  if (invoke.args.dump().size() > max_command_args_bytes) {
+  const auto size = invoke.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+  if (size > max_command_args_bytes) {
     invoke.responder.reject("invalid args for command `" + entry->name + "`: the arguments exceed 1 MiB");
     return true;
   }

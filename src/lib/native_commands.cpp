@@ -41,14 +41,12 @@ std::vector<CommandEntry> native_commands(NativeCommandBodies bodies) {
   entries.push_back({"shutdown_dll", RunsOn::MainThread,
                      [body = std::move(bodies.shutdown_dll)](const CommandCall&) { return settled(body()); }});
   entries.push_back(path_task("show_file", std::move(bodies.show_file)));
-  entries.push_back({"check_ffmpeg", RunsOn::Task,
-                     [body = std::move(bodies.check_ffmpeg)](const CommandCall& call) -> CommandResult {
-                       return body(call.app);
-                     }});
-  entries.push_back({"download_ffmpeg", RunsOn::Task,
-                     [body = std::move(bodies.download_ffmpeg)](const CommandCall& call) {
-                       return settled(body(call.app));
-                     }});
+  entries.push_back(
+      {"check_ffmpeg", RunsOn::Task,
+       [body = std::move(bodies.check_ffmpeg)](const CommandCall& call) -> CommandResult { return body(call.app); }});
+  entries.push_back(
+      {"download_ffmpeg", RunsOn::Task,
+       [body = std::move(bodies.download_ffmpeg)](const CommandCall& call) { return settled(body(call.app)); }});
   entries.push_back({"get_m3u8_playlists", RunsOn::Task,
                      [body = std::move(bodies.get_m3u8_playlists)](const CommandCall& call) -> CommandResult {
                        const auto m3u8_url = command_arg<std::string>(call, "m3u8Url");

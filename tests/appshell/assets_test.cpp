@@ -87,14 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"/moravel-logo.svg", "<svg/>", "image/svg+xml"},
                       RequestCase{"/assets/root-BEHosPEo.js", "export {}", "text/javascript"},
                       RequestCase{"/assets/app-x1.css", "body{}", "text/css"},
-                      RequestCase{"/about", "about", "text/html"},
-                      RequestCase{"/docs", "docs", "text/html"},
+                      RequestCase{"/about", "about", "text/html"}, RequestCase{"/docs", "docs", "text/html"},
                       RequestCase{"/docs/", "docs", "text/html"},
                       RequestCase{"/Index.html", "<!doctype html>entry", "text/html"},  // case matters
                       RequestCase{"/caf%C3%A9.txt", "accented", "application/octet-stream"},
-                      RequestCase{"/%FF", "replacement", "application/octet-stream"},   // invalid UTF-8
+                      RequestCase{"/%FF", "replacement", "application/octet-stream"},     // invalid UTF-8
                       RequestCase{"/%E2%82", "replacement", "application/octet-stream"},  // cut short
-                      RequestCase{"/50%off.txt", "sale", "application/octet-stream"}));  // no escape
+                      RequestCase{"/50%off.txt", "sale", "application/octet-stream"}));   // no escape
 
 TEST(AssetTable, DecompressesLargeFilesWholeAndTreatsBrokenOnesAsAbsent) {
   std::mt19937 random(7);

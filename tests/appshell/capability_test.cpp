@@ -61,10 +61,10 @@ TEST(Capability, RejectsDocumentsItCannotReadSafely) {
   remote["context"] = "remote";
   auto unknown_scope = grant({"main"});
   unknown_scope["scope"] = 7;
-  for (const json& document : {json::array(), json{{"commands", {{"plugin:a|x", json::array()}}}},
-                               json{{"commands", {{"plugin:a|x", {remote}}}}},
-                               json{{"commands", {{"plugin:a|x", {grant({1})}}}}},
-                               json{{"commands", {{"plugin:a|x", {unknown_scope}}}}}}) {
+  for (const json& document :
+       {json::array(), json{{"commands", {{"plugin:a|x", json::array()}}}},
+        json{{"commands", {{"plugin:a|x", {remote}}}}}, json{{"commands", {{"plugin:a|x", {grant({1})}}}}},
+        json{{"commands", {{"plugin:a|x", {unknown_scope}}}}}}) {
     EXPECT_FALSE(Capability::from_json(document)) << document;
   }
 }

@@ -98,7 +98,9 @@ TEST(AppContext, HoldsServicesTheWebUiAndTheIcon) {
   const auto& icon = context.config.default_icon;
   ASSERT_EQ(std::pair(icon.width, icon.height), std::pair(32, 32));
   ASSERT_EQ(icon.pixels.size(), 4096U);
-  const auto pixel = [&](int x, int y) { return std::vector(&icon.pixels[(y * 32 + x) * 4], &icon.pixels[(y * 32 + x) * 4 + 4]); };
+  const auto pixel = [&](int x, int y) {
+    return std::vector(&icon.pixels[(y * 32 + x) * 4], &icon.pixels[(y * 32 + x) * 4 + 4]);
+  };
   EXPECT_EQ(pixel(0, 0)[3], 0) << "the corners are transparent";
   EXPECT_EQ(pixel(9, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "the M is white";
   EXPECT_EQ(pixel(16, 26), (std::vector<std::uint8_t>{0xE0, 0x1E, 0x37, 255})) << "on red";
@@ -152,7 +154,8 @@ class EnvironmentTest : public ::testing::Test {
 };
 
 TEST_F(EnvironmentTest, ReadsTheNamedFileAndTheAutomationSwitch) {
-  const auto path = std::filesystem::temp_directory_path() / ("sablo-test-config-" + std::to_string(getpid()) + ".json");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("sablo-test-config-" + std::to_string(getpid()) + ".json");
   std::ofstream(path) << R"({"services": {"kick_api": "https://kick.mv.localhost"}, "ca_file": "/ca.pem"})";
   setenv("SABLO_TEST_CONFIG", path.c_str(), 1);
   setenv("SABLO_AUTOMATION", "1", 1);

@@ -81,10 +81,10 @@ TEST(MainCapability, AllowsEveryListedCommandToOurOwnPagesInMain) {
 }
 
 TEST(MainCapability, GivesTheFourHttpCommandsTheAllowList) {
-  const auto allow_list = nlohmann::json::array({{{"url", "https://*." SABLO_MORAVEL_DOMAIN}},
-                                                 {{"url", "https://*." SABLO_DEV_HOST}}});
-  for (const char* name : {"plugin:http|fetch", "plugin:http|fetch_cancel", "plugin:http|fetch_read_body",
-                           "plugin:http|fetch_send"}) {
+  const auto allow_list =
+      nlohmann::json::array({{{"url", "https://*." SABLO_MORAVEL_DOMAIN}}, {{"url", "https://*." SABLO_DEV_HOST}}});
+  for (const char* name :
+       {"plugin:http|fetch", "plugin:http|fetch_cancel", "plugin:http|fetch_read_body", "plugin:http|fetch_send"}) {
     const auto scope = capability().check(name, own_page).value();
     ASSERT_TRUE(scope) << name;
     EXPECT_EQ(scope->allow, allow_list) << name;

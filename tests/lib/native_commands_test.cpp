@@ -47,8 +47,8 @@ struct Commands {
       ran.push_back("get_m3u8_playlists " + url);
       return json::array({{{"bandwidth", 1}, {"resolution", nullptr}, {"url", url + "/1"}}});
     };
-    bodies.process_video = [this](appshell::App& a, const std::string& url, const std::string& out, double secs)
-        -> std::expected<void, std::string> {
+    bodies.process_video = [this](appshell::App& a, const std::string& url, const std::string& out,
+                                  double secs) -> std::expected<void, std::string> {
       ran.push_back("process_video");
       process_video_args = url + " " + out + " " + std::to_string(secs);
       a.emit("download-progress", 100);
@@ -92,16 +92,18 @@ TEST(DispatchCommand, RunsEachCommandWhereItBelongsAndSettlesWithItsResult) {
   EXPECT_EQ(commands.app.run_spawned(), 1U);
   EXPECT_EQ(playlists.value()[0]["url"], "https://h.mv.localhost/m.m3u8/1");
 
-  EXPECT_EQ(commands.call("check_ffmpeg", json::object()).value(), json::parse(R"({"is_available":false,"version":null})"));
+  EXPECT_EQ(commands.call("check_ffmpeg", json::object()).value(),
+            json::parse(R"({"is_available":false,"version":null})"));
   EXPECT_EQ(commands.call("show_file", {{"path", "/no/such/file"}}).value(), nullptr);
   EXPECT_EQ(commands.call("cancel_download", {{"path", "/not/running"}}).value(), nullptr);
   EXPECT_EQ(commands.call("process_video", {{"m3u8Url", "u"}, {"outputPath", "/o.mp4"}, {"durationSecs", 12}}).value(),
             nullptr);
   EXPECT_EQ(commands.process_video_args, "u /o.mp4 12.000000");
   ASSERT_EQ(commands.app.emitted().size(), 1U) << "bodies get the application handle";
-  EXPECT_EQ(commands.ran, (std::vector<std::string>{"set_appearance main dark mica", "get_m3u8_playlists https://h.mv.localhost/m.m3u8",
-                                                    "check_ffmpeg", "show_file /no/such/file",
-                                                    "cancel_download /not/running", "process_video"}));
+  EXPECT_EQ(commands.ran,
+            (std::vector<std::string>{"set_appearance main dark mica",
+                                      "get_m3u8_playlists https://h.mv.localhost/m.m3u8", "check_ffmpeg",
+                                      "show_file /no/such/file", "cancel_download /not/running", "process_video"}));
 }
 
 TEST(DispatchCommand, PassesBodyErrorsOnUnchanged) {
@@ -131,20 +133,29 @@ TEST_P(RefusedArguments, AreRejectedBeforeTheBodyRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, RefusedArguments,
     ::testing::Values(
-        RefusedCase{"set_appearance", {{"appearance", "mica"}},
-                    "invalid args `theme` for command `set_appearance`: command set_appearance missing required key theme"},
-        RefusedCase{"set_appearance", {{"theme", "dark"}, {"appearance", 1}},
+        RefusedCase{
+            "set_appearance",
+            {{"appearance", "mica"}},
+            "invalid args `theme` for command `set_appearance`: command set_appearance missing required key theme"},
+        RefusedCase{"set_appearance",
+                    {{"theme", "dark"}, {"appearance", 1}},
                     "invalid args `appearance` for command `set_appearance`: type must be string, but is number"},
-        RefusedCase{"process_video", {{"m3u8Url", "u"}, {"outputPath", "/o.mp4"}, {"durationSecs", "10"}},
+        RefusedCase{"process_video",
+                    {{"m3u8Url", "u"}, {"outputPath", "/o.mp4"}, {"durationSecs", "10"}},
                     "invalid args `durationSecs` for command `process_video`: type must be number, but is string"},
-        RefusedCase{"process_video", {{"outputPath", 3}},
-                    "invalid args `m3u8Url` for command `process_video`: command process_video missing required key m3u8Url"},
-        RefusedCase{"show_file", {{"path", nullptr}},
+        RefusedCase{
+            "process_video",
+            {{"outputPath", 3}},
+            "invalid args `m3u8Url` for command `process_video`: command process_video missing required key m3u8Url"},
+        RefusedCase{"show_file",
+                    {{"path", nullptr}},
                     "invalid args `path` for command `show_file`: type must be string, but is null"},
         // Arguments that are not an object decode as an empty one.
-        RefusedCase{"cancel_download", json::array({"/o.mp4"}),
-                    "invalid args `path` for command `cancel_download`: command cancel_download missing required key path"},
-        RefusedCase{"get_m3u8_playlists", {{"m3u8Url", std::string(sablo::max_command_args_bytes, 'a')}},
+        RefusedCase{
+            "cancel_download", json::array({"/o.mp4"}),
+            "invalid args `path` for command `cancel_download`: command cancel_download missing required key path"},
+        RefusedCase{"get_m3u8_playlists",
+                    {{"m3u8Url", std::string(sablo::max_command_args_bytes, 'a')}},
                     "invalid args for command `get_m3u8_playlists`: the arguments exceed 1 MiB"}));
 
 TEST(DispatchCommand, RefusesSetAppearanceWithoutACallingWindow) {
@@ -156,12 +167,16 @@ TEST(DispatchCommand, RefusesSetAppearanceWithoutACallingWindow) {
 
 TEST(DispatchCommand, AcceptsAnyNumberForDurationAndIgnoresArgumentsNobodyReads) {
   Commands commands;
+  const auto resolved_with_null = [](const RecordedInvoke& invoke) {
+    return invoke.settled() && invoke.error().empty() && invoke.value().is_null();
+  };
   for (const json& duration : {json(0), json(0.5), json(7200.25)}) {
     const json args{{"m3u8Url", "u"}, {"outputPath", "/o.mp4"}, {"durationSecs", duration}, {"extra", true}};
-    EXPECT_EQ(commands.call("process_video", args).error(), "") << duration;
+    EXPECT_TRUE(resolved_with_null(commands.call("process_video", args))) << duration;
   }
-  EXPECT_EQ(commands.call("download_ffmpeg", json{{"url", "https://elsewhere"}}).error(), "");
+  EXPECT_TRUE(resolved_with_null(commands.call("download_ffmpeg", json{{"url", "https://elsewhere"}})));
   EXPECT_EQ(commands.call("check_ffmpeg", json("not an object")).value()["is_available"], false);
+  EXPECT_EQ(commands.ran.size(), 5U);
 }
 
 TEST(DispatchCommand, TakesFurtherEntriesAndTurnsAThrowingBodyIntoAFailedCall) {
@@ -169,7 +184,8 @@ TEST(DispatchCommand, TakesFurtherEntriesAndTurnsAThrowingBodyIntoAFailedCall) {
   commands.table.add({"get_credential", sablo::RunsOn::Task, [](const sablo::CommandCall&) -> sablo::CommandResult {
                         throw std::runtime_error("no secret service");
                       }});
-  EXPECT_EQ(commands.call("get_credential", json::object()).error(), "command get_credential failed: no secret service");
+  EXPECT_EQ(commands.call("get_credential", json::object()).error(),
+            "command get_credential failed: no secret service");
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct AppearanceCase {
 };
 
 void PrintTo(const AppearanceCase& c, std::ostream* out) {
-  *out << c.theme << " " << c.appearance << (c.mica_works ? " mica" : "") << (c.acrylic_error.empty() ? "" : " no-acrylic");
+  *out << c.theme << " " << c.appearance << (c.mica_works ? " mica" : "")
+       << (c.acrylic_error.empty() ? "" : " no-acrylic");
 }
 
 class SetAppearance : public ::testing::TestWithParam<AppearanceCase> {};
@@ -50,15 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         AppearanceCase{"light", "mica", false, "", {"apply_mica light", light_acrylic}, ""},
         AppearanceCase{"dark", "MICA", true, "", {"apply_mica dark"}, ""},
         AppearanceCase{"Dark", "mica", false, "", {"apply_mica light", light_acrylic}, ""},
-        AppearanceCase{"dark", "mica", false, "acrylic unavailable", {"apply_mica dark", dark_acrylic},
-                       "acrylic unavailable"},
+        AppearanceCase{
+            "dark", "mica", false, "acrylic unavailable", {"apply_mica dark", dark_acrylic}, "acrylic unavailable"},
         AppearanceCase{"dark", "Acrylic", false, "", {dark_acrylic}, ""},
         AppearanceCase{"system", "acrylic", false, "", {light_acrylic}, ""},
         AppearanceCase{"", "acrylic", false, "acrylic unavailable", {light_acrylic}, "acrylic unavailable"},
         AppearanceCase{"dark", "none", false, "", {}, ""},
         AppearanceCase{"dark", "NoNe", false, "acrylic unavailable", {}, ""},
-        AppearanceCase{"dark", "blur", false, "", {}, invalid},
-        AppearanceCase{"dark", "", false, "", {}, invalid},
-        AppearanceCase{"dark", "m\xC4\xB0" "ca", false, "", {}, invalid}));  // a non-ASCII I is no i
+        AppearanceCase{"dark", "blur", false, "", {}, invalid}, AppearanceCase{"dark", "", false, "", {}, invalid},
+        AppearanceCase{"dark",
+                       "m\xC4\xB0"
+                       "ca",
+                       false,
+                       "",
+                       {},
+                       invalid}));  // a non-ASCII I is no i
 
 }  // namespace
