@@ -29,7 +29,7 @@ struct TestConfiguration {
 };
 
 // Reads the test configuration from the JSON form of the file that SABLO_TEST_CONFIG names:
-// {"services": {name: address}, "ca_file": path, "fake_hosts": [host]}.
+// {"services": {name: address}, "ca_file": path, "cert_file": path, "fake_hosts": [host]}.
 [[nodiscard]] std::expected<TestConfiguration, std::string> parse_test_configuration(const nlohmann::json& document);
 
 // The environment's test configuration: SABLO_TEST_CONFIG and SABLO_AUTOMATION=1; none when neither is set.

@@ -25,7 +25,7 @@ std::expected<TestConfiguration, std::string> parse_test_configuration(const nlo
   auto fail = [](std::string_view why) { return std::unexpected("invalid test configuration: " + std::string(why)); };
   if (!document.is_object()) return fail("not an object");
   TestConfiguration test;
-  // Members other than these three are not ours to read: a test configuration cannot reach anything else.
+  // Members other than these four are not ours to read: a test configuration cannot reach anything else.
   if (document.contains("services")) {
     const auto& services = document["services"];
     if (!services.is_object()) return fail("services is not an object");
@@ -34,9 +34,10 @@ std::expected<TestConfiguration, std::string> parse_test_configuration(const nlo
     }
     test.services = services;
   }
-  if (document.contains("ca_file")) {
-    if (!document["ca_file"].is_string()) return fail("ca_file is not a text");
-    test.settings.ca_file = document["ca_file"].get<std::string>();
+  for (const auto& [key, path] : {std::pair{"ca_file", &test.settings.ca_file}, {"cert_file", &test.settings.cert_file}}) {
+    if (!document.contains(key)) continue;
+    if (!document[key].is_string()) return fail(std::string(key) + " is not a text");
+    *path = document[key].get<std::string>();
   }
   if (document.contains("fake_hosts")) {
     const auto& hosts = document["fake_hosts"];

@@ -111,6 +111,7 @@ TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects)
     "services": {"moravel_api": "https://api.mv.localhost:8443",
                  "updater_endpoint": "https://releases.mv.localhost:8443/update.json"},
     "ca_file": "/tmp/ca.pem",
+    "cert_file": "/tmp/fakes.pem",
     "fake_hosts": ["api.mv.localhost", "releases.mv.localhost"],
     "capability": {"commands": {}},
     "plugins": {"updater": {"pubkey": "other"}}
@@ -126,6 +127,7 @@ TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects)
   EXPECT_TRUE(config.capability.check("plugin:window|hide", {"main", "main", true}));
   ASSERT_TRUE(config.test);
   EXPECT_EQ(config.test->ca_file, "/tmp/ca.pem");
+  EXPECT_EQ(config.test->cert_file, "/tmp/fakes.pem");
   EXPECT_EQ(config.test->fake_hosts, (std::vector<std::string>{"api.mv.localhost", "releases.mv.localhost"}));
   EXPECT_FALSE(config.test->automation);
 }

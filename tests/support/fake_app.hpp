@@ -28,7 +28,7 @@ class FakeApp : public appshell::App {
 
   appshell::Config config_value;
   std::filesystem::path data_dir = "/nonexistent/app-data";
-  std::filesystem::path resources = "/nonexistent/resources";
+  std::filesystem::path resource_folder = "/nonexistent/resources";
 
   [[nodiscard]] const appshell::Config& config() const override { return config_value; }
 
@@ -58,8 +58,9 @@ class FakeApp : public appshell::App {
     const auto found = windows_.find(std::string(label));
     return found == windows_.end() ? nullptr : found->second;
   }
+  [[nodiscard]] appshell::ResourceTable& resources() override { return resources_; }
   [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const override { return data_dir; }
-  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const override { return resources; }
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const override { return resource_folder; }
 
   // The window stays the test's; the fake only hands it out by its label.
   void add_window(appshell::Window& window) { windows_[window.label()] = &window; }
@@ -109,6 +110,7 @@ class FakeApp : public appshell::App {
   std::deque<std::function<void()>> spawned_, posted_;
   std::vector<int> exit_requests_;
   std::map<std::string, appshell::Window*> windows_;
+  appshell::ResourceTable resources_;
   std::unordered_map<std::type_index, std::any> state_;
 };
 
