@@ -47,7 +47,6 @@ void remove_sessions_changed() noexcept { replace_sessions_changed(nullptr, 0); 
 
 void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
   try {
-    if (g_closing) return;
     auto requested = source->request_manager();
     if (!requested) {
       LogError("Failed to initialize session manager: " + ToValidUtf8(requested.error().message), kSetup);

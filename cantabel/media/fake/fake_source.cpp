@@ -202,6 +202,8 @@ Result<EventToken> FakeManager::add_sessions_changed(SessionsChangedHandler hand
   return sessions_changed_.add(std::move(handler));
 }
 
+int FakeManager::live_sessions_changed() const { return sessions_changed_.live(); }
+
 void FakeManager::remove_sessions_changed(EventToken token) noexcept { sessions_changed_.remove(token); }
 
 void FakeManager::raise_sessions_changed() {

@@ -133,7 +133,7 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
  public:
   void edit(const std::function<void(ManagerScript&)>& change);
   void raise_sessions_changed();
-  [[nodiscard]] int live_sessions_changed() const { return sessions_changed_.live(); }
+  [[nodiscard]] int live_sessions_changed() const;
   [[nodiscard]] int session_list_requests() const;
   Gate sessions_gate;
 
