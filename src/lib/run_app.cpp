@@ -2,6 +2,7 @@
 
 #include "command_table.hpp"
 #include "context_thread.hpp"
+#include "m3u8downloader/commands.hpp"
 #include "media_plugin.hpp"
 #include "native_commands.hpp"
 
@@ -20,6 +21,12 @@ constexpr int kStartFailure = 101;
 NativeCommandBodies command_bodies() {
   NativeCommandBodies bodies;
   bodies.shutdown_dll = media::shutdown_dll;
+  bodies.get_m3u8_playlists = [](const std::string& url) -> std::expected<nlohmann::json, std::string> {
+    auto variants = m3u8::get_m3u8_playlists(url);
+    if (!variants) return std::unexpected(variants.error());
+    return nlohmann::json(m3u8::to_json(*variants));
+  };
+  bodies.cancel_download = m3u8::cancel_download;
   return bodies;
 }
 
