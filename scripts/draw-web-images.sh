@@ -1,6 +1,6 @@
 #!/bin/sh
 # Draws the web UI's own pictures into public/ (run once by hand; the results are committed).
-# Needs ImageMagick and the font in public/fonts.
+# Needs ImageMagick and the font (`npm run fonts` puts it in public/fonts).
 set -eu
 cd "$(dirname "$0")/../public"
 font=fonts/Geist.ttf

@@ -7,7 +7,7 @@ import { redo } from "./ui/icons";
 export function ErrorScreen() {
   return (
     <div className="splash-backdrop m-2 mt-0 flex flex-1 flex-col items-center justify-center gap-4 rounded-lg">
-      <h1 className="text-3xl font-bold">Error</h1>
+      <h1 className="text-lg font-bold">Error</h1>
       <p className="text-center text-sm text-foreground/80">
         Whoops, something went wrong.
         <br />

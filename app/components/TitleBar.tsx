@@ -28,7 +28,7 @@ export function TitleBar() {
     <div data-drag-region="" className="flex w-full shrink-0 items-center pl-2">
       <div className="flex items-center gap-2">
         <MoravelMark className="h-3 w-auto" />
-        <span className="text-xs text-foreground/50">{version ?? ""}</span>
+        <span className="text-sm text-foreground/50">{version ?? ""}</span>
       </div>
       <div className="ml-auto flex">
         {windowButtons.map(({ label, icon, act, className }) => (
