@@ -2,7 +2,7 @@
 
 #include "appshell/atomic_file.hpp"
 #include "appshell/paths.hpp"
-#include "fake_app.hpp"
+#include "recording_app.hpp"
 #include "user_folders.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ TEST(Autostart, EnableWritesAnEntryThatStartsTheProgramWithoutArgumentsAndDisabl
   sablo::testing::UserFolders folders("autostart");
   appshell::Config config;
   config.identity = {"Sablo", "0.4.2", "app.moravel.companion"};
-  sablo::testing::FakeApp app(config);
+  sablo::testing::RecordingApp app(config);
   ASSERT_TRUE(app.add_plugin(appshell::make_autostart_plugin()));
   auto entry = folders.config / "autostart" / "app.moravel.companion.desktop";
 

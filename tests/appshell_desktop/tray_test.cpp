@@ -1,6 +1,6 @@
 #include "appshell/tray.hpp"
 
-#include "fake_app.hpp"
+#include "recording_app.hpp"
 #include "test_bus.hpp"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST(TrayIcon, RegistersWithAHostThatStartsLaterAndReportsClicksAndTheMenuChoice
   sablo::testing::start_private_session_bus();
   appshell::Config config;
   config.identity.identifier = "app.moravel.companion";
-  sablo::testing::FakeApp app(config);
+  sablo::testing::RecordingApp app(config);
   std::vector<TrayIconEvent> clicks;
   std::vector<std::string> chosen;
   ASSERT_TRUE(appshell::create_tray_icon(

@@ -2,7 +2,7 @@
 
 #include "appshell/atomic_file.hpp"
 #include "appshell/plugins/deep_link.hpp"
-#include "fake_app.hpp"
+#include "recording_app.hpp"
 #include "test_bus.hpp"
 #include "user_folders.hpp"
 
@@ -26,7 +26,7 @@ appshell::Plugin updater() { return appshell::Plugin{.name = "updater"}; }
 
 struct SetupApp : ::testing::Test {
   sablo::testing::UserFolders folders{"setup"};
-  sablo::testing::FakeApp app{sablo_config()};
+  sablo::testing::RecordingApp app{sablo_config()};
   void SetUp() override {
     sablo::testing::start_private_session_bus();
     ASSERT_TRUE(app.add_plugin(appshell::make_deep_link_plugin()));

@@ -1,7 +1,7 @@
 #include "window_handlers.hpp"
 
 #include "appshell/plugins/deep_link.hpp"
-#include "fake_app.hpp"
+#include "recording_app.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ appshell::Config moravel_config() {
 }
 
 struct Handlers : ::testing::Test {
-  sablo::testing::FakeApp app{moravel_config()};
+  sablo::testing::RecordingApp app{moravel_config()};
   void SetUp() override { ASSERT_TRUE(app.add_plugin(appshell::make_deep_link_plugin())); app.log.clear(); }
 };
 

@@ -1,122 +1,137 @@
 #pragma once
-// An application without GTK for module tests: records what a module asks of it in one ordered log.
+// A stand-in for the running application in module tests: it records what a module emits and sends,
+// queues spawned and posted work until the test runs it, and serves windows and folders that the test
+// chose.
 
 #include "appshell/app.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sablo::testing {
 
-class FakeApp;
-
-class FakeWindow final : public appshell::Window {
+class FakeApp : public appshell::App {
  public:
-  FakeWindow(std::string label, std::vector<std::string>& log) : label_(std::move(label)), log_(log) {}
+  struct Message {
+    std::string name;  // event name or channel
+    nlohmann::json payload;
+  };
 
-  std::optional<std::string> mica_error = "mica is not available";
-  std::optional<std::string> acrylic_error;
-  bool visible = true;
+  appshell::Config config_value;
+  std::filesystem::path data_dir = "/nonexistent/app-data";
+  std::filesystem::path resource_folder = "/nonexistent/resources";
 
-  const std::string& label() const override { return label_; }
-  void show() override {
-    note("show");
-    visible = true;
-  }
-  void hide() override {
-    note("hide");
-    visible = false;
-  }
-  void set_focus() override { note("set_focus"); }
-  void unminimize() override { note("unminimize"); }
-  void minimize() override { note("minimize"); }
-  void maximize() override { note("maximize"); }
-  void unmaximize() override { note("unmaximize"); }
-  void toggle_maximize() override { note("toggle_maximize"); }
-  bool is_maximized() const override { return false; }
-  bool is_minimized() const override { return false; }
-  bool is_visible() const override { return visible; }
-  void start_dragging() override {}
-  void clear_mica() override { note("clear_mica"); }
-  void clear_acrylic() override { note("clear_acrylic"); }
-  std::expected<void, std::string> apply_mica(bool dark) override {
-    note(dark ? "apply_mica dark" : "apply_mica light");
-    if (mica_error) return std::unexpected(*mica_error);
-    return {};
-  }
-  std::expected<void, std::string> apply_acrylic(appshell::Rgba t) override {
-    note("apply_acrylic " + std::to_string(t.red) + "," + std::to_string(t.green) + "," + std::to_string(t.blue) +
-         "," + std::to_string(t.alpha));
-    if (acrylic_error) return std::unexpected(*acrylic_error);
-    return {};
-  }
+  [[nodiscard]] const appshell::Config& config() const override { return config_value; }
 
- private:
-  void note(const std::string& what) { log_.push_back(label_ + "." + what); }
-  std::string label_;
-  std::vector<std::string>& log_;
-};
-
-class FakeApp final : public appshell::App {
- public:
-  explicit FakeApp(appshell::Config config = {}) : config_(std::move(config)) {}
-
-  std::vector<std::string> log;  // "emit <event> <payload>", "exit <code>", "plugin <name>", "<window>.<call>"
-  std::vector<appshell::Plugin> plugins;
-  bool refuse_plugins = false;
-  std::filesystem::path data_dir = "/nonexistent";
-
-  FakeWindow& add_window(const std::string& label) {
-    return *windows_.emplace(label, std::make_unique<FakeWindow>(label, log)).first->second;
-  }
-
-  const appshell::Config& config() const override { return config_; }
   void emit(std::string_view event, const nlohmann::json& payload) override {
-    log.push_back("emit " + std::string(event) + " " + payload.dump());
+    std::lock_guard lock(mutex_);
+    emitted_.push_back({std::string(event), payload});
   }
-  void send_to_channel(std::string_view, const nlohmann::json&) override {}
-  void spawn(std::function<void()> task) override { task(); }
-  void post(std::function<void()> task) override { task(); }
-  void request_exit(int code) override { log.push_back("exit " + std::to_string(code)); }
-  std::expected<void, std::string> add_plugin(appshell::Plugin plugin) override {
-    log.push_back("plugin " + plugin.name);
-    if (refuse_plugins) return std::unexpected("refused");
-    if (plugin.setup) {
-      if (auto done = plugin.setup(*this); !done) return done;
-    }
-    plugins.push_back(std::move(plugin));
-    return {};
+  void send_to_channel(std::string_view channel, const nlohmann::json& message) override {
+    std::lock_guard lock(mutex_);
+    sent_.push_back({std::string(channel), message});
   }
-  appshell::Window* window(std::string_view label) override {
-    auto it = windows_.find(std::string(label));
-    return it == windows_.end() ? nullptr : it->second.get();
-  }
-  appshell::ResourceTable& resources() override { return resources_; }
-  std::expected<std::filesystem::path, std::string> app_data_dir() const override { return data_dir; }
-  std::expected<std::filesystem::path, std::string> resource_dir() const override { return data_dir; }
 
-  // Runs a command of an added plugin and gives the envelope it settled with.
-  nlohmann::json invoke(std::string_view plugin, const std::string& command, nlohmann::json args = {}) {
-    nlohmann::json envelope;
-    appshell::Invoke call{command, std::move(args), nullptr,
-                          appshell::Responder([&](nlohmann::json e) { envelope = std::move(e); })};
-    for (auto& p : plugins)
-      if (p.name == plugin) p.commands.at(command)(*this, call, std::nullopt);
-    return envelope;
+  void spawn(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    spawned_.push_back(std::move(task));
+  }
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(task));
+  }
+  void request_exit(int code) override {
+    std::lock_guard lock(mutex_);
+    exit_requests_.push_back(code);
+  }
+
+  [[nodiscard]] appshell::Window* window(std::string_view label) override {
+    const auto found = windows_.find(std::string(label));
+    return found == windows_.end() ? nullptr : found->second;
+  }
+  [[nodiscard]] appshell::ResourceTable& resources() override { return resources_; }
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const override { return data_dir; }
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const override { return resource_folder; }
+
+  // The window stays the test's; the fake only hands it out by its label.
+  void add_window(appshell::Window& window) { windows_[window.label()] = &window; }
+
+  // Runs the spawned tasks (and what they spawn) in order, on the calling thread; returns how many ran.
+  std::size_t run_spawned() { return drain(spawned_); }
+  std::size_t run_posted() { return drain(posted_); }
+  [[nodiscard]] std::size_t pending_spawned() const {
+    std::lock_guard lock(mutex_);
+    return spawned_.size();
+  }
+
+  [[nodiscard]] std::vector<Message> emitted() const {
+    std::lock_guard lock(mutex_);
+    return emitted_;
+  }
+  [[nodiscard]] std::vector<Message> sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+  }
+  [[nodiscard]] std::vector<int> exit_requests() const {
+    std::lock_guard lock(mutex_);
+    return exit_requests_;
   }
 
  protected:
-  std::any& state_slot(std::type_index type) override { return state_[type]; }
+  [[nodiscard]] std::any& state_slot(std::type_index type) override { return state_[type]; }
 
  private:
-  appshell::Config config_;
-  std::map<std::string, std::unique_ptr<FakeWindow>> windows_;
-  std::map<std::type_index, std::any> state_;
+  std::size_t drain(std::deque<std::function<void()>>& queue) {
+    std::size_t ran = 0;
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue.empty()) return ran;
+        task = std::move(queue.front());
+        queue.pop_front();
+      }
+      task();
+      ++ran;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Message> emitted_, sent_;
+  std::deque<std::function<void()>> spawned_, posted_;
+  std::vector<int> exit_requests_;
+  std::map<std::string, appshell::Window*> windows_;
   appshell::ResourceTable resources_;
+  std::unordered_map<std::type_index, std::any> state_;
+};
+
+// An invoke whose responder keeps the envelope it was settled with.
+struct RecordedInvoke {
+  std::shared_ptr<std::optional<nlohmann::json>> envelope = std::make_shared<std::optional<nlohmann::json>>();
+  appshell::Invoke invoke;
+
+  RecordedInvoke(std::string command, nlohmann::json args, appshell::Window* window = nullptr)
+      : invoke{std::move(command), std::move(args), window,
+               appshell::Responder([slot = envelope](nlohmann::json settled) { *slot = std::move(settled); })} {}
+
+  [[nodiscard]] bool settled() const { return envelope->has_value(); }
+  // The rejection text, or "" when the call resolved or is still pending.
+  [[nodiscard]] std::string error() const {
+    return settled() && !(**envelope)["ok"].get<bool>() ? (**envelope)["error"].get<std::string>() : std::string();
+  }
+  // The resolved value; null when the call was rejected or is still pending.
+  [[nodiscard]] nlohmann::json value() const {
+    return settled() && (**envelope)["ok"].get<bool>() ? (**envelope)["value"] : nlohmann::json();
+  }
 };
 
 }  // namespace sablo::testing
