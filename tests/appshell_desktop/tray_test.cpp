@@ -1,6 +1,7 @@
 #include "appshell/tray.hpp"
 
 #include "recording_app.hpp"
+#include "status_notifier_watcher.hpp"
 #include "test_bus.hpp"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,13 @@ using appshell::TrayIconEvent;
 using sablo::testing::call;
 using sablo::testing::spin_until;
 
-constexpr const char* kWatcherXml =
-    "<node><interface name='org.kde.StatusNotifierWatcher'><method name='RegisterStatusNotifierItem'>"
-    "<arg type='s' direction='in'/></method></interface></node>";
-
 // Plays the desktop's tray host: the watcher that items register with, and the panel that calls them.
 struct TrayHost {
   appshell::GObjectPtr<GDBusConnection> bus = sablo::testing::other_connection();
   std::string item_service;
 
   TrayHost() {
-    static const GDBusInterfaceVTable vtable{
-        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* params,
-           GDBusMethodInvocation* invocation, gpointer data) {
-          const char* service = nullptr;
-          g_variant_get(params, "(&s)", &service);
-          static_cast<TrayHost*>(data)->item_service = service;
-          g_dbus_method_invocation_return_value(invocation, nullptr);
-        },
-        nullptr, nullptr, {}};
-    appshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kWatcherXml, nullptr));
-    g_dbus_connection_register_object(bus.get(), "/StatusNotifierWatcher", node->interfaces[0], &vtable, this, nullptr,
-                                      nullptr);
-    g_bus_own_name_on_connection(bus.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
-                                 nullptr, nullptr, nullptr);
+    sablo::testing::serve_status_notifier_watcher(bus.get(), [this](const std::string& s) { item_service = s; });
   }
 
   appshell::GVariantPtr item_property(const char* name) {
