@@ -84,6 +84,10 @@ export class Session {
     return this.call("GET", "/window/rect");
   }
 
+  setWindowRect(rect: Partial<WindowRect>): Promise<WindowRect> {
+    return this.call("POST", "/window/rect", rect);
+  }
+
   findElement(css: string): Promise<ElementRef> {
     return this.call("POST", "/element", { using: "css selector", value: css });
   }

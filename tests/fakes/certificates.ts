@@ -5,8 +5,10 @@ import { join } from "node:path";
 export interface Certificates {
   // The test CA's certificate: what the program is told to trust (the configuration's `ca_file`).
   caFile: string;
-  // The fakes' server certificate, valid for `hosts`, 127.0.0.1 and localhost, signed by the test CA.
+  // The fakes' server certificate, valid for `hosts`, 127.0.0.1 and localhost, signed by the test CA; also
+  // as a file, for the web view, which accepts exactly this certificate for exactly those hosts.
   cert: string;
+  certFile: string;
   key: string;
   hosts: string[];
 }
@@ -36,6 +38,7 @@ export function makeCertificates(dir: string, hosts: string[]): Certificates {
   return {
     caFile: join(dir, "ca.pem"),
     cert: readFileSync(join(dir, "server.pem"), "utf8"),
+    certFile: join(dir, "server.pem"),
     key: readFileSync(join(dir, "server.key"), "utf8"),
     hosts,
   };

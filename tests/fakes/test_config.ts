@@ -1,19 +1,16 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
+import type { Certificates } from "./certificates";
 
-export interface TestConfig {
-  // Service name to base address; each replaces the program's built-in address of that service.
-  services: Record<string, string>;
-  // The test CA that libcurl adds to its trust store.
-  caFile: string;
-  // The only hosts for which the web view accepts the fakes' certificate.
-  fakeHosts: string[];
-}
-
-// Writes the file that SABLO_TEST_CONFIG names, in the program's own key names, and gives its path.
-export function writeTestConfig(dir: string, config: TestConfig): string {
+// Writes the file that SABLO_TEST_CONFIG names and gives its path. `services` maps a service name to the
+// base address that replaces the built-in one. The program's HTTP client adds the test CA; the web view
+// accepts the fakes' certificate for the certificate's own hosts only.
+export function writeTestConfig(dir: string, services: Record<string, string>, certificates?: Certificates): string {
   const path = join(dir, "sablo-test-config.json");
-  const json = { services: config.services, ca_file: config.caFile, fake_hosts: config.fakeHosts };
+  const json = {
+    services,
+    ...(certificates && { ca_file: certificates.caFile, cert_file: certificates.certFile, fake_hosts: certificates.hosts }),
+  };
   writeFileSync(path, `${JSON.stringify(json, null, 2)}\n`);
   return path;
 }
