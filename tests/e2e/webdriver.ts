@@ -35,8 +35,9 @@ async function request(url: string, method: string, body: unknown, timeoutMs: nu
     signal: AbortSignal.timeout(timeoutMs),
   });
   const reply = (await response.json()) as { value: unknown };
-  const value = reply.value as { error?: string; message?: string } | null;
-  if (!response.ok || (value && typeof value === "object" && typeof value.error === "string")) {
+  // Only the status tells an error: a script's own value may well have an `error` member.
+  if (!response.ok) {
+    const value = reply.value as { error?: string; message?: string } | null;
     throw new WebDriverError(value?.error ?? String(response.status), value?.message ?? "");
   }
   return reply.value;

@@ -13,7 +13,9 @@ describe.skipIf(!sabloBuilt)("window main", () => {
     const { session } = program();
     expect(await session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(await session.execute(innerSize)).toEqual([768, 750]);
-    expect(await session.elementText(await session.findElement("#splash-loader"))).toBe("Sablo");
+    // The router's scripts came from the embedded files and loaded the first page's route module.
+    const route = "return !!window.__reactRouterRouteModules?.['routes/splash/loader']";
+    await waitFor(async () => ((await session.execute<boolean>(route)) ? true : undefined), 10_000, "the first route");
   });
 
   it("does not resize below 520 x 500", async () => {
