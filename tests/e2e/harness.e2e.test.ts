@@ -12,11 +12,13 @@ describe("e2e harness", () => {
     try {
       await session.navigateTo("data:text/html,<title>harness</title><p id=p>hello</p>");
       expect(await session.title()).toBe("harness");
-      expect(await session.elementText(await session.findElement("#p"))).toBe("hello");
       const element = await session.findElement("#p");
+      expect(await session.elementText(element)).toBe("hello");
       expect(await session.execute("return arguments[0].id + arguments[1]", element, 1)).toBe("p1");
       expect(await session.executeAsync("const done = arguments[0]; setTimeout(() => done(document.title), 10)")).toBe("harness");
       await expect(session.execute("throw new Error('boom')")).rejects.toThrow(WebDriverError);
+      // A value shaped like a driver error is still the script's value.
+      expect(await session.execute("return { error: 'not a failure' }")).toEqual({ error: "not a failure" });
       expect((await session.screenshot()).subarray(1, 4).toString()).toBe("PNG");
       expect((await session.windowRect()).width).toBeGreaterThan(0);
       // The driver hands its environment to the browser: the program's test switches travel this way.
