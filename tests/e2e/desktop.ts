@@ -1,10 +1,10 @@
+import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { Child, RUN_MARKER, sweepRun, waitFor } from "./processes";
-import { execFile } from "node:child_process";
 import { promisify } from "node:util";
+import { Child, RUN_MARKER, processesOfRun, sweepRun, waitFor } from "./processes";
 
 const run = promisify(execFile);
 
@@ -40,6 +40,13 @@ function makeFolders(): Folders {
   return folders;
 }
 
+// Desktops not yet stopped. Should the test process end without its clean-up (a worker torn down, an
+// interrupt), their processes are killed on the way out, since they live in process groups of their own.
+const running = new Set<Desktop>();
+process.once("exit", () => {
+  for (const desktop of running) desktop.kill();
+});
+
 // A desktop of its own for one test file: fresh HOME and XDG folders, an X server, a session bus and
 // optionally a window manager. Everything started inside it carries the run's marker, so `stop` leaves no
 // process behind, activated bus services included.
@@ -72,6 +79,7 @@ export class Desktop {
       [RUN_MARKER]: runId,
     };
     const desktop = new Desktop(runId, folders, env, options.keepFolder ?? false);
+    running.add(desktop);
     try {
       await desktop.startX();
       await desktop.startBus();
@@ -120,6 +128,20 @@ export class Desktop {
   async stop(): Promise<void> {
     for (const child of this.children.reverse()) await child.stop();
     await sweepRun(this.runId);
+    running.delete(this);
     if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 3 });
+  }
+
+  // At once and without waiting, for a process that is about to end.
+  kill(): void {
+    for (const child of this.children) child.kill();
+    for (const pid of processesOfRun(this.runId)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // ended meanwhile
+      }
+    }
+    if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true });
   }
 }

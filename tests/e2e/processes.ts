@@ -101,6 +101,10 @@ export class Child {
     return withTimeout(line, ms, this.name);
   }
 
+  kill(): void {
+    if (this.process.pid !== undefined) signalGroup(this.process.pid, "SIGKILL");
+  }
+
   async stop(graceMs = 3000): Promise<void> {
     if (this.process.pid === undefined) return;
     signalGroup(this.process.pid, "SIGTERM");
