@@ -119,12 +119,6 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   gtk_window_set_title(impl_->window, config.title.c_str());
   gtk_window_set_default_size(impl_->window, config.width, config.height);
   gtk_window_set_resizable(impl_->window, config.resizable);
-  if (config.min_width || config.min_height) {
-    GdkGeometry hints{};
-    hints.min_width = config.min_width.value_or(0);
-    hints.min_height = config.min_height.value_or(0);
-    gtk_window_set_geometry_hints(impl_->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
   if (config.center) gtk_window_set_position(impl_->window, GTK_WIN_POS_CENTER);
   gtk_window_set_accept_focus(impl_->window, config.focus);
 
@@ -164,6 +158,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(impl_->view, &clear);
   }
+  // The smallest inner size is the page's: hints on the window would count the decorations' edges too.
+  gtk_widget_set_size_request(GTK_WIDGET(impl_->view), config.min_width.value_or(-1), config.min_height.value_or(-1));
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(impl_->view));
 
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());

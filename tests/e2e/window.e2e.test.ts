@@ -14,7 +14,7 @@ describe.skipIf(!sabloBuilt)("window main", () => {
     expect(await session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(await session.execute(innerSize)).toEqual([768, 750]);
     // The router's scripts came from the embedded files and loaded the first page's route module.
-    const route = "return !!window.__reactRouterRouteModules?.['routes/splash/loader']";
+    const route = "return !!window.__reactRouterRouteModules?.['routes/splash/stages/SystemHealth']";
     await waitFor(async () => ((await session.execute<boolean>(route)) ? true : undefined), 10_000, "the first route");
   });
 
