@@ -43,9 +43,15 @@ std::string working_folder() {
   return std::filesystem::current_path(ec).string();
 }
 
-void on_method_call(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
-                    GDBusMethodInvocation* invocation, gpointer data) {
+void on_method_call(GDBusConnection* bus, const char* sender, const char*, const char*, const char*,
+                    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* guard = static_cast<Guard*>(data);
+  // What a launch hands over reaches the page (a sign-in link): only our own user's launches count.
+  if (dbus::name_owner_user(bus, sender) != ::getuid()) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                               "not a launch of this user");
+    return;
+  }
   GVariantPtr list(g_variant_get_child_value(parameters, 0));
   GVariantPtr cwd(g_variant_get_child_value(parameters, 1));
   std::vector<std::string> args;

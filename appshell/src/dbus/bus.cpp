@@ -40,6 +40,14 @@ std::expected<NameOwnership, std::string> request_name(GDBusConnection* bus, con
   return result == 1 || result == 4 ? NameOwnership::Owned : NameOwnership::TakenByAnother;
 }
 
+std::optional<uid_t> name_owner_user(GDBusConnection* bus, const std::string& name) {
+  auto reply = call_bus(bus, "GetConnectionUnixUser", g_variant_new("(s)", name.c_str()), "(u)", nullptr);
+  if (!reply) return std::nullopt;
+  guint32 uid = 0;
+  g_variant_get(reply.get(), "(u)", &uid);
+  return static_cast<uid_t>(uid);
+}
+
 std::optional<pid_t> name_owner_process(GDBusConnection* bus, const std::string& name) {
   auto reply = call_bus(bus, "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()), "(u)", nullptr);
   if (!reply) return std::nullopt;

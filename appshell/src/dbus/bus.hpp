@@ -22,6 +22,9 @@ enum class NameOwnership { Owned, TakenByAnother };
 // Asks the bus for `name` without queueing behind its current owner.
 [[nodiscard]] std::expected<NameOwnership, std::string> request_name(GDBusConnection* bus, const std::string& name);
 
+// The user that runs the connection `name`; none when the bus cannot tell.
+[[nodiscard]] std::optional<uid_t> name_owner_user(GDBusConnection* bus, const std::string& name);
+
 // The process that owns `name` now; none when nobody does.
 [[nodiscard]] std::optional<pid_t> name_owner_process(GDBusConnection* bus, const std::string& name);
 
