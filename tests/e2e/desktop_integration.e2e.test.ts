@@ -196,11 +196,29 @@ describe.skipIf(!sabloBuilt)("quitting from the tray menu", () => {
     await desktop?.stop();
   });
 
-  it("prints the quit line and ends the program with 0", async () => {
-    const sablo = desktop.spawn("sablo", SABLO, []);
+  const windowState = () => join(desktop.folders.data, INSTANCE, ".window-state.json");
+  const wm = (...args: string[]) => run("wmctrl", args, { env: desktop.env, timeout: 5000 });
+  const netState = async () => {
+    const { stdout: ids } = await run("xdotool", ["search", "--onlyvisible", "--name", "^Sablo$"], { env: desktop.env });
+    const { stdout } = await run("xprop", ["-id", ids.trim().split("\n")[0], "_NET_WM_STATE"], { env: desktop.env });
+    return stdout;
+  };
+
+  it("prints the quit line and ends the program with 0, saving main's state; the next start shows main again", async () => {
+    const first = desktop.spawn("sablo", SABLO, []);
     const item = await startTrayHost(desktop);
+    await waitFor(() => wm("-F", "-r", "Sablo", "-b", "add,maximized_vert,maximized_horz").then(() => true), 5000, "maximize");
+    await waitFor(async () => ((await netState()).includes("MAXIMIZED_HORZ") ? true : undefined), 5000, "maximized");
+    await closeMain(desktop);
     await chooseTrayMenuItem(desktop, item, "Quit");
-    expect(await exitCodeOf(sablo)).toBe(0);
+    expect(await exitCodeOf(first)).toBe(0);
     expect(readLog(desktop, "sablo")).toContain("quit menu item was clicked\n");
+    expect(JSON.parse(readFileSync(windowState(), "utf8")).main).toMatchObject({ maximized: true, visible: false });
+
+    // Saved hidden, it still opens shown (else only a second launch could reach it), and maximised.
+    const second = desktop.spawn("sablo-again", SABLO, []);
+    await waitFor(async () => ((await netState()).includes("MAXIMIZED_HORZ") ? true : undefined), 10_000, "main shown maximized");
+    second.process.kill("SIGTERM");
+    expect(await exitCodeOf(second)).toBe(0);
   });
 });
