@@ -2,6 +2,7 @@
 
 #include "appshell/handles.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr long max_redirects = 10;
 constexpr long max_pooled_connections = 64;
+constexpr curl_off_t max_reserve = 64 << 20;
 constexpr char protocols[] = "http,https";
 // How often running transfers look at their cancel flags.
 constexpr int cancel_poll_ms = 50;
@@ -66,7 +68,17 @@ std::string body_error(const std::string& url, std::string_view cause) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  t->response.body.append(data, size * count);
+  try {
+    if (t->response.body.empty()) {
+      // One allocation for the announced length instead of a copy at every doubling.
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0) t->response.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, max_reserve)));
+    }
+    t->response.body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // libcurl ends the transfer with a write error
+  }
   return size * count;
 }
 
@@ -235,6 +247,8 @@ std::expected<Response, Error> Client::get(Request request) const {
   Transfer t;
   t.options = &impl_->options;
   t.request = std::move(request);
+  t.response.body = std::move(t.request.body_storage);
+  t.response.body.clear();
   if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::request, 0, std::move(*failed)});
   {
     std::unique_lock lock(impl_->mutex);
