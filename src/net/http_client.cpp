@@ -165,10 +165,30 @@ struct Client::Impl {
   std::condition_variable finished;
   std::deque<Transfer*> queued;
   bool stopping = false;
+  std::list<Transfer*> running;  // the loop thread's own
   std::thread loop;
 
+  // The loop's thread: an exception (only memory running out) ends every transfer instead of the process.
+  void run_guarded() noexcept {
+    try {
+      run();
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (Transfer* t : running) {
+        curl_multi_remove_handle(multi.get(), t->easy.get());
+        t->error.emplace();  // an empty text: get() words it
+        t->finished = true;
+      }
+      for (Transfer* t : queued) {
+        t->error.emplace();
+        t->finished = true;
+      }
+      finished.notify_all();
+    }
+  }
+
   void run() {
-    std::list<Transfer*> running;
     for (;;) {
       {
         std::lock_guard lock(mutex);
@@ -231,7 +251,7 @@ std::expected<Client, std::string> Client::create(ClientOptions options) {
   // Keep every connection of a burst for the next one instead of libcurl's default of a few.
   curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, max_pooled_connections);
   try {
-    impl->loop = std::thread([raw = impl.get()] { raw->run(); });
+    impl->loop = std::thread([raw = impl.get()] { raw->run_guarded(); });
   } catch (const std::system_error& e) {
     return std::unexpected(std::string("HTTP client could not be created: ") + e.what());
   }
@@ -258,7 +278,10 @@ std::expected<Response, Error> Client::get(Request request) const {
   curl_multi_wakeup(impl_->multi.get());
   std::unique_lock lock(impl_->mutex);
   impl_->finished.wait(lock, [&] { return t.finished; });
-  if (t.error) return std::unexpected(std::move(*t.error));
+  if (t.error) {
+    if (t.error->text.empty()) t.error->text = send_error(t.request.url, "out of memory");
+    return std::unexpected(std::move(*t.error));
+  }
   return std::move(t.response);
 }
 

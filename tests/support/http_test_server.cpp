@@ -188,7 +188,11 @@ struct HttpTestServer::Impl {
       });
       Worker& worker = workers.emplace_back();
       worker.thread = std::thread([this, &worker, fd = std::move(fd)]() mutable {
-        serve(std::move(fd));
+        try {
+          serve(std::move(fd));
+        } catch (...) {
+          // A handler that throws drops its connection, as a crashing server would.
+        }
         std::lock_guard done(mutex);
         --active;
         worker.done = true;
