@@ -249,6 +249,18 @@ TEST_F(ProcessVideo, CancelBeforeTheFirstChunkStartsNoSegment) {
   EXPECT_EQ(emitter_.progress(), (std::vector<int>{1}));
 }
 
+TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
+  Answer stalled;
+  stalled.fault = Answer::Fault::stall;
+  HttpTestServer server(HttpTestServer::routes({{"/media/index.m3u8?token=1", stalled}}));
+  auto job = start(server, fake_converter("exit 0"));
+  ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+  cancel_download(output_);
+  ASSERT_EQ(job.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(job.get().error(), "Download cancelled");
+  EXPECT_EQ(emitter_.count(), 0u);
+}
+
 TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {
   auto routes = synthetic_stream(3);
   routes["/media/seg2.ts"].fault = Answer::Fault::stall;
