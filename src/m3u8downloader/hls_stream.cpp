@@ -60,7 +60,9 @@ class Chunk {
  public:
   Chunk(const net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits,
         SegmentBuffers& buffers)
-      : client_(client), folder_(folder), permits_(permits), buffers_(buffers) {}
+      : client_(client), folder_(folder), permits_(permits), buffers_(buffers) {
+    tasks_.reserve(segment_chunk_size);  // so that only starting a task can fail in start()
+  }
 
   ~Chunk() {
     stop_ = true;
