@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e bench-startup run
+.PHONY: setup build web native test test-native test-web test-e2e bench-startup bench-hls run
 
 setup: build/.setup-stamp
 
@@ -38,3 +38,8 @@ bench-startup: build
 
 run: build
 	$(NATIVE)/sablo
+
+# The HLS downloader against ffmpeg, yt-dlp and raw parallel curl on one loopback stream (not part of test).
+bench-hls: native
+	cmake --build $(NATIVE) --target bench_hls
+	python3 bench/hls/run.py $(NATIVE)/bench/hls/bench_hls build/bench-hls

@@ -43,6 +43,9 @@ struct Request {
   HeaderList headers;
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
   const std::atomic<bool>* cancel = nullptr;
+  // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
+  // memory instead of fresh pages for each.
+  std::string body_storage;
 };
 
 struct Response {
