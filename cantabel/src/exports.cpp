@@ -123,6 +123,7 @@ using namespace cantabel;
 CANTABEL_EXPORT void RegisterCallback(MediaCallback callback) {
   try {
     std::lock_guard registration(g_registrationMutex);
+    ApplyTimingFromEnvironment();
     if (!*g_source) *g_source = MakeMediaSource();
     const std::shared_ptr<MediaSource> source = *g_source;
     const ThreadInit init = source->initialize_thread();

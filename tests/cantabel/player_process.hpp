@@ -1,0 +1,38 @@
+#pragma once
+// Runs tests/fakes/mpris_player as a child process and drives it through its standard input.
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace cantabel::testing {
+
+class PlayerProcess {
+ public:
+  // Starts the player for org.mpris.MediaPlayer2.<name> and waits until it owns the name.
+  explicit PlayerProcess(const std::string& name);
+  PlayerProcess(const PlayerProcess&) = delete;
+  PlayerProcess& operator=(const PlayerProcess&) = delete;
+  ~PlayerProcess();
+
+  // Runs one command; gives the player's monotonic time at which it was done, in nanoseconds.
+  long long command(const std::string& line);
+  // Quits the player and waits for its exit.
+  void quit();
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+};
+
+// Runs the host probe (host_probe.cpp) in `mode` on the built library, with one more environment entry.
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+[[nodiscard]] ProgramResult RunHostProbe(const std::string& mode, const std::string& environment_entry = "");
+
+}  // namespace cantabel::testing
