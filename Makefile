@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web run
+.PHONY: setup build web native test test-native test-web run test-cantabel-tsan test-cantabel-asan bench-media
 
 setup: build/.setup-stamp
 
@@ -30,3 +30,19 @@ test: test-web test-native
 
 run: build
 	$(NATIVE)/sablo
+
+# The media-session library's tests under ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
+test-cantabel-tsan: setup
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake --build build/tsan -j $(JOBS) --target cantabel_tests
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/cantabel/cantabel_tests
+
+test-cantabel-asan: setup
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address
+	cmake --build build/asan -j $(JOBS) --target cantabel_tests cantabel_mpris_tests
+	build/asan/tests/cantabel/cantabel_tests
+	env -u CANTABEL_PRIVATE_BUS build/asan/tests/cantabel/cantabel_mpris_tests
+
+# Latency from a player's change to the callback, and the library's CPU use with idle players.
+bench-media: native
+	$(NATIVE)/bench/media/bench_media

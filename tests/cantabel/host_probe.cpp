@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<bool> g_reported = false;
+cantabel::testing::LoadedLibrary* g_library = nullptr;  // never unloaded: the process just ends
 
 void on_report(const char*) { g_reported = true; }
 
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const std::string mode = argv[1], path = argv[2];
   if (mode == "exit-registered") {
-    auto* library = new cantabel::testing::LoadedLibrary(path);  // never unloaded: the process just ends
-    library->register_callback(&on_report);
+    g_library = new cantabel::testing::LoadedLibrary(path);
+    g_library->register_callback(&on_report);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!g_reported && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     std::puts(g_reported ? "reported" : "silent");
