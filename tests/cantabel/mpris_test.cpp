@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "loaded_library.hpp"
+#include "host_probe_runner.hpp"
 #include "player_process.hpp"
 #include "reports.hpp"
 
@@ -62,7 +63,7 @@ class MprisTest : public ::testing::Test {
 
 TEST_F(MprisTest, TheFirstReportIsTheArrayOfThePlayersRecords) {
   const std::string art = dir_.file("cover.png", kPng);
-  PlayerProcess player("alpha");
+  PlayerProcess player(MPRIS_PLAYER, "alpha");
   player.command("title Song \"One\"");
   player.command("artist Band");
   player.command("length 215999999");
@@ -80,9 +81,9 @@ TEST_F(MprisTest, TheFirstReportIsTheArrayOfThePlayersRecords) {
 }
 
 TEST_F(MprisTest, ReportsPlayersInNameOrderAndDropsOneThatQuits) {
-  PlayerProcess beta("beta.instance4242");
+  PlayerProcess beta(MPRIS_PLAYER, "beta.instance4242");
   beta.command("title B");
-  PlayerProcess alpha("alpha");
+  PlayerProcess alpha(MPRIS_PLAYER, "alpha");
   alpha.command("title A");
   library_.register_callback(&Reports::record);
   const std::string both = Reports::wait_for_text(R"("name":"B")");
@@ -101,7 +102,7 @@ TEST_F(MprisTest, ReportsPlayersInNameOrderAndDropsOneThatQuits) {
 
 TEST_F(MprisTest, GetNowPlayingWorksWithoutARegistration) {
   EXPECT_STREQ(library_.get_now_playing(), "No media session found.");
-  PlayerProcess player("solo");
+  PlayerProcess player(MPRIS_PLAYER, "solo");
   player.command("title Now");
   player.command("status Paused");
   EXPECT_STREQ(library_.get_now_playing(),
@@ -114,8 +115,8 @@ TEST_F(MprisTest, BadArtAndMissingPropertiesGiveFallbacks) {
   const std::string huge = dir_.file("huge.png", kPng);
   ASSERT_EQ(::truncate(huge.c_str(), 10'485'761), 0);
   const std::string html = dir_.file("page.png", "<html><script>");
-  PlayerProcess player("odd");
-  PlayerProcess silent("silent");
+  PlayerProcess player(MPRIS_PLAYER, "odd");
+  PlayerProcess silent(MPRIS_PLAYER, "silent");
   silent.command("no-metadata");
   library_.register_callback(&Reports::record);
 
@@ -163,7 +164,7 @@ int ThreadCount() {
 }
 
 TEST(MprisCycles, LoadRegisterUnregisterUnloadAHundredTimes) {
-  PlayerProcess player("cycles");
+  PlayerProcess player(MPRIS_PLAYER, "cycles");
   player.command("title Cycle");
   std::mt19937 random(7);
   std::uniform_int_distribution<int> delay_ms(0, 120);
@@ -184,7 +185,7 @@ TEST(MprisCycles, LoadRegisterUnregisterUnloadAHundredTimes) {
 }
 
 TEST(MprisProcess, EndsNormallyWhileACallbackIsRegistered) {
-  PlayerProcess player("exiting");
+  PlayerProcess player(MPRIS_PLAYER, "exiting");
   player.command("title Bye");
   const ProgramResult result = RunHostProbe("exit-registered");
   EXPECT_EQ(result.status, 0) << result.err;

@@ -1,5 +1,6 @@
 #pragma once
-// Runs tests/fakes/mpris_player as a child process and drives it through its standard input.
+// Runs the fake MPRIS player (main.cpp beside this file) as a child process and drives it through its
+// standard input.
 
 #include <sys/types.h>
 
@@ -11,7 +12,8 @@ namespace cantabel::testing {
 class PlayerProcess {
  public:
   // Starts the player for org.mpris.MediaPlayer2.<name> and waits until it owns the name.
-  explicit PlayerProcess(const std::string& name);
+  // `program` is the path of the built mpris_player.
+  PlayerProcess(const std::string& program, const std::string& name);
   PlayerProcess(const PlayerProcess&) = delete;
   PlayerProcess& operator=(const PlayerProcess&) = delete;
   ~PlayerProcess();
@@ -26,13 +28,5 @@ class PlayerProcess {
   std::FILE* input_ = nullptr;
   std::FILE* output_ = nullptr;
 };
-
-// Runs the host probe (host_probe.cpp) in `mode` on the built library, with one more environment entry.
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-[[nodiscard]] ProgramResult RunHostProbe(const std::string& mode, const std::string& environment_entry = "");
 
 }  // namespace cantabel::testing
