@@ -2,7 +2,8 @@
 //  1. latency from a player's change (its PropertiesChanged sent) to the callback that carries it,
 //     over 100 title changes at random moments; median and p95 (targets: 250 ms and 450 ms);
 //  2. the process's CPU use over 60 s with three idle players whose covers are 100 to 500 KB (target: 1 %).
-// The library runs with its production timing (1 s tick, 200 ms debounce).
+// The library runs with its production timing (1 s tick, 200 ms debounce). `bench_media latency` or
+// `bench_media idle` runs one part.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -147,7 +148,8 @@ void idle_cpu(std::mt19937& random) {
 int main(int argc, char** argv) {
   cantabel::testing::RunOnPrivateBus(argc, argv);
   std::mt19937 random(2024);
-  latency(random);
-  idle_cpu(random);
+  const std::string_view only = argc > 1 ? argv[1] : "";  // "latency" or "idle" runs one part
+  if (only != "idle") latency(random);
+  if (only != "latency") idle_cpu(random);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "cantabel/cantabel.h"
 #include "library.hpp"
 #include "log.hpp"
+#include "report_cache.hpp"
 #include "seams.hpp"
 #include "state.hpp"
 #include "text.hpp"
@@ -173,6 +174,7 @@ CANTABEL_EXPORT void UnregisterCallback() {
     }
     // Events still queued in the back-end are drained here; they find nothing to change.
     if (source) source->shutdown();
+    ClearReportCache();
   } catch (...) {
   }
 }
