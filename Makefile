@@ -26,19 +26,19 @@ test-native: build
 test-web: setup
 	npx vitest run
 
-test: test-web test-native
+test: test-web test-native test-cantabel-tsan test-cantabel-asan
 
 run: build
 	$(NATIVE)/sablo
 
 # The media-session library's tests under ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
 test-cantabel-tsan: setup
-	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
 	cmake --build build/tsan -j $(JOBS) --target cantabel_tests
 	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/cantabel/cantabel_tests
 
 test-cantabel-asan: setup
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address
 	cmake --build build/asan -j $(JOBS) --target cantabel_tests cantabel_mpris_tests
 	build/asan/tests/cantabel/cantabel_tests
 	env -u CANTABEL_PRIVATE_BUS build/asan/tests/cantabel/cantabel_mpris_tests

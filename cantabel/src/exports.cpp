@@ -1,5 +1,7 @@
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "cantabel/cantabel.h"
 #include "library.hpp"
 #include "log.hpp"

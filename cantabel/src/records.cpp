@@ -1,6 +1,8 @@
 #include <chrono>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "library.hpp"
 #include "log.hpp"
 #include "report_cache.hpp"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "report_cache.hpp"
 
 #include <list>

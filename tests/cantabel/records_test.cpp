@@ -1,6 +1,8 @@
 // The record of one session and the array that reaches the host.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fixture.hpp"
 #include "library.hpp"
 
