@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web run
+.PHONY: setup build web native test test-native test-web run fuzz-zip
 
 setup: build/.setup-stamp
 
@@ -26,7 +26,12 @@ test-native: build
 test-web: setup
 	npx vitest run
 
-test: test-web test-native
+# The ZIP reader's fuzz target, for a bounded time (FUZZ_SECONDS, default 60); it runs before the
+# native tests so that their summary closes the output.
+fuzz-zip: native
+	NATIVE=$(NATIVE) scripts/fuzz-zip.sh
+
+test: test-web fuzz-zip test-native
 
 run: build
 	$(NATIVE)/sablo
