@@ -27,7 +27,7 @@ class ByteReader {
   [[nodiscard]] std::uint64_t u64() { return take(8); }
   [[nodiscard]] std::span<const std::uint8_t> bytes(std::size_t count) {
     auto part = bytes_.subspan(pos_, std::min(count, remaining()));
-    pos_ += count;
+    pos_ += part.size();
     return part;
   }
   void skip(std::size_t count) { (void)bytes(count); }

@@ -119,7 +119,8 @@ Bytes write_zip(const std::vector<WriterEntry>& entries, Zip64 zip64) {
   const std::uint64_t directory_offset = out.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Written& w = written[i];
-    const Bytes extra = wide ? zip64_extra(w) : Bytes{};
+    Bytes extra = wide ? zip64_extra(w) : Bytes{};
+    put(extra, entries[i].central_extra);
     put32(out, 0x02014b50);
     put16(out, 0x031e);  // made on Unix
     put16(out, wide ? 45 : 20);

@@ -26,6 +26,7 @@ struct WriterEntry {
   std::uint16_t flags = 0;
   std::optional<std::uint32_t> crc32{};            // in place of the data's own
   std::optional<std::uint64_t> uncompressed_size{};  // in place of the data's own
+  Bytes central_extra{};                             // more extra fields in the central record
 };
 
 enum class Zip64 { no, yes };
