@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <any>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -25,6 +28,25 @@ struct WindowEvent {
   enum class Kind { CloseRequested, Focused, Moved, Resized, Destroyed } kind;
   bool close_prevented = false;
   void prevent_close() { close_prevented = true; }
+};
+
+// Objects that the page holds by number (a store, a pending request) until it closes them.
+class ResourceTable {
+ public:
+  using Id = std::uint32_t;
+  Id add(std::shared_ptr<void> resource);
+  template <typename T>
+  [[nodiscard]] std::shared_ptr<T> get(Id id) const {
+    return std::static_pointer_cast<T>(find(id));
+  }
+  // False when the number names nothing.
+  bool close(Id id);
+
+ private:
+  [[nodiscard]] std::shared_ptr<void> find(Id id) const;
+  mutable std::mutex mutex_;
+  std::map<Id, std::shared_ptr<void>> resources_;
+  Id next_ = 1;
 };
 
 // The running application as hooks, plugins and commands see it. The shell implements it over GTK;
@@ -50,6 +72,7 @@ class App : public Emitter {
   virtual void request_exit(int code) = 0;
 
   [[nodiscard]] virtual Window* window(std::string_view label) = 0;
+  [[nodiscard]] virtual ResourceTable& resources() = 0;
   [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
   [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
 

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <iconv.h>
 #include <glib-object.h>
 #include <unistd.h>
 
@@ -23,19 +24,25 @@ struct Releaser {
 template <typename T, auto Release>
 using Owned = std::unique_ptr<T, Releaser<Release>>;
 
+// Named functions, not lambdas: a lambda in a template argument would give every function that returns
+// one of these types internal linkage.
+inline void release_gobject(gpointer p) noexcept { g_object_unref(p); }
+
 template <typename T>
-using GObjectPtr = Owned<T, +[](T* p) { g_object_unref(p); }>;
+using GObjectPtr = Owned<T, release_gobject>;
 using GVariantPtr = Owned<GVariant, g_variant_unref>;
 using GErrorPtr = Owned<GError, g_error_free>;
-using GCharPtr = Owned<gchar, +[](gchar* p) { g_free(p); }>;
+using GCharPtr = Owned<gchar, g_free>;
 using GBytesPtr = Owned<GBytes, g_bytes_unref>;
 using GMainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using GMainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
 using CurlEasy = Owned<CURL, curl_easy_cleanup>;
-using CurlMulti = Owned<CURLM, +[](CURLM* m) { curl_multi_cleanup(m); }>;
+using CurlMulti = Owned<CURLM, curl_multi_cleanup>;
 using CurlHeaders = Owned<curl_slist, curl_slist_free_all>;
 using CurlUrl = Owned<CURLU, curl_url_cleanup>;
-using CurlString = Owned<char, +[](char* p) { curl_free(p); }>;
+using CurlString = Owned<char, curl_free>;
+// iconv_open reports failure as (iconv_t)-1: wrap only a handle that opened.
+using IconvHandle = Owned<void, iconv_close>;
 
 // A POSIX file descriptor: -1 is empty.
 class UniqueFd {

@@ -1,0 +1,83 @@
+#include "bridge.hpp"
+
+#include "bridge_script.hpp"
+#include "own_origin.hpp"
+
+#include <webkit2/webkit2.h>
+
+namespace appshell {
+
+namespace {
+
+using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+struct Handler {
+  std::function<void(std::function<void()>)> post;
+  std::function<void(BridgeCall)> on_call;
+  std::function<bool()> page_is_own;
+};
+
+Responder make_responder(Handler& handler, JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto context = std::make_shared<GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+  auto answer = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
+  return Responder([post = handler.post, context, answer](nlohmann::json envelope) {
+    post([context, answer, envelope = std::move(envelope)] {
+      std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context->get(), text.c_str()));
+      webkit_script_message_reply_return_value(answer->get(), value.get());
+    });
+  });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& handler = *static_cast<Handler*>(data);
+  Responder responder = make_responder(handler, message, reply);
+  GCharPtr json(jsc_value_to_json(message, 0));
+  std::string_view text = json ? json.get() : "";
+  if (text.size() > kMaxMessageBytes) {
+    responder.reject(kMessageTooLarge);
+    return TRUE;
+  }
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  BridgeCall call{"", nlohmann::json::object(), handler.page_is_own(), std::move(responder)};
+  if (parsed.is_object()) {
+    if (auto cmd = parsed.find("cmd"); cmd != parsed.end() && cmd->is_string()) call.command = cmd->get<std::string>();
+    // Arguments that are not an object decode as an empty one, so a missing key is reported.
+    if (auto args = parsed.find("args"); args != parsed.end() && args->is_object()) call.args = std::move(*args);
+  }
+  handler.on_call(std::move(call));
+  return TRUE;
+}
+
+std::string bridge_source(const nlohmann::json& services) {
+  std::string source(kBridgeScript);
+  constexpr std::string_view placeholder = "__SERVICES__";
+  auto at = source.find(placeholder);
+  // Our own configuration, serialised as JSON, which is a valid script expression.
+  source.replace(at, placeholder.size(), services.dump(-1, ' ', true));
+  return source;
+}
+
+}  // namespace
+
+GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
+                                                 std::function<void(std::function<void()>)> post,
+                                                 std::function<void(BridgeCall)> on_call,
+                                                 std::function<bool()> page_is_own) {
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  std::string source = bridge_source(services);
+  std::string own_pages = std::string(kOwnOrigin) + "/*";
+  const char* allow[] = {own_pages.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager.get(), script);
+  webkit_user_script_unref(script);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "sablo", nullptr);
+  auto* handler = new Handler{std::move(post), std::move(on_call), std::move(page_is_own)};
+  g_signal_connect_data(manager.get(), "script-message-with-reply-received::sablo", G_CALLBACK(on_message), handler,
+                        [](gpointer p, GClosure*) { delete static_cast<Handler*>(p); }, GConnectFlags{});
+  return manager;
+}
+
+}  // namespace appshell

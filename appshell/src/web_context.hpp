@@ -1,0 +1,18 @@
+#pragma once
+// The web view's context: a persistent profile in the application data folder, the sablo: scheme that
+// serves the embedded files, automation for WebDriver when a test asks for it.
+
+#include "appshell/config.hpp"
+#include "appshell/handles.hpp"
+
+#include <filesystem>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace appshell {
+
+[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
+                                                            WebKitWebView* (*automation_view)(void*), void* app);
+
+}  // namespace appshell

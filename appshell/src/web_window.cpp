@@ -1,0 +1,279 @@
+#include "web_window.hpp"
+
+#include "appshell/app.hpp"
+#include "appshell/handles.hpp"
+#include "open_uri.hpp"
+#include "own_origin.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+namespace appshell {
+
+namespace {
+
+using CssProviderPtr = GObjectPtr<GtkCssProvider>;
+
+constexpr const char* kWindowClass = "appshell-window";
+
+struct LastPress {
+  guint button = 0;
+  double x_root = 0;
+  double y_root = 0;
+  guint32 time = GDK_CURRENT_TIME;
+};
+
+}  // namespace
+
+struct WebWindow::Impl {
+  WebWindow* self = nullptr;
+  std::string label;
+  Hooks hooks;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  CssProviderPtr backdrop_css;
+  LastPress last_press;
+  bool maximizable = true;
+
+  void set_tint(const char* color) {
+    // The empty title bar of the client-side decorations takes no room.
+    std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } window." +
+                      kWindowClass + " .titlebar { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
+                                     "box-shadow: none; }";
+    gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
+  }
+
+  void apply_maximizable() {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk) return;
+    // GDK_FUNC_ALL combined with a function means "all but that one".
+    gdk_window_set_functions(gdk, maximizable ? GDK_FUNC_ALL
+                                              : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    WindowEvent event{WindowEvent::Kind::CloseRequested};
+    if (impl->hooks.on_event) impl->hooks.on_event(*impl->self, event);
+    return event.close_prevented;
+  }
+
+  static gboolean on_focus(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    WindowEvent event{WindowEvent::Kind::Focused};
+    if (impl->hooks.on_event) impl->hooks.on_event(*impl->self, event);
+    return FALSE;
+  }
+
+  static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->last_press = {event->button, event->x_root, event->y_root, event->time};
+    return FALSE;
+  }
+
+  static void on_realize(GtkWidget*, gpointer data) { static_cast<Impl*>(data)->apply_maximizable(); }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    if (load_event == WEBKIT_LOAD_COMMITTED && impl->hooks.on_page_committed) impl->hooks.on_page_committed(*impl->self);
+  }
+
+  // Every frame, iframes included, may show only our own pages: the script-message channel cannot tell
+  // which frame sent a message, so no page of another origin may ever load. Links the user follows to the
+  // web go to the system browser.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view target = uri ? uri : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target)) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action) && !is_own_origin(target)) {
+      if (auto opened = open_in_browser(target); !opened) std::fprintf(stderr, "%s\n", opened.error().c_str());
+    }
+    return TRUE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+};
+
+WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitUserContentManager* content,
+                     bool automation, Hooks hooks)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->label = config.label;
+  impl_->hooks = std::move(hooks);
+  impl_->maximizable = config.maximizable;
+
+  auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  impl_->window = GTK_WINDOW(widget);
+  gtk_window_set_title(impl_->window, config.title.c_str());
+  gtk_window_set_default_size(impl_->window, config.width, config.height);
+  gtk_window_set_resizable(impl_->window, config.resizable);
+  if (config.min_width || config.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_width.value_or(0);
+    hints.min_height = config.min_height.value_or(0);
+    gtk_window_set_geometry_hints(impl_->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (config.center) gtk_window_set_position(impl_->window, GTK_WIN_POS_CENTER);
+  gtk_window_set_accept_focus(impl_->window, config.focus);
+
+  if (!config.decorations) {
+    if (config.shadow) {
+      // An empty title bar keeps client-side decorations (shadow and resize edges) without a visible bar.
+      gtk_window_set_titlebar(impl_->window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    } else {
+      gtk_window_set_decorated(impl_->window, FALSE);
+    }
+  }
+  if (config.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(widget, visual);
+  }
+  gtk_style_context_add_class(gtk_widget_get_style_context(widget), kWindowClass);
+  impl_->backdrop_css.reset(gtk_css_provider_new());
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(impl_->backdrop_css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
+
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
+                                                               "javascript-can-open-windows-automatically", FALSE,
+                                                               "enable-back-forward-navigation-gestures", FALSE,
+                                                               nullptr));
+  impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "settings", settings.get(), "is-controlled-by-automation",
+                                             automation ? TRUE : FALSE, nullptr));
+  if (config.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(impl_->view, &clear);
+  }
+  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(impl_->view));
+
+  g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(Impl::on_focus), impl_.get());
+  g_signal_connect(widget, "realize", G_CALLBACK(Impl::on_realize), impl_.get());
+  g_signal_connect(impl_->view, "button-press-event", G_CALLBACK(Impl::on_press), impl_.get());
+  g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
+  g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
+  g_signal_connect(impl_->view, "load-changed", G_CALLBACK(Impl::on_load_changed), impl_.get());
+
+  load(config.url);
+  gtk_widget_show_all(widget);
+  if (!config.visible) gtk_widget_hide(widget);
+}
+
+WebWindow::~WebWindow() {
+  if (impl_->window) gtk_widget_destroy(GTK_WIDGET(impl_->window));
+}
+
+const std::string& WebWindow::label() const { return impl_->label; }
+
+void WebWindow::load(const std::string& path) {
+  std::string uri = std::string(kOwnOrigin) + (path.starts_with('/') ? "" : "/") + path;
+  webkit_web_view_load_uri(impl_->view, uri.c_str());
+}
+
+void WebWindow::show() { gtk_widget_show(GTK_WIDGET(impl_->window)); }
+void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(impl_->window)); }
+void WebWindow::set_focus() { gtk_window_present(impl_->window); }
+void WebWindow::unminimize() { gtk_window_deiconify(impl_->window); }
+void WebWindow::minimize() { gtk_window_iconify(impl_->window); }
+// The native maximize function may be switched off for the user; the commands still maximize.
+void WebWindow::maximize() { gtk_window_maximize(impl_->window); }
+void WebWindow::unmaximize() { gtk_window_unmaximize(impl_->window); }
+void WebWindow::toggle_maximize() { is_maximized() ? unmaximize() : maximize(); }
+bool WebWindow::is_maximized() const { return gtk_window_is_maximized(impl_->window); }
+
+bool WebWindow::is_minimized() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(impl_->window));
+  return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+bool WebWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(impl_->window)); }
+bool WebWindow::is_focused() const { return gtk_window_is_active(impl_->window); }
+bool WebWindow::is_resizable() const { return gtk_window_get_resizable(impl_->window); }
+std::string WebWindow::title() const { return gtk_window_get_title(impl_->window); }
+bool WebWindow::is_maximizable() const { return impl_->maximizable; }
+
+void WebWindow::set_maximizable(bool maximizable) {
+  impl_->maximizable = maximizable;
+  impl_->apply_maximizable();
+}
+
+double WebWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(impl_->window)); }
+
+nlohmann::json WebWindow::inner_size() const {
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(impl_->view), &a);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(impl_->window));
+  return {{"width", a.width * scale}, {"height", a.height * scale}};
+}
+
+nlohmann::json WebWindow::outer_size() const {
+  int width = 0, height = 0;
+  gtk_window_get_size(impl_->window, &width, &height);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(impl_->window));
+  return {{"width", width * scale}, {"height", height * scale}};
+}
+
+nlohmann::json WebWindow::outer_position() const {
+  int x = 0, y = 0;
+  gtk_window_get_position(impl_->window, &x, &y);
+  int scale = gtk_widget_get_scale_factor(GTK_WIDGET(impl_->window));
+  return {{"x", x * scale}, {"y", y * scale}};
+}
+
+void WebWindow::set_size(int width, int height) { gtk_window_resize(impl_->window, width, height); }
+void WebWindow::set_resizable(bool resizable) { gtk_window_set_resizable(impl_->window, resizable); }
+
+bool WebWindow::is_dark_theme() const {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return dark;
+}
+
+void WebWindow::start_dragging() {
+  const auto& press = impl_->last_press;
+  gtk_window_begin_move_drag(impl_->window, press.button ? static_cast<int>(press.button) : 1,
+                             static_cast<int>(press.x_root), static_cast<int>(press.y_root), press.time);
+}
+
+void WebWindow::clear_mica() {}
+
+void WebWindow::clear_acrylic() { impl_->set_tint("transparent"); }
+
+std::expected<void, std::string> WebWindow::apply_mica(bool) {
+  return std::unexpected("\"apply_mica()\" is only available on Windows 11");
+}
+
+std::expected<void, std::string> WebWindow::apply_acrylic(Rgba tint) {
+  char color[64];
+  std::snprintf(color, sizeof color, "rgba(%u, %u, %u, %.4f)", tint.red, tint.green, tint.blue, tint.alpha / 255.0);
+  impl_->set_tint(color);
+  return {};
+}
+
+void WebWindow::deliver(long long id, const nlohmann::json& payload) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "id", "x", static_cast<gint64>(id));
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  g_variant_dict_insert(&arguments, "payload", "s", text.c_str());
+  webkit_web_view_call_async_javascript_function(impl_->view, "window.__SABLO_DELIVER__(id, payload);", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
+GtkWindow* WebWindow::gtk_window() const { return impl_->window; }
+WebKitWebView* WebWindow::web_view() const { return impl_->view; }
+
+}  // namespace appshell

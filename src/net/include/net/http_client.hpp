@@ -1,0 +1,82 @@
+#pragma once
+// The program's HTTP client over libcurl. One Client is one connection pool: get() may be called from
+// many threads at once and the transfers then run side by side on that pool.
+//
+// Every request: http and https only (also after a redirect), the URL parsed strictly (no scheme is
+// guessed), redirects followed up to 10 times, gzip (and what else libcurl decodes) undone, a connect
+// timeout and a low-speed limit, the request headers sent in the order given.
+//
+// Failure texts, the client's "display text" that callers pass on:
+//   "HTTP client could not be created: {cause}"
+//   "error sending request for url ({url}): {cause}"   no usable response (bad URL, connection, TLS,
+//                                                       time-out, too many redirects, cancel)
+//   "error reading response body from url ({url}): {cause}"   the response began, its body failed
+// {cause} is libcurl's own detail for the failure, or "cancelled" when the cancel flag stopped it.
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sablo::net {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct ClientOptions {
+  std::string user_agent;  // empty: libcurl sends no User-Agent
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  // A transfer slower than low_speed_bytes per second for low_speed_time is given up.
+  long low_speed_bytes = 1;
+  std::chrono::seconds low_speed_time{60};
+  // Trust these CA certificates instead of the system store (tests name their own CA here).
+  std::optional<std::filesystem::path> ca_file;
+};
+
+struct Request {
+  std::string url;
+  HeaderList headers;
+  // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct Response {
+  long status = 0;
+  std::string content_type;  // the Content-Type header, empty when absent
+  std::string body;          // the whole body as bytes, content coding undone
+};
+
+struct Error {
+  enum class Stage { request, body };
+  Stage stage = Stage::request;
+  long status = 0;  // the response status when Stage::body, else 0
+  std::string text;
+};
+
+class Client {
+ public:
+  [[nodiscard]] static std::expected<Client, std::string> create(ClientOptions options);
+
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+  ~Client();  // waits for nothing: every get() must have returned
+
+  // Blocks until the whole response has arrived, failed or been cancelled.
+  [[nodiscard]] std::expected<Response, Error> get(Request request) const;
+
+ private:
+  struct Impl;
+  explicit Client(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The body as text: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) chooses the encoding and is dropped,
+// else the charset of the Content-Type, else UTF-8; sequences invalid in that encoding become U+FFFD.
+[[nodiscard]] std::string body_text(const Response& response);
+
+}  // namespace sablo::net

@@ -1,0 +1,69 @@
+#pragma once
+// A small loopback HTTP/1.1 server for tests: records every request with its headers in order and answers
+// from a script. Plain HTTP, or HTTPS with a CA and server certificate made when the server starts.
+// Bounded: at most 64 connections at once, 64 KiB of request head; stalls and delays end when it stops.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sablo::test {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path and query as sent
+  Headers headers;     // in the order received, names as sent
+};
+
+struct Answer {
+  enum class Fault {
+    none,
+    drop,        // close the connection without answering
+    drop_body,   // send the head and half of the body, then close
+    stall,       // send nothing until the server stops
+    stall_body,  // send the head and half of the body, then nothing until the server stops
+  };
+  int status = 200;
+  Headers headers;  // Content-Length is added
+  std::string body;
+  std::chrono::milliseconds delay{0};  // before anything is sent
+  Fault fault = Fault::none;
+
+  [[nodiscard]] static Answer redirect(std::string location, int status = 302);
+};
+
+class HttpTestServer {
+ public:
+  enum class Tls { off, on };
+  // Called on the connection's own thread, so possibly from several threads at once.
+  using Handler = std::function<Answer(const RecordedRequest&)>;
+
+  explicit HttpTestServer(Handler handler, Tls tls = Tls::off);
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  // "http://127.0.0.1:{port}", or "https://localhost:{port}" with Tls::on.
+  [[nodiscard]] std::string base_url() const;
+  // The PEM file of the test CA (Tls::on only).
+  [[nodiscard]] std::filesystem::path ca_file() const;
+  [[nodiscard]] std::vector<RecordedRequest> requests() const;
+  // Connections accepted so far.
+  [[nodiscard]] int connections() const;
+
+  // Answers by exact path (query included); every other target gets a 404.
+  [[nodiscard]] static Handler routes(std::map<std::string, Answer> table);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sablo::test
