@@ -88,6 +88,22 @@ TEST(ZipReader, ReadsZstandardAndXzEntriesAndZip64Records) {
   }
 }
 
+TEST(ZipReader, ZstandardEntryMayHoldSeveralFrames) {
+  const Bytes first = sablo::test::to_bytes(std::string(3000, 'a'));
+  const Bytes second = sablo::test::to_bytes("and the rest");
+  auto frame = [](const Bytes& data) {
+    return first_stream(sablo::test::write_zip({{.name = "x", .data = data, .codec = Codec::zstd}}));
+  };
+  Bytes frames = frame(first);
+  const Bytes next = frame(second);
+  frames.insert(frames.end(), next.begin(), next.end());
+  Bytes whole = first;
+  whole.insert(whole.end(), second.begin(), second.end());
+  const auto contents =
+      read_everything(sablo::test::write_zip({{.name = "x", .data = whole, .raw_method = 93, .raw_data = frames}}));
+  EXPECT_EQ(contents.at("x"), whole);
+}
+
 TEST(ZipReader, ListsEntriesInDirectoryOrderWithTheirRecordedNames) {
   // Names are bytes as recorded: not sorted, not normalised, not checked as paths.
   const std::vector<std::string> names = {"z/last-first", "../outside", "a\\b", std::string("\xff\xfe", 2), "dir/"};

@@ -24,7 +24,8 @@ class ZstdDecoder final : public StreamDecoder {
     ZSTD_outBuffer out{output.data(), output.size(), 0};
     const std::size_t hint = ZSTD_decompressStream(context_, &out, &in);
     if (ZSTD_isError(hint)) return std::unexpected(invalid_archive("corrupt Zstandard data"));
-    return Progress{in.pos, out.pos, hint == 0};
+    // A frame ended and nothing follows it; more input is a further frame of the same entry.
+    return Progress{in.pos, out.pos, hint == 0 && in.pos == in.size};
   }
 
  private:
