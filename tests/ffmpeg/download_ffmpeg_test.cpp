@@ -160,6 +160,9 @@ TEST_F(DownloadFfmpeg, InstallsAVerifiedConverterThatRuns) {
 
   ASSERT_EQ(host_.requests().size(), 1u);
   EXPECT_EQ(host_.requests()[0].target, "/" + std::string(kArchivePath));
+  for (const auto& [name, value] : host_.requests()[0].headers) {
+    EXPECT_NE(name, "User-Agent") << "the request carries no header of the program's own";
+  }
   EXPECT_EQ(sablo::test::read_file(converter()), real_ffmpeg_) << "the first match in directory order";
   EXPECT_EQ(fs::status(converter()).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(folder_listing(converter().parent_path()), std::vector<std::string>{"ffmpeg"});
