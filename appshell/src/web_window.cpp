@@ -18,6 +18,7 @@ namespace {
 using CssProviderPtr = GObjectPtr<GtkCssProvider>;
 
 constexpr const char* kWindowClass = "appshell-window";
+constexpr const char* kTitlebarClass = "appshell-titlebar";
 
 struct LastPress {
   guint button = 0;
@@ -40,9 +41,9 @@ struct WebWindow::Impl {
 
   void set_tint(const char* color) {
     // The empty title bar of the client-side decorations takes no room.
-    std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } window." +
-                      kWindowClass + " .titlebar { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
-                                     "box-shadow: none; }";
+    std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } ." +
+                      kTitlebarClass + " { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
+                                       "box-shadow: none; }";
     gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
   }
 
@@ -127,10 +128,13 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   if (config.center) gtk_window_set_position(impl_->window, GTK_WIN_POS_CENTER);
   gtk_window_set_accept_focus(impl_->window, config.focus);
 
+  GtkWidget* titlebar = nullptr;
   if (!config.decorations) {
     if (config.shadow) {
       // An empty title bar keeps client-side decorations (shadow and resize edges) without a visible bar.
-      gtk_window_set_titlebar(impl_->window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+      titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      gtk_style_context_add_class(gtk_widget_get_style_context(titlebar), kTitlebarClass);
+      gtk_window_set_titlebar(impl_->window, titlebar);
     } else {
       gtk_window_set_decorated(impl_->window, FALSE);
     }
@@ -143,6 +147,10 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   impl_->backdrop_css.reset(gtk_css_provider_new());
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(impl_->backdrop_css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  if (titlebar)
+    gtk_style_context_add_provider(gtk_widget_get_style_context(titlebar),
+                                   GTK_STYLE_PROVIDER(impl_->backdrop_css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
