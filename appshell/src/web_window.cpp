@@ -246,9 +246,12 @@ bool WebWindow::is_dark_theme() const {
 }
 
 void WebWindow::start_dragging() {
+  // The page asks once the pointer has moved with the button held: the move starts where it is now.
   const auto& press = impl_->last_press;
-  gtk_window_begin_move_drag(impl_->window, press.button ? static_cast<int>(press.button) : 1,
-                             static_cast<int>(press.x_root), static_cast<int>(press.y_root), press.time);
+  int x = static_cast<int>(press.x_root), y = static_cast<int>(press.y_root);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(impl_->window)));
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(impl_->window, press.button ? static_cast<int>(press.button) : 1, x, y, press.time);
 }
 
 void WebWindow::clear_mica() {}

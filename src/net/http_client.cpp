@@ -51,6 +51,7 @@ struct Transfer {
   // The header block of the final (not redirected) response has ended.
   bool final_headers = false;
   bool block_has_location = false;
+  bool body_too_large = false;
 
   bool finished = false;
   std::optional<Error> error;
@@ -68,6 +69,11 @@ std::string body_error(const std::string& url, std::string_view cause) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  const std::uint64_t cap = t->options->max_body_bytes;
+  if (cap != 0 && t->response.body.size() + size * count > cap) {
+    t->body_too_large = true;
+    return 0;  // libcurl then ends the transfer
+  }
   try {
     if (t->response.body.empty()) {
       // One allocation for the announced length instead of a copy at every doubling.
@@ -129,6 +135,9 @@ std::optional<std::string> prepare(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.low_speed_bytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.low_speed_time.count()));
+  // Refuses an announced Content-Length over the cap before any of the body arrives.
+  if (o.max_body_bytes != 0)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (o.ca_file) curl_easy_setopt(e, CURLOPT_CAINFO, o.ca_file->c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
@@ -150,7 +159,10 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.content_type = type;
     return std::nullopt;
   }
-  std::string cause = cancelled ? "cancelled" : (t.errbuf[0] ? t.errbuf : curl_easy_strerror(code));
+  std::string cause = cancelled        ? "cancelled"
+                      : t.body_too_large ? "response body is larger than " + std::to_string(t.options->max_body_bytes) + " bytes"
+                      : t.errbuf[0]      ? t.errbuf
+                                         : curl_easy_strerror(code);
   if (t.final_headers) return Error{Error::Stage::body, status, body_error(t.request.url, cause)};
   return Error{Error::Stage::request, 0, send_error(t.request.url, cause)};
 }
