@@ -42,9 +42,7 @@ describe.skipIf(!sabloBuilt)("pages of other origins", () => {
     expect(other.requests).toEqual([]);
   });
 
-  // Known fault of the shell: it lets about:srcdoc frames load as its own and answers every message of the
-  // channel, so a sandboxed frame's call goes through. Make this `it` once mended.
-  it.fails("refuses calls from a frame of an opaque origin, which loads without a navigation elsewhere", async () => {
+  it("refuses calls from a frame of an opaque origin, which loads without a navigation elsewhere", async () => {
     // A sandboxed srcdoc frame is how a page shows untrusted HTML; its origin is opaque, not ours.
     const outcome = await program().session.executeAsync<{ kind: string; envelope?: unknown }>(
       `const done = arguments[0];

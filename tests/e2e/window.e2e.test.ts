@@ -18,11 +18,7 @@ describe.skipIf(!sabloBuilt)("window main", () => {
     await waitFor(async () => ((await session.execute<boolean>(route)) ? true : undefined), 10_000, "the first route");
   });
 
-  // Known fault of the shell: the size hints are set on the whole GTK window, whose client-side title bar
-  // (46 px, still drawn: the CSS that should collapse it is added to the window's own style context and
-  // so never reaches the bar) and frame take their share, so the page stops at 510 x 444. Make this `it`
-  // once mended.
-  it.fails("does not resize below 520 x 500", async () => {
+  it("does not resize below 520 x 500", async () => {
     const { session } = program();
     await session.setWindowRect({ width: 300, height: 300 });
     const [width, height] = await waitFor(async () => {

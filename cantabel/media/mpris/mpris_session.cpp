@@ -31,6 +31,7 @@ class CoverThumbnail final : public Thumbnail {
     if (!cover) return std::unique_ptr<ThumbnailStream>();
     return std::make_unique<CoverStream>(std::move(*cover));
   }
+  std::string identity() override { return CoverLoader::identity(url_); }
 
  private:
   std::shared_ptr<CoverLoader> covers_;

@@ -11,10 +11,12 @@
 //   "error sending request for url ({url}): {cause}"   no usable response (bad URL, connection, TLS,
 //                                                       time-out, too many redirects, cancel)
 //   "error reading response body from url ({url}): {cause}"   the response began, its body failed
-// {cause} is libcurl's own detail for the failure, or "cancelled" when the cancel flag stopped it.
+// {cause} is libcurl's own detail for the failure, "cancelled" when the cancel flag stopped it, or
+// "response body is larger than {max_body_bytes} bytes".
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -34,6 +36,8 @@ struct ClientOptions {
   // A transfer slower than low_speed_bytes per second for low_speed_time is given up.
   long low_speed_bytes = 1;
   std::chrono::seconds low_speed_time{60};
+  // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
+  std::uint64_t max_body_bytes = 0;
   // Trust these CA certificates instead of the system store (tests name their own CA here).
   std::optional<std::filesystem::path> ca_file;
 };
@@ -43,6 +47,9 @@ struct Request {
   HeaderList headers;
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
   const std::atomic<bool>* cancel = nullptr;
+  // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
+  // memory instead of fresh pages for each.
+  std::string body_storage;
 };
 
 struct Response {
