@@ -39,7 +39,7 @@ struct StatusNotifierItem {
   std::unique_ptr<TrayMenu> menu;
 };
 
-// The specification's pixmap: rows of 32-bit ARGB in network byte order.
+// The item's pixmap format: rows of 32-bit ARGB in network byte order.
 GVariant* pixmap_of(const RgbaImage& icon) {
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
