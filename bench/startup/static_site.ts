@@ -12,6 +12,14 @@ const TYPES: Record<string, string> = {
   ".ttf": "application/font-sfnt",
 };
 
+function decoded(path: string): string {
+  try {
+    return decodeURIComponent(path);
+  } catch {
+    return path;
+  }
+}
+
 // Serves the web UI's build folder over loopback HTTP the way the program answers its own scheme: a path
 // names a file, else that name with ".html" or "/index.html", else the HTML entry.
 // With `headScript`, every HTML answer carries that script at the end of its head.
@@ -21,7 +29,8 @@ export class StaticSite {
   static async start(root: string, headScript?: string): Promise<StaticSite> {
     const server = createServer(async (req, res) => {
       if (req.method === "POST") return site.receive(req, res);
-      const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://site").pathname)).replace(/\/$/, "");
+      // A leading "/" keeps normalize from climbing above the build folder.
+      const path = normalize(decoded(new URL(req.url ?? "/", "http://site").pathname)).replace(/\/$/, "");
       const name = path === "" ? "index.html" : path.slice(1);
       for (const candidate of [name, `${name}.html`, `${name}/index.html`, "index.html"]) {
         try {
