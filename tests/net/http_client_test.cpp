@@ -142,7 +142,7 @@ TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
   announced.body = std::string(2000, 'a');
   Answer decoded;  // 60 bytes on the wire, far more once decoded
   decoded.headers = {{"Content-Encoding", "gzip"}};
-  decoded.body = gzip(std::string(100000, 'z'));
+  decoded.body = sablo::test::gzip(std::string(100000, 'z'));
   Answer fits;
   fits.body = std::string(1000, 'f');
   HttpTestServer server(HttpTestServer::routes({{"/announced", announced}, {"/decoded", decoded}, {"/fits", fits}}));
