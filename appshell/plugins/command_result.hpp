@@ -1,0 +1,40 @@
+#pragma once
+// Small pieces every plugin's commands share: settling from a result value, reading a resource number.
+
+#include "appshell/app.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace appshell {
+
+inline void settle(const Responder& responder, std::expected<nlohmann::json, std::string> result) {
+  if (result) {
+    responder.resolve(std::move(*result));
+  } else {
+    responder.reject(std::move(result.error()));
+  }
+}
+
+// The resource of type T named by args["rid"], or the refusal the page receives.
+template <typename T>
+[[nodiscard]] std::expected<std::shared_ptr<T>, std::string> resource_arg(App& app, const nlohmann::json& args) {
+  auto rid = args.value("rid", nlohmann::json());
+  std::shared_ptr<T> found;
+  if (rid.is_number_unsigned()) found = app.resources().get<T>(rid.get<ResourceTable::Id>());
+  if (!found) return std::unexpected("resource id " + rid.dump() + " is invalid");
+  return found;
+}
+
+// A text argument, or the refusal "missing or invalid argument `name`".
+[[nodiscard]] inline std::expected<std::string, std::string> text_arg(const nlohmann::json& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end() || !it->is_string())
+    return std::unexpected(std::string("missing or invalid argument `") + name + "`");
+  return it->get<std::string>();
+}
+
+}  // namespace appshell

@@ -1,0 +1,15 @@
+#pragma once
+// Replaces a file so that a reader (or a crash at any moment) sees either the old bytes or the new ones.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace appshell::store {
+
+// Writes a temporary file beside `path`, syncs it, renames it over `path` and syncs the folder.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
+                                                                     std::string_view bytes);
+
+}  // namespace appshell::store
