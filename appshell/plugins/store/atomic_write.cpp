@@ -29,7 +29,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return failed(path, ec.value());
@@ -40,7 +40,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     ::unlink(temp.c_str());
     return failed(path, errnum);
   };
-  if (::fchmod(fd.get(), 0600) != 0 || !write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) return discard(errno);
+  if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) return discard(errno);
   fd.reset();
   if (std::rename(temp.c_str(), path.c_str()) != 0) return discard(errno);
   // The rename itself must survive a power cut too.
