@@ -2,6 +2,7 @@
 // Small pieces every plugin's commands share: settling from a result value, reading a resource number.
 
 #include "appshell/app.hpp"
+#include "appshell/plugin.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,21 @@ template <typename T>
   if (it == args.end() || !it->is_string())
     return std::unexpected(std::string("missing or invalid argument `") + name + "`");
   return it->get<std::string>();
+}
+
+// Wraps every command so that arguments of the wrong JSON type (which make the JSON library throw) are
+// a rejection, never an exception through the bridge.
+[[nodiscard]] inline Plugin guard_commands(Plugin plugin) {
+  for (auto& [name, command] : plugin.commands) {
+    command = [inner = std::move(command)](App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
+      try {
+        inner(app, invoke, scope);
+      } catch (const nlohmann::json::exception& e) {
+        invoke.responder.reject(std::string("invalid arguments: ") + e.what());
+      }
+    };
+  }
+  return plugin;
 }
 
 }  // namespace appshell

@@ -142,7 +142,7 @@ Plugin make_http_plugin() {
     (*pending)->cancel = true;
     invoke.responder.resolve(nullptr);
   };
-  return plugin;
+  return guard_commands(std::move(plugin));
 }
 
 }  // namespace appshell

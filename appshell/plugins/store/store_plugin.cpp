@@ -140,7 +140,7 @@ Plugin make_store_plugin() {
     if (!file) return invoke.responder.reject(file.error());
     (*file)->save(app, invoke.responder);
   };
-  return plugin;
+  return guard_commands(std::move(plugin));
 }
 
 }  // namespace appshell

@@ -204,7 +204,7 @@ Plugin make_updater_plugin() {
     if (!update) return invoke.responder.reject(update.error());
     app.spawn([&app, update = *update, responder = invoke.responder] { settle_void(responder, install(app, *update)); });
   };
-  return plugin;
+  return guard_commands(std::move(plugin));
 }
 
 }  // namespace appshell
