@@ -9,6 +9,8 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace appshell {
 
@@ -36,6 +38,20 @@ template <typename T>
   if (it == args.end() || !it->is_string())
     return std::unexpected(std::string("missing or invalid argument `") + name + "`");
   return it->get<std::string>();
+}
+
+// A list of [name, value] text pairs (request headers), in order; null is the empty list.
+[[nodiscard]] inline std::expected<std::vector<std::pair<std::string, std::string>>, std::string> header_pairs_arg(
+    const nlohmann::json& list) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (list.is_null()) return pairs;
+  constexpr const char* refusal = "headers must be a list of [name, value] pairs";
+  if (!list.is_array()) return std::unexpected(refusal);
+  for (const auto& pair : list) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return std::unexpected(refusal);
+    pairs.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+  }
+  return pairs;
 }
 
 // Wraps every command so that arguments of the wrong JSON type (which make the JSON library throw) are

@@ -1,9 +1,9 @@
 #include "net/http_client.hpp"
 
+#include "gzip.hpp"
 #include "http_test_server.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <future>
 #include <thread>
@@ -31,19 +31,7 @@ Client make_client(ClientOptions options = {}) {
   return std::move(*client);
 }
 
-std::string gzip(std::string_view text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(compressBound(text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using sablo::test::gzip;
 
 TEST(HttpClient, SendsHeadersInOrderAndDecodesGzip) {
   Answer answer;

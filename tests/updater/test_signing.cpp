@@ -1,8 +1,9 @@
 #include "test_signing.hpp"
 
+#include "gzip.hpp"
+
 #include <glib.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -98,17 +99,7 @@ std::string make_package(const std::vector<PackageEntry>& entries) {
     }
   }
   tar.append(1024, '\0');
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, tar.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(tar.data());
-  z.avail_in = static_cast<uInt>(tar.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return gzip(tar);
 }
 
 }  // namespace sablo::test

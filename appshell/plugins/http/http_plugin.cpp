@@ -47,17 +47,6 @@ std::string unbase64(const std::string& text) {
   return std::string(reinterpret_cast<const char*>(bytes.get()), size);
 }
 
-Result read_headers(const Json& list, sablo::net::HeaderList& headers) {
-  if (list.is_null()) return nullptr;
-  if (!list.is_array()) return std::unexpected("headers must be a list of [name, value] pairs");
-  for (const auto& pair : list) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-      return std::unexpected("headers must be a list of [name, value] pairs");
-    headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-  }
-  return nullptr;
-}
-
 Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scope) {
   const Json config = args.value("clientConfig", Json::object());
   auto url = text_arg(config, "url");
@@ -68,8 +57,9 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   auto& request = pending->request;
   request.url = *url;
   request.method = config.value("method", std::string("GET"));
-  if (auto headers = read_headers(config.value("headers", Json()), request.headers); !headers)
-    return std::unexpected(headers.error());
+  auto headers = header_pairs_arg(config.value("headers", Json()));
+  if (!headers) return std::unexpected(headers.error());
+  request.headers = std::move(*headers);
   if (auto data = config.value("data", Json()); data.is_string()) request.body = unbase64(data.get<std::string>());
   request.cancel = &pending->cancel;
   request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {

@@ -36,18 +36,6 @@ bool is_https(std::string_view url) {
          });
 }
 
-std::expected<sablo::net::HeaderList, std::string> header_pairs(const Json& list) {
-  sablo::net::HeaderList headers;
-  if (list.is_null()) return headers;
-  if (!list.is_array()) return std::unexpected("headers must be a list of [name, value] pairs");
-  for (const auto& pair : list) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-      return std::unexpected("headers must be a list of [name, value] pairs");
-    headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-  }
-  return headers;
-}
-
 std::string http_failure(std::string_view what, long status) {
   return std::string(what) + ": HTTP " + sablo::status_text(status);
 }
@@ -78,7 +66,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const sablo::net
 }
 
 Result check(App& app, const Json& settings, const Json& args) {
-  auto headers = header_pairs(args.value("headers", Json()));
+  auto headers = header_pairs_arg(args.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
   const std::string& version = app.config().identity.version;
   auto current = SemVer::parse(version);
