@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web run
+.PHONY: setup build web native test test-native test-web test-e2e bench-startup run
 
 setup: build/.setup-stamp
 
@@ -26,7 +26,15 @@ test-native: build
 test-web: setup
 	npx vitest run
 
-test: test-web test-native
+# The real program under Xvfb, driven by WebKitWebDriver, against the loopback fakes.
+test-e2e: build
+	npm run test:e2e
+
+test: test-web test-native test-e2e
+
+# Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
+bench-startup: build
+	npm run bench:startup
 
 run: build
 	$(NATIVE)/sablo

@@ -3,7 +3,10 @@
 #include "bridge_script.hpp"
 #include "own_origin.hpp"
 
+#include <sys/random.h>
 #include <webkit2/webkit2.h>
+
+#include <cstdlib>
 
 namespace appshell {
 
@@ -12,6 +15,7 @@ namespace {
 using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 struct Handler {
+  std::string key;
   std::function<void(std::function<void()>)> post;
   std::function<void(BridgeCall)> on_call;
   std::function<bool()> page_is_own;
@@ -39,8 +43,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   auto parsed = nlohmann::json::parse(text, nullptr, false);
-  BridgeCall call{"", nlohmann::json::object(), handler.page_is_own(), std::move(responder)};
+  BridgeCall call{"", nlohmann::json::object(), false, std::move(responder)};
   if (parsed.is_object()) {
+    // A frame of another origin can post to the handler too, but cannot know the top frame's key.
+    auto key = parsed.find("key");
+    call.own_origin = key != parsed.end() && *key == handler.key && handler.page_is_own();
     if (auto cmd = parsed.find("cmd"); cmd != parsed.end() && cmd->is_string()) call.command = cmd->get<std::string>();
     // Arguments that are not an object decode as an empty one, so a missing key is reported.
     if (auto args = parsed.find("args"); args != parsed.end() && args->is_object()) call.args = std::move(*args);
@@ -49,13 +56,28 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   return TRUE;
 }
 
-std::string bridge_source(const nlohmann::json& services) {
+void fill(std::string& source, std::string_view placeholder, const std::string& value) {
+  source.replace(source.find(placeholder), placeholder.size(), value);
+}
+
+// Our own configuration and key, serialised as JSON, which is a valid script expression.
+std::string bridge_source(const nlohmann::json& services, const std::string& key) {
   std::string source(kBridgeScript);
-  constexpr std::string_view placeholder = "__SERVICES__";
-  auto at = source.find(placeholder);
-  // Our own configuration, serialised as JSON, which is a valid script expression.
-  source.replace(at, placeholder.size(), services.dump(-1, ' ', true));
+  fill(source, "__SERVICES__", services.dump(-1, ' ', true));
+  fill(source, "__KEY__", nlohmann::json(key).dump());
   return source;
+}
+
+std::string random_key() {
+  unsigned char bytes[16];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) std::abort();
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += hex[b >> 4];
+    key += hex[b & 15];
+  }
+  return key;
 }
 
 }  // namespace
@@ -65,7 +87,8 @@ GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
                                                  std::function<void(BridgeCall)> on_call,
                                                  std::function<bool()> page_is_own) {
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  std::string source = bridge_source(services);
+  std::string key = random_key();
+  std::string source = bridge_source(services, key);
   std::string own_pages = std::string(kOwnOrigin) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -74,7 +97,7 @@ GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
   webkit_user_script_unref(script);
 
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "sablo", nullptr);
-  auto* handler = new Handler{std::move(post), std::move(on_call), std::move(page_is_own)};
+  auto* handler = new Handler{key, std::move(post), std::move(on_call), std::move(page_is_own)};
   g_signal_connect_data(manager.get(), "script-message-with-reply-received::sablo", G_CALLBACK(on_message), handler,
                         [](gpointer p, GClosure*) { delete static_cast<Handler*>(p); }, GConnectFlags{});
   return manager;

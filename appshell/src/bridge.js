@@ -2,6 +2,8 @@
 (() => {
   if (window.__SABLO__) return;
   const handler = window.webkit.messageHandlers.sablo;
+  // Every frame can reach the message handler, but only this top-frame script knows the key.
+  const key = __KEY__;
   const callbacks = new Map();
   let nextId = 1;
 
@@ -13,7 +15,7 @@
   const unregisterCallback = (id) => void callbacks.delete(id);
 
   const invoke = async (cmd, args = {}) => {
-    const envelope = await handler.postMessage({ cmd, args });
+    const envelope = await handler.postMessage({ key, cmd, args });
     if (envelope && envelope.ok === true) return envelope.value;
     throw envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program";
   };

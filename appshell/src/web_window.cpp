@@ -20,6 +20,7 @@ namespace {
 using CssProviderPtr = GObjectPtr<GtkCssProvider>;
 
 constexpr const char* kWindowClass = "appshell-window";
+constexpr const char* kTitlebarClass = "appshell-titlebar";
 
 struct LastPress {
   guint button = 0;
@@ -42,9 +43,9 @@ struct WebWindow::Impl {
 
   void set_tint(const char* color) {
     // The empty title bar of the client-side decorations takes no room.
-    std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } window." +
-                      kWindowClass + " .titlebar { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
-                                     "box-shadow: none; }";
+    std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } ." +
+                      kTitlebarClass + " { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
+                                       "box-shadow: none; }";
     gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
   }
 
@@ -147,19 +148,16 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   gtk_window_set_title(impl_->window, config.title.c_str());
   gtk_window_set_default_size(impl_->window, config.width, config.height);
   gtk_window_set_resizable(impl_->window, config.resizable);
-  if (config.min_width || config.min_height) {
-    GdkGeometry hints{};
-    hints.min_width = config.min_width.value_or(0);
-    hints.min_height = config.min_height.value_or(0);
-    gtk_window_set_geometry_hints(impl_->window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  }
   if (config.center) gtk_window_set_position(impl_->window, GTK_WIN_POS_CENTER);
   gtk_window_set_accept_focus(impl_->window, config.focus);
 
+  GtkWidget* titlebar = nullptr;
   if (!config.decorations) {
     if (config.shadow) {
       // An empty title bar keeps client-side decorations (shadow and resize edges) without a visible bar.
-      gtk_window_set_titlebar(impl_->window, gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+      titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      gtk_style_context_add_class(gtk_widget_get_style_context(titlebar), kTitlebarClass);
+      gtk_window_set_titlebar(impl_->window, titlebar);
     } else {
       gtk_window_set_decorated(impl_->window, FALSE);
     }
@@ -172,6 +170,10 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   impl_->backdrop_css.reset(gtk_css_provider_new());
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(impl_->backdrop_css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  if (titlebar)
+    gtk_style_context_add_provider(gtk_widget_get_style_context(titlebar),
+                                   GTK_STYLE_PROVIDER(impl_->backdrop_css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
 
   GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
@@ -185,6 +187,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(impl_->view, &clear);
   }
+  // The smallest inner size is the page's: hints on the window would count the decorations' edges too.
+  gtk_widget_set_size_request(GTK_WIDGET(impl_->view), config.min_width.value_or(-1), config.min_height.value_or(-1));
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(impl_->view));
 
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());

@@ -1,6 +1,6 @@
 #include "appshell/plugins/http.hpp"
 
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 #include "http_test_server.hpp"
 
 #include <glib.h>
@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 using sablo::test::Answer;
-using sablo::test::FakeApp;
+using sablo::test::ThreadedApp;
 using sablo::test::HttpTestServer;
 using sablo::test::value_of;
 
@@ -37,7 +37,7 @@ appshell::CommandScope allow_list() {
 
 struct HttpPluginTest : ::testing::Test {
   HttpTestServer server;
-  FakeApp app;
+  ThreadedApp app;
   appshell::Plugin plugin = appshell::make_http_plugin();
   std::string base;  // the server under an allowed development host
 

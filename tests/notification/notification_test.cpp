@@ -1,6 +1,6 @@
 #include "appshell/plugins/notification.hpp"
 
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST(Notification, SendsPlainTextTitleAndEscapedBody) {
   NotificationServer server;
   appshell::Config config;
   config.identity.product_name = "Moravel Sablo";
-  sablo::test::FakeApp app(config);
+  sablo::test::ThreadedApp app(config);
   auto plugin = appshell::make_notification_plugin();
   EXPECT_EQ(sablo::test::value_of(app.call(plugin, "is_permission_granted")), true);
   EXPECT_EQ(sablo::test::value_of(app.call(plugin, "request_permission")), "granted");

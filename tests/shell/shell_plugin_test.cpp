@@ -1,6 +1,6 @@
 #include "appshell/plugins/shell.hpp"
 
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using nlohmann::json;
 // A desktop handler for https that records the address it is given, installed as the default in a
 // data and config folder of the test's own.
 struct RecordingHandler {
-  sablo::test::FakeApp folders;
+  sablo::test::ThreadedApp folders;
   std::filesystem::path record = folders.data_dir() / "opened.txt";
   RecordingHandler() {
     auto apps = folders.data_dir() / "data/applications";
@@ -50,7 +50,7 @@ struct RecordingHandler {
 
 TEST(ShellOpen, HandsWebAndMailAddressesToTheDefaultHandlerAndRefusesTheRest) {
   RecordingHandler handler;
-  sablo::test::FakeApp app;
+  sablo::test::ThreadedApp app;
   auto plugin = appshell::make_shell_plugin();
   const std::string tricky = "https://moravel.example/music/7?a=1&b=$(touch${IFS}pwned);x";
   sablo::test::value_of(app.call(plugin, "open", {{"path", tricky}}));

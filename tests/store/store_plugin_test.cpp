@@ -1,7 +1,7 @@
 #include "appshell/plugins/store.hpp"
 
 #include "atomic_write.hpp"
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@
 namespace {
 
 using nlohmann::json;
-using sablo::test::FakeApp;
+using sablo::test::ThreadedApp;
 using sablo::test::value_of;
 
 std::string read_file(const std::filesystem::path& path) {
@@ -28,7 +28,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 struct StoreTest : ::testing::Test {
-  FakeApp app;
+  ThreadedApp app;
   appshell::Plugin plugin = appshell::make_store_plugin();
   void SetUp() override { app.install(plugin); }
   json call(const std::string& command, json args = json::object()) { return app.call(plugin, command, std::move(args)); }
@@ -105,7 +105,7 @@ TEST_F(StoreTest, SavesRunInCallOrderAndTheFileEndsWithTheLast) {
 }
 
 TEST(AtomicWrite, AWriterKilledMidSaveNeverLeavesABrokenFile) {
-  FakeApp app;
+  ThreadedApp app;
   auto path = app.data_dir() / "settings.json";
   std::string small = json({{"storage", "small"}}).dump();
   ASSERT_TRUE(appshell::store::write_file_atomically(path, small).has_value());

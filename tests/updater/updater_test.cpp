@@ -1,6 +1,6 @@
 #include "appshell/plugins/updater.hpp"
 
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 #include "http_test_server.hpp"
 #include "semver.hpp"
 #include "test_signing.hpp"
@@ -18,7 +18,7 @@ namespace {
 using appshell::SemVer;
 using nlohmann::json;
 using sablo::test::Answer;
-using sablo::test::FakeApp;
+using sablo::test::ThreadedApp;
 using sablo::test::HttpTestServer;
 using sablo::test::PackageEntry;
 using sablo::test::TestKey;
@@ -69,7 +69,7 @@ struct UpdaterTest : ::testing::Test {
                           return a;
                         },
                         HttpTestServer::Tls::on};
-  std::optional<FakeApp> app;
+  std::optional<ThreadedApp> app;
   appshell::Plugin plugin = appshell::make_updater_plugin();
 
   void SetUp() override { start(server.base_url() + "/update.json"); }

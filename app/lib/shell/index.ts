@@ -3,3 +3,6 @@ export { Channel, invoke } from "./core";
 export { emit, listen, type ShellEvent, type UnlistenFn } from "./event";
 export { mainWindow } from "./window";
 export { getName, getVersion } from "./app";
+export { setAppearance } from "./appearance";
+export { restart } from "./process";
+export { loadStore, type StoreFile } from "./store";

@@ -1,4 +1,4 @@
-#include "fake_app.hpp"
+#include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,45 +6,45 @@
 
 namespace sablo::test {
 
-FakeApp::FakeApp(appshell::Config config) : config_(std::move(config)) {
+ThreadedApp::ThreadedApp(appshell::Config config) : config_(std::move(config)) {
   std::string folder = (std::filesystem::temp_directory_path() / "sablo-plugin-XXXXXX").string();
   data_dir_ = ::mkdtemp(folder.data()) ? folder : std::string();
 }
 
-FakeApp::~FakeApp() {
+ThreadedApp::~ThreadedApp() {
   for (auto& worker : workers_) worker.join();
   std::error_code ignored;
   std::filesystem::remove_all(data_dir_, ignored);
 }
 
-void FakeApp::emit(std::string_view, const nlohmann::json&) {}
+void ThreadedApp::emit(std::string_view, const nlohmann::json&) {}
 
-void FakeApp::send_to_channel(std::string_view channel, const nlohmann::json& message) {
+void ThreadedApp::send_to_channel(std::string_view channel, const nlohmann::json& message) {
   std::lock_guard lock(mutex_);
   channels_[std::string(channel)].push_back(message);
 }
 
-std::vector<nlohmann::json> FakeApp::channel_messages(std::string_view channel) const {
+std::vector<nlohmann::json> ThreadedApp::channel_messages(std::string_view channel) const {
   std::lock_guard lock(mutex_);
   auto it = channels_.find(channel);
   return it == channels_.end() ? std::vector<nlohmann::json>{} : it->second;
 }
 
-void FakeApp::spawn(std::function<void()> task) {
+void ThreadedApp::spawn(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   workers_.emplace_back(std::move(task));
 }
 
-void FakeApp::post(std::function<void()> task) {
+void ThreadedApp::post(std::function<void()> task) {
   std::lock_guard lock(main_);
   task();
 }
 
-void FakeApp::install(const appshell::Plugin& plugin) {
+void ThreadedApp::install(const appshell::Plugin& plugin) {
   if (plugin.setup) ASSERT_TRUE(plugin.setup(*this).has_value());
 }
 
-std::future<nlohmann::json> FakeApp::call_async(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
+std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
                                                 const std::optional<appshell::CommandScope>& scope) {
   auto promise = std::make_shared<std::promise<nlohmann::json>>();
   auto future = promise->get_future();
@@ -60,7 +60,7 @@ std::future<nlohmann::json> FakeApp::call_async(const appshell::Plugin& plugin, 
   return future;
 }
 
-nlohmann::json FakeApp::call(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
+nlohmann::json ThreadedApp::call(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
                              const std::optional<appshell::CommandScope>& scope) {
   auto future = call_async(plugin, command, std::move(args), scope);
   if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {

@@ -1,3 +1,0 @@
-export default function Loader() {
-  return <main id="splash-loader">Sablo</main>;
-}

@@ -1,0 +1,172 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { installBridge } from "~/lib/shell/bridge";
+import { installFakeBridge } from "~/lib/shell/fake";
+import { installFakeStore, type StoreFiles } from "~/lib/shell/fakeStore";
+import { persistedStore } from "./StoreFileStorage";
+
+interface PlayerState {
+  knownPlayers: string[];
+  selectedPlayer: string | null;
+  volume: { level: number; muted: boolean };
+  select: (id: string) => void;
+}
+
+const createPlayerStore = () =>
+  persistedStore<PlayerState>("player-store.json", "player-store", (set) => ({
+    knownPlayers: [],
+    selectedPlayer: null,
+    volume: { level: 5, muted: false },
+    select: (id) => set((state) => ({ knownPlayers: [...state.knownPlayers, id], selectedPlayer: id })),
+  }));
+
+// Lets every pending bridge call and store step settle.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+const envelope = (state: unknown, version: unknown = 0) =>
+  JSON.stringify({ json: JSON.stringify({ state, version }) });
+
+function start(disk: StoreFiles = {}, options: Parameters<typeof installFakeStore>[2] = {}) {
+  const fake = installFakeBridge();
+  const plugin = installFakeStore(fake, disk, options);
+  const writes = () => fake.calls.filter((call) => call.cmd === "plugin:store|set" || call.cmd === "plugin:store|save");
+  return { fake, ...plugin, writes };
+}
+
+afterEach(() => {
+  installBridge(undefined);
+  vi.restoreAllMocks();
+});
+
+describe("persisted store", () => {
+  it("writes three layers of JSON with version 0 after every change and reads them back", async () => {
+    const { disk, writes } = start();
+    const store = createPlayerStore();
+    await settle();
+    expect(writes()).toEqual([]);
+
+    store.getState().select("spotify");
+    store.setState({ selectedPlayer: "spotify" });
+    await settle();
+    // Two changes, two complete writes (also the one that changed nothing), each a set and then a save.
+    expect(writes().map((call) => call.cmd)).toEqual([
+      "plugin:store|set",
+      "plugin:store|save",
+      "plugin:store|set",
+      "plugin:store|save",
+    ]);
+    expect(disk["player-store.json"]).toEqual({
+      "player-store": String.raw`{"json":"{\"state\":{\"knownPlayers\":[\"spotify\"],\"selectedPlayer\":\"spotify\",\"volume\":{\"level\":5,\"muted\":false}},\"version\":0}"}`,
+    });
+
+    const again = createPlayerStore();
+    await settle();
+    expect(again.getState()).toMatchObject({ knownPlayers: ["spotify"], selectedPlayer: "spotify" });
+  });
+
+  it.each([
+    ["an object instead of a string", { json: envelope({ selectedPlayer: "x" }) }],
+    ["text that is not JSON", "{json"],
+    ["an outer object without json", JSON.stringify({ state: { selectedPlayer: "x" }, version: 0 })],
+    ["json that is not a string", JSON.stringify({ json: { state: { selectedPlayer: "x" } } })],
+    ["an inner text that is not JSON", JSON.stringify({ json: "{state" })],
+    ["an inner null", JSON.stringify({ json: "null" })],
+    ["a state that is not an object", envelope("x")],
+  ])("keeps the built-in state for %s and overwrites it only at the next change", async (_, stored) => {
+    const error = vi.spyOn(console, "error");
+    const { disk, writes } = start({ "player-store.json": { "player-store": stored } });
+    const store = createPlayerStore();
+    await settle();
+    expect(store.getState()).toMatchObject({ knownPlayers: [], selectedPlayer: null });
+    expect(writes()).toEqual([]);
+    expect(error).not.toHaveBeenCalled();
+
+    store.getState().select("vlc");
+    await settle();
+    expect(disk["player-store.json"]["player-store"]).toBe(
+      envelope({ knownPlayers: ["vlc"], selectedPlayer: "vlc", volume: { level: 5, muted: false } }),
+    );
+  });
+
+  it("reports another version, keeps the built-in state and writes version 0 at the next change", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const stored = envelope({ selectedPlayer: "old" }, 1);
+    const { disk } = start({ "player-store.json": { "player-store": stored } });
+    const store = createPlayerStore();
+    await settle();
+    expect(error).toHaveBeenCalledWith(
+      "State loaded from storage couldn't be migrated since no migrate function was provided",
+    );
+    expect(store.getState().selectedPlayer).toBeNull();
+    expect(disk["player-store.json"]["player-store"]).toBe(stored);
+
+    store.setState({ selectedPlayer: "new" });
+    await settle();
+    expect(JSON.parse(JSON.parse(disk["player-store.json"]["player-store"] as string).json)).toMatchObject({
+      state: { selectedPlayer: "new" },
+      version: 0,
+    });
+  });
+
+  it("merges stored members shallowly: whole members, built-in rest, unknown members kept, operations stay", async () => {
+    const stored = { volume: { muted: true }, extra: [1], select: "not an operation" };
+    const { disk } = start({ "player-store.json": { "player-store": envelope(stored) } });
+    const store = createPlayerStore();
+    await settle();
+    const state = store.getState();
+    expect(state.volume).toEqual({ muted: true });
+    expect(state.knownPlayers).toEqual([]);
+    expect((state as unknown as { extra: unknown }).extra).toEqual([1]);
+    expect(typeof state.select).toBe("function");
+
+    state.select("mpv");
+    await settle();
+    const written = JSON.parse(JSON.parse(disk["player-store.json"]["player-store"] as string).json);
+    expect(Object.keys(written.state)).toEqual(["knownPlayers", "selectedPlayer", "volume", "extra"]);
+  });
+
+  it("a version without a number still merges", async () => {
+    start({ "player-store.json": { "player-store": JSON.stringify({ json: '{"state":{"selectedPlayer":"a"}}' }) } });
+    const store = createPlayerStore();
+    await settle();
+    expect(store.getState().selectedPlayer).toBe("a");
+  });
+
+  it("writes nothing before the stored state is read, then writes the merged state", async () => {
+    const stored = envelope({ knownPlayers: ["a", "b"], selectedPlayer: "a" });
+    const { disk, writes, releaseLoads } = start(
+      { "player-store.json": { "player-store": stored } },
+      { holdLoads: true },
+    );
+    const store = createPlayerStore();
+    store.setState({ selectedPlayer: "early", volume: { level: 9, muted: true } });
+    await settle();
+    expect(store.getState().selectedPlayer).toBe("early");
+    expect(writes()).toEqual([]);
+
+    releaseLoads();
+    await settle();
+    // Stored members win; the early change survives where the file had nothing.
+    expect(store.getState()).toMatchObject({
+      knownPlayers: ["a", "b"],
+      selectedPlayer: "a",
+      volume: { level: 9, muted: true },
+    });
+    expect(disk["player-store.json"]["player-store"]).toBe(
+      envelope({ knownPlayers: ["a", "b"], selectedPlayer: "a", volume: { level: 9, muted: true } }),
+    );
+  });
+
+  it("keeps working in memory and never writes a file that cannot be opened", async () => {
+    const disk = { "player-store.json": { "player-store": "kept" } };
+    const { fake } = start(disk, { unreadable: ["player-store.json"] });
+    const store = createPlayerStore();
+    store.getState().select("a");
+    await settle();
+    store.getState().select("b");
+    await settle();
+    expect(store.getState().selectedPlayer).toBe("b");
+    // The failed open is kept for the run: no second attempt, no set, no save.
+    expect(fake.calls.map((call) => call.cmd)).toEqual(["plugin:store|load"]);
+    expect(disk["player-store.json"]["player-store"]).toBe("kept");
+  });
+});

@@ -1,0 +1,113 @@
+import { create, type StateCreator } from "zustand";
+import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
+import { loadStore, type StoreFile } from "~/lib/shell/store";
+
+// The stored form of a persisted store: the compact JSON text T of {state, version}, wrapped as the
+// compact JSON text U of {json: T}. U is the string kept under the store's key.
+export const PersistedEnvelope = {
+  encode<S>(value: StorageValue<S>): string {
+    return JSON.stringify({ json: JSON.stringify(value) });
+  },
+
+  // Anything unusable reads as nothing stored, so the built-in state stays.
+  decode<S>(stored: unknown): StorageValue<S> | null {
+    if (typeof stored !== "string") return null;
+    const outer = parseJson(stored);
+    if (outer === null || typeof outer !== "object" || typeof (outer as { json?: unknown }).json !== "string") {
+      return null;
+    }
+    return (parseJson((outer as { json: string }).json) ?? null) as StorageValue<S> | null;
+  },
+};
+
+function parseJson(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+// Persistence of one store file: opened at first use and kept for the run. A file the plugin cannot open
+// makes every read and write fail for the run, so it is never overwritten.
+export class StoreFileStorage<S> implements PersistStorage<S> {
+  private file?: Promise<StoreFile>;
+  private writes: Promise<void> = Promise.resolve();
+
+  constructor(private readonly path: string) {}
+
+  private open(): Promise<StoreFile> {
+    this.file ??= loadStore(this.path);
+    return this.file;
+  }
+
+  async getItem(key: string): Promise<StorageValue<S> | null> {
+    const file = await this.open();
+    return PersistedEnvelope.decode<S>(await file.get(key));
+  }
+
+  setItem(key: string, value: StorageValue<S>): Promise<void> {
+    const text = PersistedEnvelope.encode(value);
+    return this.enqueue(async (file) => {
+      await file.set(key, text);
+      await file.save();
+    });
+  }
+
+  removeItem(key: string): Promise<void> {
+    return this.enqueue(async (file) => {
+      await file.delete(key);
+      await file.save();
+    });
+  }
+
+  // Writes go out one after another in the order of the changes; a failed one shows nothing and the next
+  // change writes the whole state again.
+  private enqueue(step: (file: StoreFile) => Promise<void>): Promise<void> {
+    this.writes = this.writes.then(async () => step(await this.open())).catch(() => {});
+    return this.writes;
+  }
+}
+
+// Every top-level stored member replaces the current one whole; operations stay the built-in ones.
+export function shallowMerge<S extends object>(stored: unknown, current: S): S {
+  if (stored === null || typeof stored !== "object" || Array.isArray(stored)) return current;
+  const merged: Record<string, unknown> = { ...(current as Record<string, unknown>), ...stored };
+  for (const [name, member] of Object.entries(current)) {
+    if (typeof member === "function") merged[name] = member;
+  }
+  return merged as S;
+}
+
+// A store persisted under `key` of the store file `path`, version 0, without migration.
+//
+// Nothing is written before the stored state has been read: a change made earlier lives in memory, the
+// read merges over it (stored members win), and then the merged state is written. Writing the built-in
+// state before the read would lose the user's data when the program quits in that window.
+export function persistedStore<S extends object>(path: string, key: string, initializer: StateCreator<S>) {
+  const files = new StoreFileStorage<S>(path);
+  let read = false;
+  let changedBeforeRead = false;
+  const storage: PersistStorage<S> = {
+    getItem: (name) => files.getItem(name),
+    setItem: (name, value) => {
+      if (read) return files.setItem(name, value);
+      changedBeforeRead = true;
+    },
+    removeItem: (name) => files.removeItem(name),
+  };
+  const store = create<S>()(
+    persist(initializer, {
+      name: key,
+      version: 0,
+      storage,
+      merge: shallowMerge,
+      onRehydrateStorage: () => () => {
+        read = true;
+        // Setting the same state notifies nobody but writes it.
+        if (changedBeforeRead) void store.setState(store.getState());
+      },
+    }),
+  );
+  return store;
+}

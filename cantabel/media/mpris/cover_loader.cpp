@@ -1,0 +1,40 @@
+#include "cover.hpp"
+
+namespace cantabel::mpris {
+namespace {
+
+constexpr std::size_t kCachedUrls = 16;
+constexpr auto kRetryFailedAfter = std::chrono::seconds(60);
+
+}  // namespace
+
+std::optional<CoverBytes> CoverLoader::load(const std::string& url) {
+  if (url.starts_with("file://")) return LoadFileCover(url, cap_);
+  if (url.starts_with("data:")) return LoadDataCover(url, cap_);
+  if (url.starts_with("https://")) return load_https(url);
+  return std::nullopt;
+}
+
+// A failed fetch is kept too, for a while, so that a dead URL is not asked again every second.
+std::optional<CoverBytes> CoverLoader::load_https(const std::string& url) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      if (it->url != url) continue;
+      if (!it->cover && now - it->fetched > kRetryFailedAfter) {
+        cache_.erase(it);
+        break;
+      }
+      cache_.splice(cache_.begin(), cache_, it);
+      return cache_.front().cover;
+    }
+  }
+  std::optional<CoverBytes> cover = FetchHttpsCover(url, cap_);
+  std::lock_guard lock(mutex_);
+  cache_.push_front({url, cover, now});
+  if (cache_.size() > kCachedUrls) cache_.pop_back();
+  return cover;
+}
+
+}  // namespace cantabel::mpris

@@ -1,0 +1,41 @@
+#pragma once
+// One MPRIS player as a session: Metadata gives the title, artist, length and art URL, Position and
+// PlaybackStatus are read on their own; PropertiesChanged and Seeked are its change events.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "bus.hpp"
+#include "cover.hpp"
+#include "media_source.hpp"
+#include "metadata.hpp"
+
+namespace cantabel::mpris {
+
+class MprisSession final : public Session {
+ public:
+  MprisSession(std::shared_ptr<Bus> bus, std::shared_ptr<CoverLoader> covers, std::string bus_name)
+      : bus_(std::move(bus)), covers_(std::move(covers)), bus_name_(std::move(bus_name)) {}
+
+  Result<std::string> source_app_user_model_id() override;
+  Result<std::optional<MediaProperties>> try_get_media_properties() override;
+  Result<Timeline> timeline_properties() override;
+  Result<PlaybackStatus> playback_status() override;
+  Result<EventToken> add_handler(SessionEvent event, ChangeHandler handler) override;
+  void remove_handler(SessionEvent event, EventToken token) noexcept override;
+
+ private:
+  [[nodiscard]] Result<VariantPtr> player_property(const char* name);
+  [[nodiscard]] Result<Metadata> metadata();
+  // Signals carry the player's unique name, so subscriptions match on it.
+  [[nodiscard]] Result<std::string> owner();
+
+  std::shared_ptr<Bus> bus_;
+  std::shared_ptr<CoverLoader> covers_;
+  std::string bus_name_;
+  std::mutex owner_mutex_;
+  std::string owner_;
+};
+
+}  // namespace cantabel::mpris

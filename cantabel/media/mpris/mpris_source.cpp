@@ -1,0 +1,104 @@
+#include "mpris_source.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "bus.hpp"
+#include "cover.hpp"
+#include "metadata.hpp"
+#include "mpris_session.hpp"
+
+namespace cantabel {
+namespace mpris {
+namespace {
+
+constexpr std::uint64_t kCoverCap = 10'485'760;
+
+class MprisSessionList final : public SessionList {
+ public:
+  MprisSessionList(std::shared_ptr<Bus> bus, std::shared_ptr<CoverLoader> covers, std::vector<std::string> names)
+      : bus_(std::move(bus)), covers_(std::move(covers)), names_(std::move(names)) {}
+
+  Result<std::uint32_t> size() override { return static_cast<std::uint32_t>(names_.size()); }
+  Result<std::shared_ptr<Session>> at(std::uint32_t index) override {
+    if (index >= names_.size()) return std::unexpected(SourceError{"index out of range"});
+    return std::make_shared<MprisSession>(bus_, covers_, names_[index]);
+  }
+
+ private:
+  std::shared_ptr<Bus> bus_;
+  std::shared_ptr<CoverLoader> covers_;
+  std::vector<std::string> names_;
+};
+
+class MprisManager final : public SessionManager, public std::enable_shared_from_this<MprisManager> {
+ public:
+  MprisManager(std::shared_ptr<Bus> bus, std::shared_ptr<CoverLoader> covers)
+      : bus_(std::move(bus)), covers_(std::move(covers)) {}
+
+  Result<std::shared_ptr<SessionList>> sessions() override {
+    const auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "ListNames", nullptr, G_VARIANT_TYPE("(as)"));
+    if (!reply) return std::unexpected(reply.error());
+    std::vector<std::string> names;
+    GVariantIter* iter = nullptr;
+    const gchar* name = nullptr;
+    g_variant_get(reply->get(), "(as)", &iter);
+    while (g_variant_iter_next(iter, "&s", &name)) {
+      const std::string_view text(name);
+      if (text.starts_with(kBusNamePrefix) && text.size() > kBusNamePrefix.size()) names.emplace_back(text);
+    }
+    g_variant_iter_free(iter);
+    std::sort(names.begin(), names.end());
+    return std::make_shared<MprisSessionList>(bus_, covers_, std::move(names));
+  }
+
+  Result<EventToken> add_sessions_changed(SessionsChangedHandler handler) override {
+    SignalMatch match{"org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+                      "org.mpris.MediaPlayer2", true};
+    return bus_->subscribe(match, [self = weak_from_this(), handler = std::move(handler)](GVariant*) {
+      if (const auto sender = self.lock()) handler(sender);
+    });
+  }
+
+  void remove_sessions_changed(EventToken token) noexcept override { bus_->unsubscribe(token); }
+
+ private:
+  std::shared_ptr<Bus> bus_;
+  std::shared_ptr<CoverLoader> covers_;
+};
+
+class MprisSource final : public MediaSource {
+ public:
+  // Nothing is set up per thread for D-Bus.
+  ThreadInit initialize_thread() override { return ThreadInit::OtherMode; }
+  void uninitialize_thread() noexcept override {}
+
+  Result<std::shared_ptr<SessionManager>> request_manager() override {
+    std::lock_guard lock(mutex_);
+    if (!bus_) {
+      auto connected = Bus::connect();
+      if (!connected) return std::unexpected(connected.error());
+      bus_ = std::move(*connected);
+    }
+    return std::make_shared<MprisManager>(bus_, covers_);
+  }
+
+  void shutdown() noexcept override {
+    std::lock_guard lock(mutex_);
+    if (bus_) bus_->shutdown();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<Bus> bus_;
+  std::shared_ptr<CoverLoader> covers_ = std::make_shared<CoverLoader>(kCoverCap);
+};
+
+}  // namespace
+}  // namespace mpris
+
+std::shared_ptr<MediaSource> MakeMprisSource() { return std::make_shared<mpris::MprisSource>(); }
+
+}  // namespace cantabel

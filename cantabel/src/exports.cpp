@@ -1,0 +1,201 @@
+#include <exception>
+
+#include "cantabel/cantabel.h"
+#include "library.hpp"
+#include "log.hpp"
+#include "seams.hpp"
+#include "state.hpp"
+#include "text.hpp"
+
+#define CANTABEL_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace cantabel {
+namespace {
+
+constexpr std::string_view kRegisterCallback = "RegisterCallback";
+constexpr std::string_view kSetup = "RegisterCallback::<lambda_1>::operator ()";
+
+constexpr const char* kComFailed = "COM initialization failed.";
+constexpr const char* kNoSession = "No media session found.";
+constexpr const char* kNoInfo = "Error getting media info";
+
+void start_monitor(const std::shared_ptr<MediaSource>& source) {
+  std::lock_guard lock(g_controlMutex);
+  if (g_monitorRunning || g_closing) return;
+  g_monitorRunning = true;
+  try {
+    *g_monitorThread = StartThread([source] { MonitorLoop(source); });
+  } catch (...) {
+    g_monitorRunning = false;  // a later setup may start one
+    throw;
+  }
+}
+
+// Puts the new registration in place and removes the one it replaces through the manager that holds it.
+void replace_sessions_changed(std::shared_ptr<SessionManager> holder, EventToken token) noexcept {
+  std::shared_ptr<SessionManager> previous_holder;
+  EventToken previous_token = 0;
+  {
+    std::lock_guard lock(g_managerMutex);
+    previous_holder = std::exchange(*g_sessionsChangedHolder, std::move(holder));
+    previous_token = std::exchange(g_sessionsChangedToken, token);
+  }
+  if (previous_holder) previous_holder->remove_sessions_changed(previous_token);
+}
+
+void remove_sessions_changed() noexcept { replace_sessions_changed(nullptr, 0); }
+
+void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
+  try {
+    auto requested = source->request_manager();
+    if (!requested) {
+      LogError("Failed to initialize session manager: " + ToValidUtf8(requested.error().message), kSetup);
+      return;
+    }
+    std::shared_ptr<SessionManager> manager = std::move(*requested);
+    if (!manager) {
+      LogError("Failed to get session manager", kSetup);
+      return;
+    }
+    if (g_closing) return;
+    InstallManager(manager);
+    start_monitor(source);
+    const auto token = manager->add_sessions_changed(
+        [](const std::shared_ptr<SessionManager>& from) { OnSessionsChanged(from); });
+    if (!token) {
+      LogError("Failed to initialize session manager: " + ToValidUtf8(token.error().message), kSetup);
+      return;
+    }
+    replace_sessions_changed(manager, *token);
+    UpdateSessions(manager);
+  } catch (...) {
+    LogError("Unknown error initializing session manager", kSetup);
+  }
+}
+
+template <typename T>
+T take(T& slot) {
+  return std::exchange(slot, T{});
+}
+
+void join_tracking_threads() noexcept {
+  std::vector<std::thread> setups;
+  {
+    std::lock_guard lock(g_controlMutex);
+    g_monitorRunning = false;
+    setups = take(*g_setupThreads);
+  }
+  for (auto& thread : setups) thread.join();
+  std::thread monitor;
+  {
+    std::lock_guard lock(g_controlMutex);
+    monitor = take(*g_monitorThread);
+  }
+  if (monitor.joinable()) monitor.join();
+  JoinNotifiers();
+}
+
+// The array text, or the fixed text that answers instead.
+std::expected<std::string, const char*> now_playing(MediaSource& source) {
+  const auto manager = source.request_manager();
+  if (!manager) return std::unexpected(kNoInfo);
+  nlohmann::json result = nlohmann::json::array();
+  const auto list = *manager ? (*manager)->sessions() : Result<std::shared_ptr<SessionList>>(nullptr);
+  if (!list) return std::unexpected(kNoInfo);
+  const auto count = *list ? (*list)->size() : Result<std::uint32_t>(0);
+  if (!count) return std::unexpected(kNoInfo);
+  for (std::uint32_t index = 0; index < *count; ++index) {
+    const auto session = (*list)->at(index);
+    if (!session) return std::unexpected(kNoInfo);
+    if (!*session) continue;
+    nlohmann::json record = BuildSessionJson(*session);
+    if (!record.is_null() && !record.empty()) result.push_back(std::move(record));
+  }
+  if (result.empty()) return std::unexpected(kNoSession);
+  return result.dump();
+}
+
+}  // namespace
+}  // namespace cantabel
+
+using namespace cantabel;
+
+CANTABEL_EXPORT void RegisterCallback(MediaCallback callback) {
+  try {
+    std::lock_guard registration(g_registrationMutex);
+    if (!*g_source) *g_source = MakeMediaSource();
+    const std::shared_ptr<MediaSource> source = *g_source;
+    const ThreadInit init = source->initialize_thread();
+    if (init == ThreadInit::Failed) {
+      LogError("COM initialization failed", kRegisterCallback);
+      return;
+    }
+    if (init == ThreadInit::Initialized) {
+      if (g_threadInitialized) source->uninitialize_thread();  // one count per registration is enough
+      g_threadInitialized = true;
+    }
+    try {
+      {
+        std::lock_guard lock(g_callbackMutex);
+        g_mediaCallback = callback;
+      }
+      g_closing = false;
+      std::lock_guard control(g_controlMutex);
+      g_setupThreads->push_back(StartThread([source] { SetupTracking(source); }));
+    } catch (...) {
+      LogError("Failed to setup callback", kRegisterCallback);
+    }
+  } catch (...) {
+    LogError("Failed to setup callback", kRegisterCallback);
+  }
+}
+
+CANTABEL_EXPORT void UnregisterCallback() {
+  try {
+    std::lock_guard registration(g_registrationMutex);
+    g_closing = true;
+    // No lock is held while joining: a notifier that claimed its report still takes g_callbackMutex.
+    join_tracking_threads();
+    const std::shared_ptr<MediaSource> source = take(*g_source);
+    {
+      std::lock_guard callback(g_callbackMutex);
+      {
+        std::vector<SessionState> dropped;
+        std::lock_guard sessions(g_sessionsMutex);
+        dropped.swap(*g_sessions);
+        dropped.clear();
+      }
+      remove_sessions_changed();
+      InstallManager(nullptr);
+      g_mediaCallback = nullptr;
+      if (source && std::exchange(g_threadInitialized, false)) source->uninitialize_thread();
+    }
+    // Events still queued in the back-end are drained here; they find nothing to change.
+    if (source) source->shutdown();
+  } catch (...) {
+  }
+}
+
+CANTABEL_EXPORT const char* GetNowPlaying() {
+  try {
+    const std::shared_ptr<MediaSource> source = MakeMediaSource();
+    const ThreadInit init = source->initialize_thread();
+    if (init == ThreadInit::Failed) {
+      source->shutdown();
+      return kComFailed;
+    }
+    std::expected<std::string, const char*> text = std::unexpected(kNoInfo);
+    try {
+      text = now_playing(*source);
+    } catch (...) {
+    }
+    if (init == ThreadInit::Initialized) source->uninitialize_thread();
+    source->shutdown();
+    if (!text) return text.error();
+    std::lock_guard lock(g_resultMutex);
+    *nowPlayingText = std::move(*text);
+    return nowPlayingText->c_str();
+  } catch (...) {
+    return kNoInfo;
+  }
+}

@@ -1,0 +1,151 @@
+#include <exception>
+#include <utility>
+
+#include "library.hpp"
+#include "log.hpp"
+#include "state.hpp"
+#include "text.hpp"
+
+namespace cantabel {
+namespace {
+
+constexpr std::string_view kUpdateSessions = "UpdateSessions";
+constexpr std::string_view kSessionsChangedHandler = "RegisterCallback::<lambda_1>::()::<lambda_1>::operator ()";
+
+// Empties g_sessions after a failed scan; destroying the records removes their registrations.
+void clear_sessions() noexcept {
+  std::vector<SessionState> dropped;
+  std::lock_guard lock(g_sessionsMutex);
+  dropped.swap(*g_sessions);
+  dropped.clear();
+}
+
+}  // namespace
+
+SessionState::SessionState(SessionState&& other) noexcept
+    : session(std::move(other.session)),
+      mediaPropertiesChangedToken(std::exchange(other.mediaPropertiesChangedToken, 0)),
+      playbackInfoChangedToken(std::exchange(other.playbackInfoChangedToken, 0)),
+      timelinePropertiesChangedToken(std::exchange(other.timelinePropertiesChangedToken, 0)) {}
+
+SessionState& SessionState::operator=(SessionState&& other) noexcept {
+  if (this != &other) {
+    release();
+    session = std::move(other.session);
+    mediaPropertiesChangedToken = std::exchange(other.mediaPropertiesChangedToken, 0);
+    playbackInfoChangedToken = std::exchange(other.playbackInfoChangedToken, 0);
+    timelinePropertiesChangedToken = std::exchange(other.timelinePropertiesChangedToken, 0);
+  }
+  return *this;
+}
+
+SessionState::~SessionState() { release(); }
+
+void SessionState::release() noexcept {
+  if (!session) return;
+  session->remove_handler(SessionEvent::MediaPropertiesChanged, mediaPropertiesChangedToken);
+  session->remove_handler(SessionEvent::PlaybackInfoChanged, playbackInfoChangedToken);
+  session->remove_handler(SessionEvent::TimelinePropertiesChanged, timelinePropertiesChangedToken);
+  session.reset();
+  mediaPropertiesChangedToken = playbackInfoChangedToken = timelinePropertiesChangedToken = 0;
+}
+
+void SetupSessionHandlers(SessionState& state) noexcept {
+  try {
+    const std::shared_ptr<Session> session = state.session;
+    const std::pair<SessionEvent, EventToken*> registrations[] = {
+        {SessionEvent::MediaPropertiesChanged, &state.mediaPropertiesChangedToken},
+        {SessionEvent::PlaybackInfoChanged, &state.playbackInfoChangedToken},
+        {SessionEvent::TimelinePropertiesChanged, &state.timelinePropertiesChangedToken},
+    };
+    for (const auto& [event, token] : registrations) {
+      const auto added = session->add_handler(event, [] { OnSessionChanged(); });
+      if (!added) return;  // the first failure ends the registrations, silently
+      *token = *added;
+    }
+  } catch (...) {
+  }
+}
+
+void OnSessionChanged() noexcept {
+  try {
+    ScheduleNotify();
+  } catch (...) {
+  }
+}
+
+void UpdateSessions(const std::shared_ptr<SessionManager>& manager) {
+  if (!manager) {
+    LogError("Manager is null", kUpdateSessions);
+    return;
+  }
+  std::vector<SessionState> fresh;
+  try {
+    const auto list = manager->sessions();
+    if (!list) {
+      LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(list.error().message), kUpdateSessions);
+      clear_sessions();
+      return;
+    }
+    if (!*list) {
+      LogError("GetSessions returned null", kUpdateSessions);
+      return;
+    }
+    const auto count = (*list)->size();
+    if (!count) {
+      LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(count.error().message), kUpdateSessions);
+      clear_sessions();
+      return;
+    }
+    for (std::uint32_t index = 0; index < *count; ++index) {
+      if (g_closing) return;  // a teardown is under way: nothing of this scan may stay in force
+      const auto session = (*list)->at(index);
+      if (!session) {
+        LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(session.error().message), kUpdateSessions);
+        fresh.clear();
+        clear_sessions();
+        return;
+      }
+      if (!*session) {
+        LogError("Encountered null session", kUpdateSessions);
+        continue;
+      }
+      try {
+        if (!IsSessionValid(*session)) continue;
+        SessionState state(*session);
+        SetupSessionHandlers(state);
+        fresh.push_back(std::move(state));
+        LogInfo("Processed media session: " + GetAppId(**session));
+      } catch (...) {
+        LogError("Unknown error processing session", kUpdateSessions);
+      }
+    }
+    {
+      std::vector<SessionState> previous;
+      std::lock_guard lock(g_sessionsMutex);
+      if (fresh.empty() || g_closing) return;  // `fresh` and its registrations go with the return
+      previous.swap(*g_sessions);
+      g_sessions->swap(fresh);
+      previous.clear();
+    }
+    ScheduleNotify();
+  } catch (const std::exception& error) {
+    LogError(std::string("UpdateSessions failed with standard error: ") + error.what(), kUpdateSessions);
+    fresh.clear();
+    clear_sessions();
+  } catch (...) {
+    LogError("UpdateSessions failed with unknown error", kUpdateSessions);
+    fresh.clear();
+    clear_sessions();
+  }
+}
+
+void OnSessionsChanged(const std::shared_ptr<SessionManager>& sender) noexcept {
+  try {
+    if (!g_closing) UpdateSessions(sender);
+  } catch (...) {
+    LogError("Exception in SessionsChanged handler", kSessionsChangedHandler);
+  }
+}
+
+}  // namespace cantabel

@@ -1,0 +1,50 @@
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "library.hpp"
+#include "text.hpp"
+
+namespace cantabel {
+namespace {
+
+bool starts_with(std::span<const std::byte> bytes, std::string_view prefix, std::size_t offset = 0) {
+  return bytes.size() >= offset + prefix.size() &&
+         std::memcmp(bytes.data() + offset, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+// Covers come from whatever a player names and are uploaded by the host, so only real images pass.
+bool IsImage(std::span<const std::byte> bytes) noexcept {
+  return starts_with(bytes, "\x89PNG\r\n\x1a\n") || starts_with(bytes, "\xFF\xD8\xFF") ||
+         starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a") ||
+         (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) || starts_with(bytes, "BM");
+}
+
+std::string ThumbnailToBase64(Thumbnail& thumbnail) noexcept {
+  try {
+    auto stream = thumbnail.open();
+    if (!stream || !*stream) return {};
+    const auto size = (*stream)->size();
+    if (!size || *size == 0 || *size > kMaxThumbnailBytes) return {};
+    // One read only: whatever it returns is what gets encoded.
+    const auto bytes = (*stream)->read(static_cast<std::uint32_t>(*size));
+    if (!bytes || bytes->empty() || !IsImage(*bytes)) return {};
+    return Base64Encode(*bytes);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string GetAppId(Session& session) noexcept {
+  try {
+    const auto id = session.source_app_user_model_id();
+    if (!id) return "Unknown";
+    return ToValidUtf8(*id);
+  } catch (...) {
+    return "Unknown";
+  }
+}
+
+}  // namespace cantabel

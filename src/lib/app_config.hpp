@@ -1,0 +1,24 @@
+#pragma once
+// Reading config/app.json: the application's identity, its windows and the plugins' settings.
+
+#include "appshell/config.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <string>
+
+namespace sablo {
+
+struct AppConfig {
+  appshell::Identity identity;
+  std::vector<appshell::WindowConfig> windows;
+  nlohmann::json plugins = nlohmann::json::object();
+};
+
+[[nodiscard]] std::expected<AppConfig, std::string> parse_app_config(const nlohmann::json& document);
+
+// "MAJOR.MINOR.PATCH" with an optional "-pre-release" and "+build", numbers without leading zeros.
+[[nodiscard]] bool is_semantic_version(std::string_view text);
+
+}  // namespace sablo

@@ -1,0 +1,57 @@
+#include "run_app.hpp"
+
+#include "command_table.hpp"
+#include "context_thread.hpp"
+#include "m3u8downloader/commands.hpp"
+#include "media_plugin.hpp"
+#include "native_commands.hpp"
+
+#include "appshell/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace sablo {
+
+namespace {
+
+constexpr int kStartFailure = 101;
+
+NativeCommandBodies command_bodies() {
+  NativeCommandBodies bodies;
+  bodies.shutdown_dll = media::shutdown_dll;
+  bodies.get_m3u8_playlists = [](const std::string& url) -> std::expected<nlohmann::json, std::string> {
+    auto variants = m3u8::get_m3u8_playlists(url);
+    if (!variants) return std::unexpected(variants.error());
+    return nlohmann::json(m3u8::to_json(*variants));
+  };
+  bodies.cancel_download = m3u8::cancel_download;
+  return bodies;
+}
+
+}  // namespace
+
+void run_app() {
+  appshell::Builder builder;
+  builder.plugin(media::make_media_plugin());
+  auto table = std::make_shared<CommandTable>(native_commands(command_bodies()));
+  builder.invoke_handler(
+      [table](appshell::App& app, appshell::Invoke& invoke) { return dispatch_command(*table, app, invoke); });
+
+  auto context = create_app_context_on_thread();
+  if (!context) {
+    if (context.error().kind == ContextThreadError::Kind::ThreadNotStarted)
+      std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", context.error().text.c_str());
+    else
+      std::fprintf(stderr, "failed to create the generated context: %s\n", context.error().text.c_str());
+    std::exit(kStartFailure);
+  }
+  auto ran = std::move(builder).run(std::move(context->config));
+  if (!ran) {
+    std::fprintf(stderr, "error while running the application: %s\n", ran.error().c_str());
+    std::exit(kStartFailure);
+  }
+}
+
+}  // namespace sablo

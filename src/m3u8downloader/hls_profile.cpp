@@ -1,0 +1,22 @@
+#include "hls_profile.hpp"
+
+namespace sablo::m3u8 {
+
+std::expected<net::Client, std::string> make_hls_client() {
+  net::ClientOptions options;
+  options.user_agent = std::string(hls_user_agent);
+  return net::Client::create(std::move(options));
+}
+
+net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel) {
+  net::Request request;
+  request.url = std::move(url);
+  request.cancel = cancel;
+  request.headers = {{"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};
+  if (range == RangeHeader::with) request.headers.emplace_back("Range", "bytes=0-");
+  request.headers.insert(request.headers.end(),
+                         {{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Site", "cross-site"}});
+  return request;
+}
+
+}  // namespace sablo::m3u8

@@ -1,0 +1,165 @@
+#include "hls_stream.hpp"
+
+#include "console.hpp"
+#include "converter.hpp"
+#include "file_output.hpp"
+#include "hls_profile.hpp"
+#include "playlist_text.hpp"
+#include "progress.hpp"
+#include "segment_download.hpp"
+
+#include <future>
+#include <semaphore>
+#include <unordered_set>
+
+namespace sablo::m3u8 {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char cancelled[] = "Download cancelled";
+constexpr auto cancel_poll = 50ms;
+
+struct SegmentEntry {
+  std::string url;
+  std::string line;
+  bool operator==(const SegmentEntry&) const = default;
+};
+
+struct SegmentEntryHash {
+  std::size_t operator()(const SegmentEntry& e) const noexcept {
+    std::size_t h = std::hash<std::string>{}(e.url);
+    return h ^ (std::hash<std::string>{}(e.line) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+};
+
+using SegmentResult = std::expected<std::filesystem::path, std::string>;
+
+// The distinct segment lines in the order they first occur; every occurrence is printed.
+std::vector<SegmentEntry> collect_segments(std::string_view text, const PlaylistBase& base) {
+  std::unordered_set<SegmentEntry, SegmentEntryHash> seen;
+  std::vector<SegmentEntry> segments;
+  for (std::string_view line : playlist_lines(text)) {
+    if (line.empty() || line.front() == '#') continue;
+    SegmentEntry entry{playlist_line_url(base, line), std::string(line)};
+    print_line("Adding TS file: " + entry.url + " -> " + entry.line);
+    if (seen.insert(entry).second) segments.push_back(std::move(entry));
+  }
+  return segments;
+}
+
+// Runs one chunk: all its segments start together and are joined in start order. On the first failure,
+// or when the job is cancelled, the chunk's other transfers are stopped; every task has ended on return.
+class Chunk {
+ public:
+  Chunk(const net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits)
+      : client_(client), folder_(folder), permits_(permits) {}
+
+  ~Chunk() {
+    stop_ = true;
+    for (auto& task : tasks_) {
+      if (task.valid()) task.wait();
+    }
+  }
+
+  [[nodiscard]] std::expected<void, std::string> start(const SegmentEntry& entry) {
+    permits_.acquire();
+    try {
+      tasks_.push_back(std::async(std::launch::async, [this, entry] { return run(entry); }));
+    } catch (const std::exception& e) {
+      permits_.release();
+      return std::unexpected(std::string("segment task could not start: ") + e.what());
+    }
+    return {};
+  }
+
+  // Calls on_saved for each success in start order; ends at the first failure.
+  template <typename OnSaved>
+  [[nodiscard]] std::expected<void, std::string> join(const std::atomic<bool>& cancel, OnSaved on_saved) {
+    for (auto& task : tasks_) {
+      while (task.wait_for(cancel_poll) != std::future_status::ready) {
+        if (cancel.load()) stop_ = true;
+      }
+      SegmentResult result = task.get();
+      if (!result) {
+        stop_ = true;
+        return std::unexpected(cancel.load() ? std::string(cancelled) : std::move(result.error()));
+      }
+      on_saved();
+    }
+    return {};
+  }
+
+ private:
+  SegmentResult run(const SegmentEntry& entry) noexcept {
+    struct Permit {
+      std::counting_semaphore<>& permits;
+      ~Permit() { permits.release(); }
+    } permit{permits_};
+    try {
+      return download_segment(entry.url, entry.line, folder_, client_, stop_);
+    } catch (const std::exception& e) {
+      return std::unexpected(std::string("segment task failed: ") + e.what());
+    }
+  }
+
+  const net::Client& client_;
+  const std::filesystem::path& folder_;
+  std::counting_semaphore<>& permits_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::future<SegmentResult>> tasks_;
+};
+
+}  // namespace
+
+std::expected<void, std::string> download_hls_stream(const StreamDownload& job) {
+  print_line("Starting download process");
+  print_line("M3U8 URL: " + job.m3u8_url);
+  print_line("Output path: " + job.output_path);
+  print_line("Temp dir: " + job.folder.string());
+
+  auto client = make_hls_client();
+  if (!client) return std::unexpected(client.error());
+  auto response = client->get(hls_request(job.m3u8_url, RangeHeader::with, &job.cancel));
+  if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
+  // Any status: the body is the playlist.
+  std::string text = net::body_text(*response);
+  response->body.clear();
+  print_line("Original m3u8 content:");
+  print_line(text);
+
+  auto base = playlist_base(job.m3u8_url);
+  if (!base) return std::unexpected(base.error());
+  std::vector<SegmentEntry> segments = collect_segments(text, *base);
+  std::size_t total = segments.size();
+  print_line("Found " + std::to_string(total) + " unique TS files");
+  job.emitter.emit(progress_event, 1);
+
+  std::counting_semaphore<> permits(segment_chunk_size);
+  std::int32_t done = 0;
+  for (std::size_t first = 0; first < total; first += segment_chunk_size) {
+    if (job.cancel.load()) return std::unexpected(cancelled);
+    Chunk chunk(*client, job.folder, permits);
+    std::size_t last = std::min(total, first + segment_chunk_size);
+    for (std::size_t i = first; i < last; ++i) {
+      if (auto started = chunk.start(segments[i]); !started) return started;
+    }
+    auto joined = chunk.join(job.cancel, [&] { job.emitter.emit(progress_event, segment_progress(++done, total)); });
+    if (!joined) return joined;
+  }
+
+  std::filesystem::path local_playlist = job.folder / local_playlist_name;
+  print_line("Writing playlist to " + local_playlist.string());
+  print_line("Playlist content:");
+  print_line(text);
+  auto file = create_file(local_playlist);
+  if (!file) return std::unexpected(file.error());
+  if (auto written = write_all(file->get(), text); !written) return written;
+  file->reset();
+
+  return run_conversion({job.emitter, job.converter_path, job.output_path, job.folder, local_playlist, job.cancel,
+                         job.duration_secs});
+}
+
+}  // namespace sablo::m3u8

@@ -1,0 +1,89 @@
+#include "line_reader.hpp"
+
+#include "appshell/os_error.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sablo::m3u8 {
+
+namespace {
+
+constexpr std::size_t read_size = 8 * 1024;
+constexpr char invalid_utf8[] = "stream did not contain valid UTF-8";
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i++]);
+    if (b < 0x80) continue;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    for (; need > 0; --need, ++i) {
+      if (i >= text.size()) return false;
+      auto c = static_cast<unsigned char>(text[i]);
+      if (c < lo || c > hi) return false;
+      lo = 0x80;
+      hi = 0xBF;
+    }
+  }
+  return true;
+}
+
+bool LineReader::take_line(std::string& line) {
+  std::size_t end = buffer_.find('\n');
+  if (end == std::string::npos && !(at_end_ && !buffer_.empty())) return false;
+  std::size_t cut = end == std::string::npos ? buffer_.size() : end + 1;
+  line.assign(buffer_, 0, end == std::string::npos ? buffer_.size() : end);
+  buffer_.erase(0, cut);
+  if (end != std::string::npos && line.ends_with('\r')) line.pop_back();
+  return true;
+}
+
+LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono::milliseconds> timeout) {
+  for (;;) {
+    if (take_line(line)) {
+      if (is_valid_utf8(line)) return Result::line;
+      error_ = invalid_utf8;
+      return Result::not_utf8;
+    }
+    if (at_end_) return Result::end;
+    if (timeout) {
+      pollfd p{fd_, POLLIN, 0};
+      int ready = ::poll(&p, 1, static_cast<int>(timeout->count()));
+      if (ready == 0) return Result::timed_out;
+      if (ready < 0 && errno == EINTR) continue;
+    }
+    char chunk[read_size];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = appshell::os_error_text(errno);
+      return Result::error;
+    }
+    if (n == 0) {
+      at_end_ = true;
+    } else {
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+}  // namespace sablo::m3u8

@@ -1,0 +1,31 @@
+#pragma once
+// Lines from a pipe, read 8 KiB at a time: a line ends at '\n', a '\r' before it goes too, and a line
+// must be valid UTF-8. Optionally waits with a time-out, so a silent writer cannot hold the reader.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace sablo::m3u8 {
+
+class LineReader {
+ public:
+  enum class Result { line, end, timed_out, not_utf8, error };
+
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // `line` holds the line for Result::line; error() the text for Result::not_utf8 and Result::error.
+  [[nodiscard]] Result next(std::string& line, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  [[nodiscard]] const std::string& error() const { return error_; }
+
+ private:
+  bool take_line(std::string& line);
+  int fd_;
+  std::string buffer_;
+  bool at_end_ = false;
+  std::string error_;
+};
+
+[[nodiscard]] bool is_valid_utf8(std::string_view text);
+
+}  // namespace sablo::m3u8

@@ -1,0 +1,56 @@
+#include "segment_download.hpp"
+
+#include "console.hpp"
+#include "file_output.hpp"
+#include "hls_profile.hpp"
+#include "http_status.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sablo::m3u8 {
+
+namespace {
+
+bool is_reserved_device_name(std::string_view name) {
+  std::string stem(name.substr(0, name.find('.')));
+  std::ranges::transform(stem, stem.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+}  // namespace
+
+bool is_plain_file_name(std::string_view line) {
+  if (line.empty() || line == "." || line == "..") return false;
+  if (line.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) return false;
+  return !is_reserved_device_name(line);
+}
+
+std::expected<std::filesystem::path, std::string> download_segment(const std::string& url, const std::string& line,
+                                                                   const std::filesystem::path& folder,
+                                                                   const net::Client& client,
+                                                                   const std::atomic<bool>& stop) {
+  print_line("Downloading " + url + " -> " + line);
+  // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
+  if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
+
+  auto response = client.get(hls_request(url, RangeHeader::without, &stop));
+  if (!response && response.error().stage == net::Error::Stage::request) return std::unexpected(response.error().text);
+  long status = response ? response->status : response.error().status;
+  if (status < 200 || status > 299) {
+    std::string text = "Failed to download TS file: HTTP " + status_text(status);
+    print_line(text);
+    return std::unexpected(text);
+  }
+
+  std::filesystem::path path = folder / line;
+  print_line("Saving to " + path.string());
+  auto file = create_file(path);
+  if (!file) return std::unexpected(file.error());
+  if (!response) return std::unexpected(response.error().text);
+  if (auto written = write_all(file->get(), response->body); !written) return std::unexpected(written.error());
+  return path;
+}
+
+}  // namespace sablo::m3u8

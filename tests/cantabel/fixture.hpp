@@ -1,0 +1,50 @@
+#pragma once
+// Shared set-up of the library's unit tests: a fresh fake source, short timings, a callback that records
+// every report, and a teardown through UnregisterCallback that leaves the library idle.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cantabel/cantabel.h"
+#include "fake_source.hpp"
+#include "seams.hpp"
+#include "state.hpp"
+
+namespace cantabel::testing {
+
+using namespace std::chrono_literals;
+
+// Every report the callback received, in order.
+class Reports {
+ public:
+  static void record(const char* json);
+  [[nodiscard]] static std::vector<std::string> all();
+  [[nodiscard]] static std::size_t count();
+  // Waits until at least `n` reports have arrived.
+  [[nodiscard]] static bool wait_for(std::size_t n, std::chrono::milliseconds timeout = 5s);
+  static void clear();
+};
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A session whose record is complete; the app id names it.
+  std::shared_ptr<fake::FakeSession> add_session(const std::string& app_id);
+  void track_sessions();  // one scan of the manager, as the setup does
+  void set_callback(MediaCallback callback);
+
+  std::shared_ptr<fake::FakeSource> source_;
+  std::shared_ptr<fake::FakeManager> manager_ = std::make_shared<fake::FakeManager>();
+};
+
+[[nodiscard]] std::vector<std::byte> Bytes(std::string_view text);
+[[nodiscard]] std::vector<std::byte> PngBytes(std::size_t size);
+
+}  // namespace cantabel::testing

@@ -1,0 +1,225 @@
+// Registration, setup, monitor and teardown with the fake source.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+#include "fixture.hpp"
+#include "library.hpp"
+
+namespace cantabel::testing {
+namespace {
+
+using ::testing::MatchesRegex;
+
+class LifecycleTest : public LibraryTest {
+ protected:
+  // Runs UnregisterCallback on a thread of its own.
+  std::future<void> unregister_async() { return std::async(std::launch::async, [] { UnregisterCallback(); }); }
+};
+
+TEST_F(LifecycleTest, TheFirstReportComesFromTheSetupAndNothingRunsAfterUnregister) {
+  const auto session = add_session("player");
+  RegisterCallback(&Reports::record);
+  ASSERT_TRUE(Reports::wait_for(1));
+  EXPECT_EQ(Reports::all()[0],
+            R"([{"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of player","position":0}])");
+  UnregisterCallback();
+  const std::size_t reports = Reports::count();
+  EXPECT_EQ(session->live_handlers(), 0);
+  EXPECT_EQ(manager_->live_sessions_changed(), 0);
+  EXPECT_EQ(source_->shutdowns(), 1);
+  EXPECT_EQ(source_->thread_balance(), 0);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Reports::count(), reports);
+  EXPECT_FALSE(CurrentManager());
+  std::lock_guard lock(g_sessionsMutex);
+  EXPECT_TRUE(g_sessions->empty());
+}
+
+TEST_F(LifecycleTest, SetupFailuresAreOneLineEachAndUnregisterStillCompletes) {
+  struct Case {
+    const char* what;
+    Result<std::shared_ptr<SessionManager>> answer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"null manager", std::shared_ptr<SessionManager>(),
+       "\\[Error\\] RegisterCallback::<lambda_1>::operator \\(\\)::[0-9]+ - Failed to get session manager\n"},
+      {"request fails", std::unexpected(SourceError{"no bus"}),
+       "\\[Error\\] RegisterCallback::<lambda_1>::operator \\(\\)::[0-9]+ - Failed to initialize session manager: no bus\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    source_->edit([&](fake::SourceScript& s) { s.requests = {c.answer}; });
+    ::testing::internal::CaptureStderr();
+    RegisterCallback(&Reports::record);
+    UnregisterCallback();  // joins the setup, so its line is written by now
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), MatchesRegex(c.line));
+    EXPECT_EQ(Reports::count(), 0u);
+  }
+}
+
+TEST_F(LifecycleTest, AFailedThreadSetUpStoresNothing) {
+  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
+  ::testing::internal::CaptureStderr();
+  RegisterCallback(&Reports::record);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              MatchesRegex("\\[Error\\] RegisterCallback::[0-9]+ - COM initialization failed\n"));
+  EXPECT_EQ(source_->manager_requests(), 0);
+  std::lock_guard lock(g_callbackMutex);
+  EXPECT_EQ(g_mediaCallback, nullptr);
+}
+
+std::latch* g_entered = nullptr;
+std::latch* g_release = nullptr;
+
+void blocking_callback(const char* json) {
+  Reports::record(json);
+  if (g_entered && g_release) {
+    g_entered->count_down();
+    g_release->wait();
+  }
+}
+
+TEST_F(LifecycleTest, UnregisterWaitsForARunningCallbackAndNoCallFollows) {
+  std::latch entered(1), release(1);
+  g_entered = &entered;
+  g_release = &release;
+  add_session("player");
+  RegisterCallback(&blocking_callback);
+  entered.wait();
+  auto unregistered = unregister_async();
+  EXPECT_EQ(unregistered.wait_for(300ms), std::future_status::timeout);
+  release.count_down();
+  unregistered.get();
+  const std::size_t reports = Reports::count();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(Reports::count(), reports);
+  g_entered = g_release = nullptr;
+}
+
+TEST_F(LifecycleTest, AScanKeepsRunningWhileACallbackHoldsTheCallbackLock) {
+  // The lock order: a report releases g_sessionsMutex before it calls the host, so a scan is not held up.
+  std::latch entered(1), release(1);
+  g_entered = &entered;
+  g_release = &release;
+  add_session("first");
+  RegisterCallback(&blocking_callback);
+  entered.wait();
+  const auto second = add_session("second");
+  auto scanned = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
+  EXPECT_EQ(scanned.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(second->live_handlers(), 3);
+  release.count_down();
+  UnregisterCallback();
+  g_entered = g_release = nullptr;
+}
+
+TEST_F(LifecycleTest, UnregisterWaitsForASetupStillRequestingItsManager) {
+  source_->request_gate.close();
+  add_session("player");
+  RegisterCallback(&Reports::record);
+  ASSERT_TRUE(source_->request_gate.wait_entered());
+  auto unregistered = unregister_async();
+  EXPECT_EQ(unregistered.wait_for(100ms), std::future_status::timeout);
+  source_->request_gate.open();
+  unregistered.get();
+  EXPECT_FALSE(CurrentManager()) << "the late setup installed nothing";
+  EXPECT_EQ(manager_->live_sessions_changed(), 0);
+  EXPECT_EQ(Reports::count(), 0u);
+}
+
+TEST_F(LifecycleTest, AScanInFlightDuringTheTeardownLeavesNothingInForce) {
+  const auto session = add_session("player");
+  RegisterCallback(&Reports::record);
+  ASSERT_TRUE(Reports::wait_for(1));
+  manager_->sessions_gate.close();
+  auto scan = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
+  ASSERT_TRUE(manager_->sessions_gate.wait_entered());
+  auto unregistered = unregister_async();
+  std::this_thread::sleep_for(50ms);
+  manager_->sessions_gate.open();
+  unregistered.get();
+  scan.get();
+  EXPECT_EQ(session->live_handlers(), 0);
+  EXPECT_EQ(manager_->live_sessions_changed(), 0);
+  std::lock_guard lock(g_sessionsMutex);
+  EXPECT_TRUE(g_sessions->empty());
+}
+
+TEST_F(LifecycleTest, TheMonitorReportsEveryTickAndRefreshesOnTheThirtieth) {
+  SetTimingForTests(5ms, 1ms);
+  const auto session = add_session("player");
+  auto fresh = std::make_shared<fake::FakeManager>();
+  fresh->edit([&](fake::ManagerScript& s) { s.sessions = {session}; });
+  // The first refresh fails, the second gives a new manager: the registration stays on the first one.
+  source_->edit([&](fake::SourceScript& s) {
+    s.requests = {std::shared_ptr<SessionManager>(manager_), std::unexpected(SourceError{"busy"})};
+    s.manager = fresh;
+  });
+  RegisterCallback(&Reports::record);
+  ASSERT_TRUE(Reports::wait_for(10));
+  const auto deadline = Clock::now() + 10s;
+  while (fresh->session_list_requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_GE(source_->manager_requests(), 3);
+  EXPECT_GE(fresh->session_list_requests(), 1) << "the refresh rescans with the new manager";
+  EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 1);
+  UnregisterCallback();
+  EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 0);
+  EXPECT_EQ(session->live_handlers(), 0);
+}
+
+TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChangedRegistration) {
+  add_session("player");
+  auto second_manager = std::make_shared<fake::FakeManager>();
+  second_manager->edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("other")}; });
+  source_->edit([&](fake::SourceScript& s) {
+    s.requests = {std::shared_ptr<SessionManager>(manager_), std::shared_ptr<SessionManager>(second_manager)};
+  });
+  RegisterCallback(nullptr);
+  RegisterCallback(&Reports::record);
+  ASSERT_TRUE(Reports::wait_for(1));
+  const auto deadline = Clock::now() + 5s;
+  while (second_manager->live_sessions_changed() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 1);
+  UnregisterCallback();
+  EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 0);
+}
+
+TEST_F(LifecycleTest, RegisterAgainAfterUnregisterStartsOver) {
+  add_session("player");
+  for (int round = 0; round < 2; ++round) {
+    Reports::clear();
+    RegisterCallback(&Reports::record);
+    EXPECT_TRUE(Reports::wait_for(2)) << "round " << round;  // the setup's report and a tick's
+    UnregisterCallback();
+  }
+  UnregisterCallback();  // a second call finds nothing to stop
+}
+
+class GetNowPlayingTest : public LibraryTest {};
+
+TEST_F(GetNowPlayingTest, AnswersWithTheArrayOrAFixedText) {
+  EXPECT_STREQ(GetNowPlaying(), "No media session found.");
+  const auto quiet = add_session("quiet");
+  quiet->edit([](fake::SessionScript& s) { s.no_properties = true; });
+  EXPECT_STREQ(GetNowPlaying(), "No media session found.");
+  add_session("");  // no validity test here: an empty app id still gives a record
+  EXPECT_STREQ(GetNowPlaying(),
+               R"([{"app":"","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of ","position":0}])");
+  EXPECT_EQ(source_->thread_balance(), 0);
+
+  manager_->edit([](fake::ManagerScript& s) { s.size_error = SourceError{"x"}; });
+  EXPECT_STREQ(GetNowPlaying(), "Error getting media info");
+  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
+  EXPECT_STREQ(GetNowPlaying(), "COM initialization failed.");
+  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::OtherMode; });
+  manager_->edit([](fake::ManagerScript& s) { s.size_error.reset(); });
+  EXPECT_EQ(GetNowPlaying()[0], '[') << "a thread set up otherwise still works";
+}
+
+}  // namespace
+}  // namespace cantabel::testing

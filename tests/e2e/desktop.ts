@@ -1,0 +1,147 @@
+import { execFile } from "node:child_process";
+import { randomUUID } from "node:crypto";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { Child, RUN_MARKER, processesOfRun, sweepRun, waitFor } from "./processes";
+
+const run = promisify(execFile);
+
+export interface DesktopOptions {
+  // Bare Xvfb has no window manager, so minimize, maximize and focus requests go unanswered.
+  windowManager?: boolean;
+  // Kept after the run when set (logs, store files); otherwise removed.
+  keepFolder?: boolean;
+}
+
+export interface Folders {
+  root: string;
+  home: string;
+  data: string;
+  config: string;
+  cache: string;
+  runtime: string;
+  logs: string;
+}
+
+function makeFolders(): Folders {
+  const root = mkdtempSync(join(tmpdir(), "sablo-e2e-"));
+  const folders = {
+    root,
+    home: join(root, "home"),
+    data: join(root, "home/.local/share"),
+    config: join(root, "home/.config"),
+    cache: join(root, "home/.cache"),
+    runtime: join(root, "runtime"),
+    logs: join(root, "logs"),
+  };
+  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
+  return folders;
+}
+
+// Desktops not yet stopped. Should the test process end without its clean-up (a worker torn down, an
+// interrupt), their processes are killed on the way out, since they live in process groups of their own.
+const running = new Set<Desktop>();
+process.once("exit", () => {
+  for (const desktop of running) desktop.kill();
+});
+
+// A desktop of its own for one test file: fresh HOME and XDG folders, an X server, a session bus and
+// optionally a window manager. Everything started inside it carries the run's marker, so `stop` leaves no
+// process behind, activated bus services included.
+export class Desktop {
+  private readonly children: Child[] = [];
+
+  private constructor(
+    readonly runId: string,
+    readonly folders: Folders,
+    readonly env: NodeJS.ProcessEnv,
+    private readonly keepFolder: boolean,
+  ) {}
+
+  static async start(options: DesktopOptions = {}): Promise<Desktop> {
+    const runId = randomUUID();
+    const folders = makeFolders();
+    const env: NodeJS.ProcessEnv = {
+      PATH: process.env.PATH,
+      LANG: "C.UTF-8",
+      HOME: folders.home,
+      XDG_DATA_HOME: folders.data,
+      XDG_CONFIG_HOME: folders.config,
+      XDG_CACHE_HOME: folders.cache,
+      XDG_RUNTIME_DIR: folders.runtime,
+      // No accessibility bus: it would start another daemon per run and slows every launch.
+      NO_AT_BRIDGE: "1",
+      // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs a second per
+      // launch, so runs share one as a user's launches do. It holds no state of the program.
+      GST_REGISTRY: join(tmpdir(), "sablo-e2e-gstreamer-registry.bin"),
+      [RUN_MARKER]: runId,
+    };
+    const desktop = new Desktop(runId, folders, env, options.keepFolder ?? false);
+    running.add(desktop);
+    try {
+      await desktop.startX();
+      await desktop.startBus();
+      if (options.windowManager) await desktop.startWindowManager();
+    } catch (error) {
+      await desktop.stop();
+      throw error;
+    }
+    return desktop;
+  }
+
+  log(name: string): string {
+    return join(this.folders.logs, `${name}.log`);
+  }
+
+  // Starts a child inside this desktop; it is stopped with the desktop.
+  spawn(name: string, command: string, args: string[], env: NodeJS.ProcessEnv = {}, extraPipes = 0): Child {
+    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, log: this.log(name), extraPipes });
+    this.children.push(child);
+    return child;
+  }
+
+  private async startX(): Promise<void> {
+    // -displayfd picks a free display and writes its number once the server accepts clients.
+    const xvfb = this.spawn("xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {}, 1);
+    this.env.DISPLAY = `:${await xvfb.readLine(3, 10_000)}`;
+  }
+
+  private async startBus(): Promise<void> {
+    const bus = this.spawn("dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {}, 1);
+    this.env.DBUS_SESSION_BUS_ADDRESS = await bus.readLine(3, 10_000);
+  }
+
+  private async startWindowManager(): Promise<void> {
+    this.spawn("openbox", "openbox", ["--sm-disable"]);
+    await waitFor(
+      async () => {
+        const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: this.env, timeout: 2000 });
+        return stdout.includes("window id") ? true : undefined;
+      },
+      10_000,
+      "openbox",
+    );
+  }
+
+  async stop(): Promise<void> {
+    for (const child of this.children.reverse()) await child.stop();
+    await sweepRun(this.runId);
+    running.delete(this);
+    if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 3 });
+  }
+
+  // At once and without waiting, for a process that is about to end.
+  kill(): void {
+    for (const child of this.children) child.kill();
+    for (const pid of processesOfRun(this.runId)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // ended meanwhile
+      }
+    }
+    if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,61 @@
+import { existsSync } from "node:fs";
+import { resolve } from "node:path";
+import { Desktop, type DesktopOptions } from "./desktop";
+import { freePort, waitFor } from "./processes";
+import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
+
+export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");
+export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+export const sabloBuilt = existsSync(SABLO);
+
+export interface LaunchOptions extends DesktopOptions {
+  browser: BrowserOptions;
+  // Added to the environment of the driver and so of the browser it starts.
+  env?: NodeJS.ProcessEnv;
+}
+
+export interface ProgramOptions extends DesktopOptions {
+  // The test configuration file (see tests/fakes/test_config.ts).
+  testConfig?: string;
+}
+
+// One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
+export class Launched {
+  private constructor(
+    readonly desktop: Desktop,
+    readonly driver: WebDriver,
+    readonly driverPid: number,
+    readonly session: Session,
+    // When the new-session request, which makes the driver start the browser, was sent (epoch ms).
+    readonly launchedAt: number,
+  ) {}
+
+  static async start(options: LaunchOptions): Promise<Launched> {
+    const desktop = await Desktop.start(options);
+    try {
+      const port = await freePort();
+      const driver = new WebDriver(`http://127.0.0.1:${port}`);
+      const child = desktop.spawn("webdriver", "WebKitWebDriver", [`--port=${port}`], options.env);
+      await waitFor(() => driver.ready().then((ready) => (ready ? true : undefined)), 10_000, "WebKitWebDriver");
+      const launchedAt = Date.now();
+      const session = await driver.newSession(options.browser);
+      return new Launched(desktop, driver, child.pid, session, launchedAt);
+    } catch (error) {
+      await desktop.stop();
+      throw error;
+    }
+  }
+
+  // The program itself: it accepts the driver's automation only with SABLO_AUTOMATION=1, and moves its
+  // service addresses and trusted CA to the fakes when SABLO_TEST_CONFIG names a file.
+  static program(options: ProgramOptions = {}): Promise<Launched> {
+    const env: NodeJS.ProcessEnv = { SABLO_AUTOMATION: "1" };
+    if (options.testConfig) env.SABLO_TEST_CONFIG = options.testConfig;
+    return Launched.start({ ...options, env, browser: { binary: SABLO, args: ["--automation"] } });
+  }
+
+  async stop(): Promise<void> {
+    await this.session.delete().catch(() => {});
+    await this.desktop.stop();
+  }
+}

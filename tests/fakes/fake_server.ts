@@ -1,0 +1,102 @@
+import { createServer as createHttpServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import { createServer as createHttpsServer } from "node:https";
+import type { AddressInfo, Socket } from "node:net";
+import { type WebSocket, WebSocketServer } from "ws";
+import type { Certificates } from "./certificates";
+
+export interface RecordedRequest {
+  method: string;
+  // Path with query, as the client sent it.
+  path: string;
+  headers: IncomingMessage["headers"];
+  body: string;
+}
+
+export interface Reply {
+  status?: number;
+  headers?: Record<string, string>;
+  // A string or Buffer is sent as it is; anything else as JSON.
+  body?: unknown;
+}
+
+export type Route = Reply | ((request: RecordedRequest) => Reply | Promise<Reply>);
+
+// A loopback stand-in for one outside service: scripted routes by method and path (query ignored), every
+// request recorded in order, unrouted requests answered 404, and WebSocket endpoints on the same port.
+// With certificates it speaks HTTPS (and WSS); without, plain HTTP.
+export class FakeServer {
+  readonly requests: RecordedRequest[] = [];
+  private readonly routes = new Map<string, Route>();
+  private readonly sockets = new Map<string, WebSocketServer>();
+  private readonly connections = new Set<Socket>();
+
+  private constructor(
+    private readonly server: Server,
+    readonly scheme: "http" | "https",
+  ) {
+    server.on("request", (req, res) => void this.answer(req, res));
+    server.on("connection", (socket: Socket) => {
+      this.connections.add(socket);
+      socket.once("close", () => this.connections.delete(socket));
+    });
+    server.on("upgrade", (req: IncomingMessage, socket: Socket, head: Buffer) => {
+      const endpoint = this.sockets.get(new URL(req.url ?? "/", "http://fake").pathname);
+      if (!endpoint) return socket.destroy();
+      endpoint.handleUpgrade(req, socket, head, (ws) => endpoint.emit("connection", ws, req));
+    });
+  }
+
+  static async start(certificates?: Certificates): Promise<FakeServer> {
+    const server = certificates ? createHttpsServer({ cert: certificates.cert, key: certificates.key }) : createHttpServer();
+    const fake = new FakeServer(server, certificates ? "https" : "http");
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    return fake;
+  }
+
+  get port(): number {
+    return (this.server.address() as AddressInfo).port;
+  }
+
+  // The base address under a host name (which must resolve to loopback), or 127.0.0.1.
+  origin(host = "127.0.0.1"): string {
+    return `${this.scheme}://${host}:${this.port}`;
+  }
+
+  route(method: string, path: string, route: Route): this {
+    this.routes.set(`${method.toUpperCase()} ${path}`, route);
+    return this;
+  }
+
+  websocket(path: string, onConnection: (socket: WebSocket, request: IncomingMessage) => void): this {
+    const endpoint = new WebSocketServer({ noServer: true });
+    endpoint.on("connection", onConnection);
+    this.sockets.set(path, endpoint);
+    return this;
+  }
+
+  private async answer(req: IncomingMessage, res: ServerResponse): Promise<void> {
+    const chunks: Buffer[] = [];
+    for await (const chunk of req) chunks.push(chunk as Buffer);
+    const request = { method: req.method ?? "GET", path: req.url ?? "/", headers: req.headers, body: Buffer.concat(chunks).toString() };
+    this.requests.push(request);
+    const route = this.routes.get(`${request.method} ${new URL(request.path, "http://fake").pathname}`);
+    try {
+      const reply = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const raw = typeof reply.body === "string" || Buffer.isBuffer(reply.body);
+      const body = reply.body === undefined ? "" : raw ? (reply.body as string | Buffer) : JSON.stringify(reply.body);
+      const type = raw ? "text/plain; charset=utf-8" : "application/json";
+      res.writeHead(reply.status ?? 200, { "content-type": type, ...reply.headers }).end(body);
+    } catch (error) {
+      res.writeHead(500, { "content-type": "text/plain" }).end(`fake route failed: ${String(error)}`);
+    }
+  }
+
+  async close(): Promise<void> {
+    for (const endpoint of this.sockets.values()) {
+      for (const client of endpoint.clients) client.terminate();
+      endpoint.close();
+    }
+    for (const socket of this.connections) socket.destroy();
+    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+  }
+}

@@ -1,0 +1,71 @@
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { request } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type ClientOptions, WebSocket } from "ws";
+import { type Certificates, makeCertificates } from "./certificates";
+import { FakeServer } from "./fake_server";
+
+const HOST = "api.mv.localhost";
+let dir: string;
+let certificates: Certificates;
+let fake: FakeServer;
+
+beforeAll(async () => {
+  dir = mkdtempSync(join(tmpdir(), "sablo-fakes-"));
+  certificates = makeCertificates(dir, [HOST]);
+  fake = await FakeServer.start(certificates);
+});
+
+afterAll(async () => {
+  await fake?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+// A real TLS client that connects to loopback while naming `servername`, as the program does for a fake host.
+function get(path: string, servername: string, trustTestCa = true): Promise<{ status: number; body: string }> {
+  return new Promise((resolve, reject) => {
+    const ca = trustTestCa ? readFileSync(certificates.caFile) : undefined;
+    const req = request({ host: "127.0.0.1", port: fake.port, path, servername, ca, timeout: 5000 }, (res) => {
+      let body = "";
+      res.on("data", (chunk) => (body += chunk));
+      res.on("end", () => resolve({ status: res.statusCode ?? 0, body }));
+    });
+    req.on("error", reject).on("timeout", () => req.destroy(new Error("timeout"))).end();
+  });
+}
+
+describe("fakes", () => {
+  it.each([
+    { name: "the named host with the test CA", servername: HOST, trust: true, error: undefined },
+    { name: "another host", servername: "api.moravel.example", trust: true, error: "ERR_TLS_CERT_ALTNAME_INVALID" },
+    { name: "a client without the test CA", servername: HOST, trust: false, error: "UNABLE_TO_VERIFY_LEAF_SIGNATURE" },
+  ])("TLS verification for $name", async ({ servername, trust, error }) => {
+    const result = get("/health", servername, trust);
+    if (error) await expect(result).rejects.toMatchObject({ code: error });
+    else expect((await result).status).toBe(404);
+  });
+
+  it("answers scripted routes, records requests and refuses unrouted paths", async () => {
+    fake.route("GET", "/api/v1/health", { body: { ok: true } }).route("GET", "/echo", (req) => ({ status: 201, body: req.path }));
+    expect(await get("/api/v1/health?x=1", HOST)).toEqual({ status: 200, body: '{"ok":true}' });
+    expect(await get("/echo?q=a%20b", HOST)).toEqual({ status: 201, body: "/echo?q=a%20b" });
+    expect((await get("/nothing", HOST)).status).toBe(404);
+    expect(fake.requests.map((r) => r.path).slice(-3)).toEqual(["/api/v1/health?x=1", "/echo?q=a%20b", "/nothing"]);
+  });
+
+  it("runs WebSocket endpoints over TLS on the same port", async () => {
+    fake.websocket("/ws", (socket) => socket.on("message", (data) => socket.send(`echo ${String(data)}`)));
+    // ws hands `servername` on to TLS; its types only leave it out.
+    const options = { ca: readFileSync(certificates.caFile), servername: HOST } as ClientOptions;
+    const client = new WebSocket(`wss://127.0.0.1:${fake.port}/ws`, options);
+    const reply = await new Promise<string>((resolve, reject) => {
+      client.on("open", () => client.send("hi"));
+      client.on("message", (data) => resolve(String(data)));
+      client.on("error", reject);
+    });
+    client.close();
+    expect(reply).toBe("echo hi");
+  });
+});

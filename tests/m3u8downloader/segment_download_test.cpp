@@ -1,0 +1,116 @@
+#include "segment_download.hpp"
+
+#include "hls_profile.hpp"
+#include "http_test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using sablo::m3u8::download_segment;
+using sablo::test::Answer;
+using sablo::test::HttpTestServer;
+
+class SegmentDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string dir = (std::filesystem::temp_directory_path() / "sablo-segment-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    folder_ = dir;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::expected<std::filesystem::path, std::string> fetch(const HttpTestServer& server, const std::string& line,
+                                                          const std::string& path = "/seg") {
+    return download_segment(server.base_url() + path, line, folder_, *client_, stop_);
+  }
+
+  static std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path folder_;
+  std::expected<sablo::net::Client, std::string> client_ = sablo::m3u8::make_hls_client();
+  std::atomic<bool> stop_{false};
+};
+
+Answer with_status(int status, std::string body = "data") {
+  Answer a;
+  a.status = status;
+  a.body = std::move(body);
+  return a;
+}
+
+TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
+  HttpTestServer server(HttpTestServer::routes({{"/seg", with_status(200, std::string("\0ts\xFF", 4))}}));
+  std::ofstream(folder_ / "a.ts") << "old content that is longer";
+  auto saved = fetch(server, "a.ts");
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  EXPECT_EQ(*saved, folder_ / "a.ts");
+  EXPECT_EQ(read(*saved), std::string("\0ts\xFF", 4));
+
+  sablo::test::Headers expected = {{"Host", server.base_url().substr(7)},
+                                   {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},
+                                   {"Accept", "*/*"},
+                                   {"Accept-Language", "en-US,en;q=0.9"},
+                                   {"Accept-Encoding", "gzip, deflate, br"},
+                                   {"Sec-Fetch-Dest", "empty"},
+                                   {"Sec-Fetch-Mode", "cors"},
+                                   {"Sec-Fetch-Site", "cross-site"}};
+  EXPECT_EQ(server.requests().at(0).headers, expected);
+}
+
+TEST_F(SegmentDownload, StatusOutside2xxFailsWithTheFixedPhraseAndWritesNothing) {
+  HttpTestServer server(HttpTestServer::routes({{"/299", with_status(299)},
+                                                {"/300", with_status(300)},
+                                                {"/404", with_status(404)},
+                                                {"/499", with_status(499)},
+                                                {"/empty", with_status(200, "")}}));
+  EXPECT_TRUE(fetch(server, "ok.ts", "/299").has_value());
+  EXPECT_EQ(fetch(server, "b.ts", "/300").error(), "Failed to download TS file: HTTP 300 Multiple Choices");
+  EXPECT_EQ(fetch(server, "c.ts", "/404").error(), "Failed to download TS file: HTTP 404 Not Found");
+  EXPECT_EQ(fetch(server, "d.ts", "/499").error(), "Failed to download TS file: HTTP 499 <unknown status code>");
+  for (const char* name : {"b.ts", "c.ts", "d.ts"}) EXPECT_FALSE(std::filesystem::exists(folder_ / name)) << name;
+
+  auto empty = fetch(server, "e.ts", "/empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(std::filesystem::file_size(*empty), 0u);
+}
+
+TEST_F(SegmentDownload, NamesThatLeaveTheFolderAreRefusedBeforeAnyRequest) {
+  HttpTestServer server(HttpTestServer::routes({{"/seg", with_status(200)}}));
+  const std::string refused[] = {"../x.ts", "/etc/x", "a\\b", "C:x.ts", "..", ".", "", "CON.ts", "nul", "com1",
+                                 "LPT9.log", std::string("a\0b.ts", 6), "http://other.test/x.ts"};
+  for (const auto& line : refused) {
+    auto r = fetch(server, line);
+    ASSERT_FALSE(r.has_value()) << line;
+    EXPECT_EQ(r.error(), "Invalid TS file name: " + line);
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+
+  for (const char* fine : {"a..b.ts", "COM0.ts", "console.ts", "seg.ts?x=1"}) EXPECT_TRUE(fetch(server, fine).has_value()) << fine;
+}
+
+TEST_F(SegmentDownload, ABodyThatBreaksOffLeavesAnEmptyFileAndTheClientText) {
+  Answer broken = with_status(200, std::string(4096, 'x'));
+  broken.fault = Answer::Fault::drop_body;
+  Answer dropped;
+  dropped.fault = Answer::Fault::drop;
+  HttpTestServer server(HttpTestServer::routes({{"/broken", broken}, {"/dropped", dropped}}));
+
+  auto r = fetch(server, "b.ts", "/broken");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("error reading response body from url (")) << r.error();
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "b.ts"), 0u);
+
+  auto d = fetch(server, "d.ts", "/dropped");
+  ASSERT_FALSE(d.has_value());
+  EXPECT_TRUE(d.error().starts_with("error sending request for url (")) << d.error();
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "d.ts"));
+}
+
+}  // namespace

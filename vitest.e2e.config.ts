@@ -1,0 +1,14 @@
+import { defineConfig } from "vitest/config";
+
+// End-to-end tests: real WebKit processes on desktops of their own, and the fakes they talk to.
+export default defineConfig({
+  test: {
+    include: ["tests/e2e/**/*.e2e.test.ts", "tests/fakes/**/*.test.ts"],
+    environment: "node",
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    teardownTimeout: 30_000,
+    // Each file runs its own X server and WebKit; the machine's cores are shared.
+    maxWorkers: 2,
+  },
+});
