@@ -7,6 +7,13 @@
 #include "native_commands.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/plugins/clipboard.hpp"
+#include "appshell/plugins/dialog.hpp"
+#include "appshell/plugins/http.hpp"
+#include "appshell/plugins/notification.hpp"
+#include "appshell/plugins/shell.hpp"
+#include "appshell/plugins/store.hpp"
+#include "appshell/plugins/updater.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +41,15 @@ NativeCommandBodies command_bodies() {
 
 void run_app() {
   appshell::Builder builder;
+  builder.plugin(appshell::make_dialog_plugin());
+  builder.plugin(appshell::make_http_plugin());
+  builder.plugin(appshell::make_shell_plugin());
   builder.plugin(media::make_media_plugin());
+  builder.plugin(appshell::make_notification_plugin());
+  builder.plugin(appshell::make_clipboard_plugin());
+  builder.plugin(appshell::make_store_plugin());
+  // Registered by the setup hook once that exists.
+  builder.plugin(appshell::make_updater_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies()));
   builder.invoke_handler(
       [table](appshell::App& app, appshell::Invoke& invoke) { return dispatch_command(*table, app, invoke); });
