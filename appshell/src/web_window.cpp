@@ -199,6 +199,14 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(Impl::on_load_changed), impl_.get());
   g_signal_connect(impl_->view, "permission-request", G_CALLBACK(Impl::on_permission_request), impl_.get());
+  // Our own origin starts out allowed, so the page's Notification.permission reads "granted" at once.
+  {
+    std::string own(kOwnOrigin);
+    Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(webkit_security_origin_new_for_uri(own.c_str()));
+    GList* allowed = g_list_append(nullptr, origin.get());
+    webkit_web_context_initialize_notification_permissions(webkit_web_view_get_context(impl_->view), allowed, nullptr);
+    g_list_free(allowed);
+  }
   g_signal_connect(impl_->view, "show-notification", G_CALLBACK(Impl::on_show_notification), impl_.get());
 
   load(config.url);
