@@ -1,4 +1,5 @@
 import { execFile } from "node:child_process";
+import { createHash, generateKeyPairSync, sign } from "node:crypto";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -13,6 +14,18 @@ import { invoke, programForFile } from "./program";
 
 const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";
+const RELEASE_HOST = "releases.mv.localhost";
+
+// A minisign signature (prehashed form) of `data` by a key made here, which the program does not trust.
+function minisign(data: Buffer): string {
+  const { privateKey } = generateKeyPairSync("ed25519");
+  const keyId = Buffer.from("0123456789abcdef", "hex");
+  const signature = sign(null, createHash("blake2b512").update(data).digest(), privateKey);
+  const trusted = "timestamp:1 file:sablo.tar.gz";
+  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), privateKey);
+  const line = Buffer.concat([Buffer.from("ED"), keyId, signature]).toString("base64");
+  return `untrusted comment: signature from minisign secret key\n${line}\ntrusted comment: ${trusted}\n${global.toString("base64")}\n`;
+}
 const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
 
 const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
@@ -26,11 +39,27 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
   let fake: FakeServer;
   const program = programForFile(async () => {
     dir = mkdtempSync(join(tmpdir(), "sablo-services-"));
-    certificates = makeCertificates(dir, [FAKE_HOST]);
+    certificates = makeCertificates(dir, [FAKE_HOST, RELEASE_HOST]);
     fake = await FakeServer.start(certificates);
+    const pkg = Buffer.alloc(200_000, 7);
+    fake.route("GET", "/sablo.tar.gz", { body: pkg, headers: { "content-length": String(pkg.length) } });
+    fake.route("GET", "/update.json", {
+      body: {
+        version: "0.5.0",
+        notes: "Fixes",
+        pub_date: "2026-12-01T10:00:00Z",
+        platforms: Object.fromEntries(["linux-x86_64", "linux-aarch64"].map((platform) => [platform, {
+          url: `${fake.origin(RELEASE_HOST)}/sablo.tar.gz`,
+          signature: Buffer.from(minisign(pkg)).toString("base64"),
+        }])),
+      },
+    });
     fake.route("GET", "/hello", { body: "hello", headers: { "x-dup": "  padded  " } });
     fake.route("GET", "/escape", { status: 302, headers: { location: `${fake.origin("localhost")}/hello` } });
-    return { windowManager: true, testConfig: writeTestConfig(dir, { moravel_api: fake.origin(FAKE_HOST) }, certificates) };
+    return { windowManager: true, testConfig: writeTestConfig(dir, {
+        moravel_api: fake.origin(FAKE_HOST),
+        updater_endpoint: `${fake.origin(RELEASE_HOST)}/update.json`,
+      }, certificates) };
   });
   afterAll(async () => {
     await fake?.close();
@@ -143,5 +172,26 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
     await xdotool("windowactivate", "--sync", id);
     await xdotool("key", "Escape");
     expect(await cancelled).toBeNull();
+  });
+
+  it("updater: checks with the branch header, reports progress in order and refuses a package the built-in key did not sign", async () => {
+    const got = (await program().session.executeAsync(
+      `const done = arguments[0];
+       const b = window.__SABLO__;
+       const events = [];
+       const channel = b.transformCallback((message) => events.push(message));
+       b.invoke("plugin:updater|check", { headers: [["x-branch", "nightly"]] })
+         .then((update) => b.invoke("plugin:updater|download_and_install", { rid: update.rid, onEvent: "__CHANNEL__:" + channel })
+           .then(() => done({ update, events }), (error) => done({ update, events, error: String(error) })))
+         .catch((error) => done({ error: String(error) }));`,
+    )) as { update: { version: string; currentVersion: string }; events: { event: string; data?: Record<string, number> }[]; error: string };
+    expect(got.update).toMatchObject({ version: "0.5.0", currentVersion: "0.4.2" });
+    expect(fake.requests.find((r) => r.path === "/update.json")?.headers["x-branch"]).toBe("nightly");
+    expect(got.events[0]).toEqual({ event: "Started", data: { contentLength: 200_000 } });
+    expect(got.events.at(-1)).toEqual({ event: "Finished" });
+    const progress = got.events.slice(1, -1);
+    expect(progress.every((e) => e.event === "Progress")).toBe(true);
+    expect(progress.reduce((sum, e) => sum + (e.data?.chunkLength ?? 0), 0)).toBe(200_000);
+    expect(got.error).toMatch(/^the package was signed with another key \(key id EFCDAB8967452301, expected [0-9A-F]{16}\)$/);
   });
 });
