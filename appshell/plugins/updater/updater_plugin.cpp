@@ -65,7 +65,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const sablo::net
   return std::move(*release);
 }
 
-Result check(App& app, const Json& settings, const Json& args) {
+Result check(App& app, const sablo::net::Client& client, const Json& settings, const Json& args) {
   auto headers = header_pairs_arg(args.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
   const std::string& version = app.config().identity.version;
@@ -76,7 +76,7 @@ Result check(App& app, const Json& settings, const Json& args) {
   std::string last_error;
   for (const auto& endpoint : endpoints) {
     if (!endpoint.is_string()) continue;
-    auto found = ask_endpoint(app.state<UpdaterClient>().client, endpoint.get<std::string>(), *headers, *current);
+    auto found = ask_endpoint(client, endpoint.get<std::string>(), *headers, *current);
     if (!found) {
       last_error = found.error();
       continue;
@@ -94,7 +94,8 @@ Result check(App& app, const Json& settings, const Json& args) {
 }
 
 // Downloads the package, reporting progress to the page's channel, and keeps it once it verifies.
-std::expected<void, std::string> download(App& app, const std::string& pubkey, PendingUpdate& update, const std::string& channel) {
+std::expected<void, std::string> download(App& app, const sablo::net::Client& client, const std::string& pubkey,
+                                          PendingUpdate& update, const std::string& channel) {
   auto key = minisign::parse_public_key(pubkey);
   if (!key) return std::unexpected(key.error());
   std::string package;
@@ -126,7 +127,7 @@ std::expected<void, std::string> download(App& app, const std::string& pubkey, P
     package.append(piece);
     app.send_to_channel(channel, {{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
   };
-  auto response = app.state<UpdaterClient>().client.send(request);
+  auto response = client.send(request);
   if (!response) return std::unexpected(response.error().text);
   if (!accepted) return std::unexpected(http_failure("update download failed", response->status));
   app.send_to_channel(channel, {{"event", "Finished"}});
@@ -157,8 +158,10 @@ Command download_command(Steps steps) {
     auto channel = invoke.args.value("onEvent", Json());
     if (!channel.is_string()) return invoke.responder.reject("missing or invalid argument `onEvent`");
     std::string pubkey = app.config().plugins.value("updater", Json::object()).value("pubkey", std::string());
-    app.spawn([&app, steps, pubkey, update = *update, channel = channel.get<std::string>(), responder = invoke.responder] {
-      auto done = download(app, pubkey, *update, channel);
+    // Plugin state is read on the main thread; the client itself may be used from any thread.
+    const auto* client = &app.state<UpdaterClient>().client;
+    app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(), responder = invoke.responder] {
+      auto done = download(app, *client, pubkey, *update, channel);
       if (done && steps == Steps::download_and_install) done = install(app, *update);
       settle_void(responder, done);
     });
@@ -181,8 +184,9 @@ Plugin make_updater_plugin() {
   auto& c = plugin.commands;
   c["check"] = [](App& app, Invoke& invoke, const auto&) {
     Json settings = app.config().plugins.value("updater", Json::object());
-    app.spawn([&app, settings = std::move(settings), args = invoke.args, responder = invoke.responder] {
-      settle(responder, check(app, settings, args));
+    const auto* client = &app.state<UpdaterClient>().client;
+    app.spawn([&app, client, settings = std::move(settings), args = invoke.args, responder = invoke.responder] {
+      settle(responder, check(app, *client, settings, args));
     });
   };
   c["download"] = download_command(Steps::download);
