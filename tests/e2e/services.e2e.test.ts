@@ -28,6 +28,8 @@ function minisign(data: Buffer): string {
 }
 const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
 
+const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");
+
 const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
 
 // The shell services of the page, through the real bridge of the real program, with stand-ins where a
@@ -142,6 +144,13 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
       { app: "Moravel Sablo", summary: "Link Copied", body: "a &lt;b&gt;&amp;&lt;/b&gt; b" },
       { app: "Sablo", summary: "Download Complete", body: "&lt;i&gt;x&lt;/i&gt; has been downloaded successfully" },
     ]);
+  });
+
+  it("clipboard: another program pastes the text the page wrote", async () => {
+    const text = "https://www.moravel.example/music/42 \u00e9\u{1F3B5}";
+    expect(await invoke(program(), "plugin:clipboard-manager|write_text", { text })).toEqual({ ok: true, value: null });
+    const { stdout } = await run(CLIPBOARD_READER, [], { env: program().desktop.env, timeout: 10_000 });
+    expect(stdout).toBe(text);
   });
 
   it("dialog save: the chosen bare name gets the filter's extension; cancel gives null", async () => {
