@@ -41,7 +41,9 @@ void ThreadedApp::post(std::function<void()> task) {
 }
 
 void ThreadedApp::install(const appshell::Plugin& plugin) {
-  if (plugin.setup) ASSERT_TRUE(plugin.setup(*this).has_value());
+  if (plugin.setup) {
+    ASSERT_TRUE(plugin.setup(*this).has_value());
+  }
 }
 
 std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
