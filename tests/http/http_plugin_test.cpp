@@ -128,6 +128,9 @@ TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
   EXPECT_FALSE(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", 1})})}})["ok"]);
   auto rid = value_of(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", "v\r\nX-B: 1"})})}}));
   EXPECT_FALSE(call("fetch_send", {{"rid", rid}})["ok"]);
+  EXPECT_EQ(call("fetch_send", {{"rid", rid}})["error"], "resource id " + rid.dump() + " is invalid")
+      << "a failed request is closed";
+  EXPECT_EQ(fetch({{"url", base + "/hello"}, {"data", "eA=="}})["error"], "a GET or HEAD request cannot have a body");
   EXPECT_EQ(call("fetch_send", {{"rid", 999}})["error"], "resource id 999 is invalid");
   EXPECT_EQ(server.connections(), 0);
 }

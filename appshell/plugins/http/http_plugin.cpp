@@ -60,7 +60,11 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   auto headers = header_pairs_arg(config.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
   request.headers = std::move(*headers);
-  if (auto data = config.value("data", Json()); data.is_string()) request.body = unbase64(data.get<std::string>());
+  if (auto data = config.value("data", Json()); data.is_string()) {
+    // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
+    if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
+    request.body = unbase64(data.get<std::string>());
+  }
   request.cancel = &pending->cancel;
   request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
     auto ok = http::check_scope(target, scope);
@@ -80,9 +84,13 @@ void fetch_send(App& app, Invoke& invoke) {
   if (!pending) return invoke.responder.reject(pending.error());
   if ((*pending)->sent.exchange(true)) return invoke.responder.reject("request was already sent");
   auto rid = invoke.args["rid"];
-  app.spawn([client = &app.state<HttpClient>().client, fetch = *pending, responder = invoke.responder, rid] {
+  app.spawn([&app, client = &app.state<HttpClient>().client, fetch = *pending, responder = invoke.responder, rid] {
     auto response = client->send(fetch->request);
-    if (!response) return responder.reject(response.error().text);
+    if (!response) {
+      // Nothing is left to read: the page's number goes with the failure.
+      app.resources().close(rid.get<ResourceTable::Id>());
+      return responder.reject(response.error().text);
+    }
     Json head = {{"status", response->status},
                  {"statusText", std::string(sablo::reason_phrase(response->status).value_or(""))},
                  {"url", response->url},
