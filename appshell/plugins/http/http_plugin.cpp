@@ -1,6 +1,7 @@
 #include "appshell/plugins/http.hpp"
 
 #include "../command_result.hpp"
+#include "../plugin_http_client.hpp"
 #include "url_scope.hpp"
 
 #include "appshell/handles.hpp"
@@ -17,11 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
-
-// Connecting gives up after this; a response that sends nothing for 30 s fails, so a silent server
-// cannot hold a caller (the boot's health check retries only failed attempts) for ever.
-constexpr auto connect_timeout = std::chrono::seconds(15);
-constexpr auto silence_limit = std::chrono::seconds(30);
 
 struct HttpClient {
   sablo::net::Client client;
@@ -118,12 +114,7 @@ Result fetch_read_body(App& app, const Json& args) {
 
 Plugin make_http_plugin() {
   Plugin plugin{.name = "http", .setup = [](App& app) -> std::expected<void, std::string> {
-                  sablo::net::ClientOptions options;
-                  options.connect_timeout = connect_timeout;
-                  options.low_speed_bytes = 1;
-                  options.low_speed_time = silence_limit;
-                  if (const auto& test = app.config().test; test && !test->ca_file.empty()) options.ca_file = test->ca_file;
-                  auto client = sablo::net::Client::create(std::move(options));
+                  auto client = make_plugin_http_client(app);
                   if (!client) return std::unexpected(client.error());
                   app.manage<HttpClient>(HttpClient{std::move(*client)});
                   return {};

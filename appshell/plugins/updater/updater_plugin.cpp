@@ -1,6 +1,7 @@
 #include "appshell/plugins/updater.hpp"
 
 #include "../command_result.hpp"
+#include "../plugin_http_client.hpp"
 #include "minisign.hpp"
 #include "package.hpp"
 #include "release.hpp"
@@ -172,11 +173,7 @@ Command download_command(Steps steps) {
 
 Plugin make_updater_plugin() {
   Plugin plugin{.name = "updater", .setup = [](App& app) -> std::expected<void, std::string> {
-                  sablo::net::ClientOptions options;
-                  options.connect_timeout = std::chrono::seconds(15);
-                  options.low_speed_time = std::chrono::seconds(30);
-                  if (const auto& test = app.config().test; test && !test->ca_file.empty()) options.ca_file = test->ca_file;
-                  auto client = sablo::net::Client::create(std::move(options));
+                  auto client = make_plugin_http_client(app);
                   if (!client) return std::unexpected(client.error());
                   app.manage<UpdaterClient>(UpdaterClient{std::move(*client)});
                   return {};
