@@ -89,6 +89,12 @@ TEST_F(StoreTest, AFileThatDoesNotParseIsReportedAndKept) {
     EXPECT_EQ(answer["error"], "failed to parse store file " + (app.data_dir() / "store.json").string() + ": not a JSON object");
     EXPECT_EQ(read_file(app.data_dir() / "store.json"), bytes);
   }
+  // A reload that finds the file broken keeps what the store holds.
+  auto rid = ok("load", {{"path", "relay.json"}});
+  ok("set", {{"rid", rid}, {"key", "tabs"}, {"value", 3}});
+  std::ofstream(app.data_dir() / "relay.json", std::ios::binary) << "{broken";
+  EXPECT_FALSE(call("reload", {{"rid", rid}})["ok"]);
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "tabs"}}), json::array({3, true}));
 }
 
 TEST_F(StoreTest, SavesRunInCallOrderAndTheFileEndsWithTheLast) {

@@ -143,6 +143,23 @@ TEST_F(UpdaterTest, ChecksWithTheBranchHeaderAndInstallsWithProgressInOrder) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+TEST_F(UpdaterTest, InstallsWhatTheSystemTarPacks) {
+  auto stage = app->data_dir() / "stage";
+  std::filesystem::create_directories(stage / "resources/dll");
+  std::ofstream(stage / "sablo") << "new program";
+  std::filesystem::permissions(stage / "sablo", std::filesystem::perms(0755));
+  std::ofstream(stage / "resources/dll/libcantabel.so") << "new library";
+  auto archive = app->data_dir() / "pkg.tar.gz";
+  std::string command = "tar --format=ustar --owner=0 --group=0 -czf " + archive.string() + " -C " + stage.string() + " .";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::remove_all(stage);
+  std::string pkg = read_file(archive);
+  publish("0.4.3", pkg, key.sign(pkg));
+  value_of(install(value_of(check())["rid"]));
+  EXPECT_EQ(read_file(app->data_dir() / "sablo"), "new program");
+  EXPECT_EQ(read_file(app->data_dir() / "resources/dll/libcantabel.so"), "new library");
+}
+
 TEST_F(UpdaterTest, SameOrOlderVersionsAreNoUpdate) {
   std::string pkg = good_package();
   for (const char* version : {"0.4.2", "0.4.1", "0.4.2-rc.1"}) {
