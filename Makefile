@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e bench-startup run
+.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media fuzz-zip
 
 setup: build/.setup-stamp
 
@@ -26,11 +26,16 @@ test-native: build
 test-web: setup
 	npx vitest run
 
+# The ZIP reader's fuzz target, for a bounded time (FUZZ_SECONDS, default 60); it runs before the
+# native tests so that the test runners' summaries close the output.
+fuzz-zip: native
+	NATIVE=$(NATIVE) scripts/fuzz-zip.sh
+
 # The real program under Xvfb, driven by WebKitWebDriver, against the loopback fakes.
 test-e2e: build
 	npm run test:e2e
 
-test: test-web test-native test-e2e
+test: test-web fuzz-zip test-native test-cantabel-tsan test-cantabel-asan test-e2e
 
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
 bench-startup: build
@@ -38,3 +43,24 @@ bench-startup: build
 
 run: build
 	$(NATIVE)/sablo
+
+# The HLS downloader against ffmpeg, yt-dlp and raw parallel curl on one loopback stream (not part of test).
+bench-hls: native
+	cmake --build $(NATIVE) --target bench_hls
+	python3 bench/hls/run.py $(NATIVE)/bench/hls/bench_hls $(NATIVE)/bench/hls/work
+
+# The media-session library's tests under ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
+test-cantabel-tsan: setup
+	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
+	cmake --build build/tsan -j $(JOBS) --target cantabel_tests
+	TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/cantabel/cantabel_tests
+
+test-cantabel-asan: setup
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address
+	cmake --build build/asan -j $(JOBS) --target cantabel_tests cantabel_mpris_tests
+	build/asan/tests/cantabel/cantabel_tests
+	env -u CANTABEL_PRIVATE_BUS build/asan/tests/cantabel/cantabel_mpris_tests
+
+# Latency from a player's change to the callback, and the library's CPU use with idle players.
+bench-media: native
+	$(NATIVE)/bench/media/bench_media

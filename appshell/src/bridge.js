@@ -37,13 +37,21 @@
   })));
   Object.defineProperty(window, "__SABLO_DELIVER__", fixed(deliver));
 
-  // Drag regions: a primary press directly on a marked element moves the window; a double press
-  // toggles maximized. Presses on the element's children are theirs.
+  // Drag regions: a primary press directly on a marked element, then a move, moves the window; a double
+  // press toggles maximized. The move starts only once the pointer moves, since the window manager takes
+  // the pointer for the move and the second press of a double press would never reach the page.
+  let pressed = false;
   document.addEventListener("mousedown", (event) => {
     const target = event.target;
     if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute("data-drag-region")) return;
     event.preventDefault();
-    const command = event.detail === 2 ? "internal_toggle_maximize" : "start_dragging";
-    invoke(`plugin:window|${command}`, { label: "main" }).catch(() => {});
+    pressed = event.detail === 1;
+    if (event.detail === 2) invoke("plugin:window|internal_toggle_maximize", { label: "main" }).catch(() => {});
   }, true);
+  document.addEventListener("mousemove", (event) => {
+    if (!pressed || (event.buttons & 1) === 0) return;
+    pressed = false;
+    invoke("plugin:window|start_dragging", { label: "main" }).catch(() => {});
+  }, true);
+  document.addEventListener("mouseup", () => void (pressed = false), true);
 })();

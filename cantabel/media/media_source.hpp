@@ -48,6 +48,8 @@ class Thumbnail {
  public:
   virtual ~Thumbnail() = default;
   [[nodiscard]] virtual Result<std::unique_ptr<ThumbnailStream>> open() = 0;
+  // What the bytes are known by, cheaply: equal identities give equal bytes. Empty: not known.
+  [[nodiscard]] virtual std::string identity() = 0;
 };
 
 struct MediaProperties {

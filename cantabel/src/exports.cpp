@@ -1,8 +1,11 @@
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "cantabel/cantabel.h"
 #include "library.hpp"
 #include "log.hpp"
+#include "report_cache.hpp"
 #include "seams.hpp"
 #include "state.hpp"
 #include "text.hpp"
@@ -123,6 +126,7 @@ using namespace cantabel;
 CANTABEL_EXPORT void RegisterCallback(MediaCallback callback) {
   try {
     std::lock_guard registration(g_registrationMutex);
+    ApplyTimingFromEnvironment();
     if (!*g_source) *g_source = MakeMediaSource();
     const std::shared_ptr<MediaSource> source = *g_source;
     const ThreadInit init = source->initialize_thread();
@@ -172,6 +176,7 @@ CANTABEL_EXPORT void UnregisterCallback() {
     }
     // Events still queued in the back-end are drained here; they find nothing to change.
     if (source) source->shutdown();
+    ClearReportCache();
   } catch (...) {
   }
 }

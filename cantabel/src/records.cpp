@@ -1,8 +1,11 @@
 #include <chrono>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "library.hpp"
 #include "log.hpp"
+#include "report_cache.hpp"
 #include "state.hpp"
 #include "text.hpp"
 
@@ -116,7 +119,7 @@ void NotifyCallback() noexcept {
   }
   if (result.empty()) return;
   try {
-    const std::string text = result.dump();
+    const std::string text = SerializeRecords(std::move(result));
     std::lock_guard callback(g_callbackMutex);
     if (g_mediaCallback) {
       try {

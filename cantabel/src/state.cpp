@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "report_cache.hpp"
+
 namespace cantabel {
 
 static_assert(std::is_trivially_destructible_v<std::mutex>, "mutexes must not be destroyed at exit");
@@ -67,6 +69,7 @@ __attribute__((destructor)) void ReleaseIdleState() {
   g_notifyCv.destroy();
   g_notifierThreads.destroy();
   nowPlayingText.destroy();
+  DestroyReportCache();
 }
 
 }  // namespace

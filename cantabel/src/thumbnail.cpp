@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "library.hpp"
+#include "report_cache.hpp"
 #include "text.hpp"
 
 namespace cantabel {
@@ -24,6 +25,9 @@ bool IsImage(std::span<const std::byte> bytes) noexcept {
 
 std::string ThumbnailToBase64(Thumbnail& thumbnail) noexcept {
   try {
+    const std::string identity = thumbnail.identity();
+    std::string base64;
+    if (!identity.empty() && FindCover(identity, base64)) return base64;
     auto stream = thumbnail.open();
     if (!stream || !*stream) return {};
     const auto size = (*stream)->size();
@@ -31,7 +35,9 @@ std::string ThumbnailToBase64(Thumbnail& thumbnail) noexcept {
     // One read only: whatever it returns is what gets encoded.
     const auto bytes = (*stream)->read(static_cast<std::uint32_t>(*size));
     if (!bytes || bytes->empty() || !IsImage(*bytes)) return {};
-    return Base64Encode(*bytes);
+    base64 = Base64Encode(*bytes);
+    if (!identity.empty()) KeepCover(identity, base64);
+    return base64;
   } catch (...) {
     return {};
   }

@@ -20,14 +20,18 @@ constexpr char cancelled[] = "Download cancelled";
 // A converter that writes nothing still notices a cancel this soon.
 constexpr auto cancel_poll = 100ms;
 
-void drain_ffmpeg_stderr(appshell::UniqueFd pipe) {
-  LineReader reader(pipe.get());
-  std::string line;
-  for (;;) {
-    auto r = reader.next(line);
-    // A line that is not UTF-8 is skipped; a failing pipe ends the drain like its end.
-    if (r == LineReader::Result::end || r == LineReader::Result::error) return;
-    if (r == LineReader::Result::line) print_line("FFmpeg stderr: " + line);
+void drain_ffmpeg_stderr(appshell::UniqueFd pipe) noexcept {
+  try {
+    LineReader reader(pipe.get());
+    std::string line;
+    for (;;) {
+      auto r = reader.next(line);
+      // A line that is not UTF-8 is skipped; a failing pipe ends the drain like its end.
+      if (r == LineReader::Result::end || r == LineReader::Result::error) return;
+      if (r == LineReader::Result::line) print_line("FFmpeg stderr: " + line);
+    }
+  } catch (...) {
+    // Out of memory while printing: the rest of the converter's diagnostics is dropped.
   }
 }
 

@@ -8,6 +8,7 @@
 #include "progress.hpp"
 #include "segment_download.hpp"
 
+#include <array>
 #include <future>
 #include <semaphore>
 #include <unordered_set>
@@ -49,12 +50,19 @@ std::vector<SegmentEntry> collect_segments(std::string_view text, const Playlist
   return segments;
 }
 
+// One body buffer per place in a chunk, kept for the whole download: fresh memory for every segment
+// costs more than the transfer itself.
+using SegmentBuffers = std::array<std::string, segment_chunk_size>;
+
 // Runs one chunk: all its segments start together and are joined in start order. On the first failure,
 // or when the job is cancelled, the chunk's other transfers are stopped; every task has ended on return.
 class Chunk {
  public:
-  Chunk(const net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits)
-      : client_(client), folder_(folder), permits_(permits) {}
+  Chunk(const net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits,
+        SegmentBuffers& buffers)
+      : client_(client), folder_(folder), permits_(permits), buffers_(buffers) {
+    tasks_.reserve(segment_chunk_size);  // so that only starting a task can fail in start()
+  }
 
   ~Chunk() {
     stop_ = true;
@@ -66,7 +74,8 @@ class Chunk {
   [[nodiscard]] std::expected<void, std::string> start(const SegmentEntry& entry) {
     permits_.acquire();
     try {
-      tasks_.push_back(std::async(std::launch::async, [this, entry] { return run(entry); }));
+      std::string& buffer = buffers_.at(tasks_.size());
+      tasks_.push_back(std::async(std::launch::async, [this, entry, &buffer] { return run(entry, buffer); }));
     } catch (const std::exception& e) {
       permits_.release();
       return std::unexpected(std::string("segment task could not start: ") + e.what());
@@ -92,13 +101,13 @@ class Chunk {
   }
 
  private:
-  SegmentResult run(const SegmentEntry& entry) noexcept {
+  SegmentResult run(const SegmentEntry& entry, std::string& buffer) noexcept {
     struct Permit {
       std::counting_semaphore<>& permits;
       ~Permit() { permits.release(); }
     } permit{permits_};
     try {
-      return download_segment(entry.url, entry.line, folder_, client_, stop_);
+      return download_segment(entry.url, entry.line, folder_, client_, stop_, buffer);
     } catch (const std::exception& e) {
       return std::unexpected(std::string("segment task failed: ") + e.what());
     }
@@ -107,6 +116,7 @@ class Chunk {
   const net::Client& client_;
   const std::filesystem::path& folder_;
   std::counting_semaphore<>& permits_;
+  SegmentBuffers& buffers_;
   std::atomic<bool> stop_{false};
   std::vector<std::future<SegmentResult>> tasks_;
 };
@@ -137,10 +147,11 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   job.emitter.emit(progress_event, 1);
 
   std::counting_semaphore<> permits(segment_chunk_size);
+  SegmentBuffers buffers;
   std::int32_t done = 0;
   for (std::size_t first = 0; first < total; first += segment_chunk_size) {
     if (job.cancel.load()) return std::unexpected(cancelled);
-    Chunk chunk(*client, job.folder, permits);
+    Chunk chunk(*client, job.folder, permits, buffers);
     std::size_t last = std::min(total, first + segment_chunk_size);
     for (std::size_t i = first; i < last; ++i) {
       if (auto started = chunk.start(segments[i]); !started) return started;

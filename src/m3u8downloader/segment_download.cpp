@@ -30,12 +30,15 @@ bool is_plain_file_name(std::string_view line) {
 std::expected<std::filesystem::path, std::string> download_segment(const std::string& url, const std::string& line,
                                                                    const std::filesystem::path& folder,
                                                                    const net::Client& client,
-                                                                   const std::atomic<bool>& stop) {
+                                                                   const std::atomic<bool>& stop,
+                                                                   std::string& buffer) {
   print_line("Downloading " + url + " -> " + line);
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
 
-  auto response = client.get(hls_request(url, RangeHeader::without, &stop));
+  net::Request request = hls_request(url, RangeHeader::without, &stop);
+  request.body_storage = std::move(buffer);
+  auto response = client.get(std::move(request));
   if (!response && response.error().stage == net::Error::Stage::request) return std::unexpected(response.error().text);
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {
@@ -50,6 +53,7 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   if (!file) return std::unexpected(file.error());
   if (!response) return std::unexpected(response.error().text);
   if (auto written = write_all(file->get(), response->body); !written) return std::unexpected(written.error());
+  buffer = std::move(response->body);
   return path;
 }
 

@@ -16,9 +16,9 @@ namespace sablo::m3u8 {
 [[nodiscard]] bool is_plain_file_name(std::string_view line);
 
 // The saved file's path, or the error text. The name is checked before anything is requested; `stop`
-// aborts the transfer.
+// aborts the transfer. `buffer` lends its memory to the body and gets it back after a successful save.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> download_segment(
     const std::string& url, const std::string& line, const std::filesystem::path& folder, const net::Client& client,
-    const std::atomic<bool>& stop);
+    const std::atomic<bool>& stop, std::string& buffer);
 
 }  // namespace sablo::m3u8

@@ -17,6 +17,7 @@ namespace {
 
 constexpr long max_redirects = 10;
 constexpr long max_pooled_connections = 64;
+constexpr curl_off_t max_reserve = 64 << 20;
 constexpr char protocols[] = "http,https";
 // How often running transfers look at their cancel flags.
 constexpr int cancel_poll_ms = 50;
@@ -70,6 +71,8 @@ struct Transfer {
   std::optional<std::string> block_location;
   HeaderList block_headers;
   std::optional<std::string> refused_redirect;
+  bool body_too_large = false;
+  std::uint64_t streamed = 0;  // body bytes handed to Request::on_body
 
   bool finished = false;
   std::optional<Error> error;
@@ -87,11 +90,27 @@ std::string body_error(const std::string& url, std::string_view cause) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  std::string_view piece(data, size * count);
+  const std::uint64_t cap = t->options->max_body_bytes;
+  const std::uint64_t had = t->request.on_body ? t->streamed : t->response.body.size();
+  if (cap != 0 && had + size * count > cap) {
+    t->body_too_large = true;
+    return 0;  // libcurl then ends the transfer
+  }
   if (t->request.on_body) {
-    t->request.on_body(piece);
-  } else {
-    t->response.body.append(piece);
+    t->streamed += size * count;
+    t->request.on_body(std::string_view(data, size * count));
+    return size * count;
+  }
+  try {
+    if (t->response.body.empty()) {
+      // One allocation for the announced length instead of a copy at every doubling.
+      curl_off_t length = -1;
+      curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+      if (length > 0) t->response.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, max_reserve)));
+    }
+    t->response.body.append(data, size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // libcurl ends the transfer with a write error
   }
   return size * count;
 }
@@ -135,19 +154,23 @@ bool end_of_block(Transfer& t) {
   return true;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  if (starts_with_ci(line, "http/")) {
-    t->block_location.reset();
-    t->block_headers.clear();
-  } else if (line == "\r\n" || line == "\n") {
-    if (!end_of_block(*t)) return 0;
-  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    std::string name(trim_ows(line.substr(0, colon)));
-    std::string value(trim_ows(line.substr(colon + 1)));
-    if (starts_with_ci(name, "location") && name.size() == 8) t->block_location = value;
-    t->block_headers.emplace_back(std::move(name), std::move(value));
+  try {
+    if (starts_with_ci(line, "http/")) {
+      t->block_location.reset();
+      t->block_headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+      if (!end_of_block(*t)) return 0;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string name(trim_ows(line.substr(0, colon)));
+      std::string value(trim_ows(line.substr(colon + 1)));
+      if (name.size() == 8 && starts_with_ci(name, "location")) t->block_location = value;
+      t->block_headers.emplace_back(std::move(name), std::move(value));
+    }
+  } catch (...) {
+    return 0;  // libcurl ends the transfer with a write error
   }
   return size * count;
 }
@@ -219,6 +242,9 @@ std::optional<std::string> prepare(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.low_speed_bytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.low_speed_time.count()));
+  // Refuses an announced Content-Length over the cap before any of the body arrives.
+  if (o.max_body_bytes != 0)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
   if (o.ca_file) curl_easy_setopt(e, CURLOPT_CAINFO, o.ca_file->c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
@@ -241,7 +267,10 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
     return std::nullopt;
   }
   if (t.refused_redirect) return Error{Error::Stage::request, 0, *t.refused_redirect};
-  std::string cause = cancelled ? "cancelled" : (t.errbuf[0] ? t.errbuf : curl_easy_strerror(code));
+  std::string cause = cancelled        ? "cancelled"
+                      : t.body_too_large ? "response body is larger than " + std::to_string(t.options->max_body_bytes) + " bytes"
+                      : t.errbuf[0]      ? t.errbuf
+                                         : curl_easy_strerror(code);
   if (t.final_headers) return Error{Error::Stage::body, status, body_error(t.request.url, cause)};
   return Error{Error::Stage::request, 0, send_error(t.request.url, cause)};
 }
@@ -256,10 +285,30 @@ struct Client::Impl {
   std::condition_variable finished;
   std::deque<Transfer*> queued;
   bool stopping = false;
+  std::list<Transfer*> running;  // the loop thread's own
   std::thread loop;
 
+  // The loop's thread: an exception (only memory running out) ends every transfer instead of the process.
+  void run_guarded() noexcept {
+    try {
+      run();
+    } catch (...) {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (Transfer* t : running) {
+        curl_multi_remove_handle(multi.get(), t->easy.get());
+        t->error.emplace();  // an empty text: get() words it
+        t->finished = true;
+      }
+      for (Transfer* t : queued) {
+        t->error.emplace();
+        t->finished = true;
+      }
+      finished.notify_all();
+    }
+  }
+
   void run() {
-    std::list<Transfer*> running;
     for (;;) {
       {
         std::lock_guard lock(mutex);
@@ -322,7 +371,7 @@ std::expected<Client, std::string> Client::create(ClientOptions options) {
   // Keep every connection of a burst for the next one instead of libcurl's default of a few.
   curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, max_pooled_connections);
   try {
-    impl->loop = std::thread([raw = impl.get()] { raw->run(); });
+    impl->loop = std::thread([raw = impl.get()] { raw->run_guarded(); });
   } catch (const std::system_error& e) {
     return std::unexpected(std::string("HTTP client could not be created: ") + e.what());
   }
@@ -338,6 +387,8 @@ std::expected<Response, Error> Client::send(Request request) const {
   Transfer t;
   t.options = &impl_->options;
   t.request = std::move(request);
+  t.response.body = std::move(t.request.body_storage);
+  t.response.body.clear();
   if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::request, 0, std::move(*failed)});
   {
     std::unique_lock lock(impl_->mutex);
@@ -347,7 +398,10 @@ std::expected<Response, Error> Client::send(Request request) const {
   curl_multi_wakeup(impl_->multi.get());
   std::unique_lock lock(impl_->mutex);
   impl_->finished.wait(lock, [&] { return t.finished; });
-  if (t.error) return std::unexpected(std::move(*t.error));
+  if (t.error) {
+    if (t.error->text.empty()) t.error->text = send_error(t.request.url, "out of memory");
+    return std::unexpected(std::move(*t.error));
+  }
   return std::move(t.response);
 }
 

@@ -3,40 +3,6 @@
 #include "library.hpp"
 
 namespace cantabel::testing {
-namespace {
-
-std::mutex g_reportsMutex;
-std::condition_variable g_reportsCv;
-std::vector<std::string> g_reports;
-
-}  // namespace
-
-void Reports::record(const char* json) {
-  std::lock_guard lock(g_reportsMutex);
-  g_reports.emplace_back(json);
-  g_reportsCv.notify_all();
-}
-
-std::vector<std::string> Reports::all() {
-  std::lock_guard lock(g_reportsMutex);
-  return g_reports;
-}
-
-std::size_t Reports::count() {
-  std::lock_guard lock(g_reportsMutex);
-  return g_reports.size();
-}
-
-bool Reports::wait_for(std::size_t n, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(g_reportsMutex);
-  return g_reportsCv.wait_for(lock, timeout, [&] { return g_reports.size() >= n; });
-}
-
-void Reports::clear() {
-  std::lock_guard lock(g_reportsMutex);
-  g_reports.clear();
-}
-
 void LibraryTest::SetUp() {
   SetTimingForTests(50ms, 10ms);  // a tick longer than the delay, as in production
   source_ = fake::InstallFakeSource();

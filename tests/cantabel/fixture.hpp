@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cantabel/cantabel.h"
+#include "reports.hpp"
 #include "fake_source.hpp"
 #include "seams.hpp"
 #include "state.hpp"
@@ -18,17 +17,6 @@
 namespace cantabel::testing {
 
 using namespace std::chrono_literals;
-
-// Every report the callback received, in order.
-class Reports {
- public:
-  static void record(const char* json);
-  [[nodiscard]] static std::vector<std::string> all();
-  [[nodiscard]] static std::size_t count();
-  // Waits until at least `n` reports have arrived.
-  [[nodiscard]] static bool wait_for(std::size_t n, std::chrono::milliseconds timeout = 5s);
-  static void clear();
-};
 
 class LibraryTest : public ::testing::Test {
  protected:

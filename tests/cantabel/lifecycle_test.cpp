@@ -6,6 +6,8 @@
 #include <latch>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "fixture.hpp"
 #include "library.hpp"
 

@@ -1,6 +1,8 @@
 // The record of one session and the array that reaches the host.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fixture.hpp"
 #include "library.hpp"
 
@@ -99,6 +101,21 @@ TEST(ThumbnailToBase64, TakesImagesUpToTheLimitOnly) {
   auto failing_read = std::make_shared<FakeThumbnail>(Bytes("BM"));
   failing_read->read_error = SourceError{"io"};
   EXPECT_EQ(Cover(failing_read), "");
+}
+
+TEST(ThumbnailToBase64, ReusesTheTextOfAThumbnailKnownByTheSameIdentity) {
+  auto first = std::make_shared<FakeThumbnail>(Bytes("GIF89a"));
+  first->known_as = "cover-a";
+  EXPECT_EQ(ThumbnailToBase64(*first), "R0lGODlh");
+  auto same = std::make_shared<FakeThumbnail>(Bytes("BM"));
+  same->known_as = "cover-a";
+  EXPECT_EQ(ThumbnailToBase64(*same), "R0lGODlh");
+  EXPECT_EQ(same->reads(), 0);
+  same->known_as = "cover-b";  // the file changed
+  EXPECT_EQ(ThumbnailToBase64(*same), "Qk0=");
+  UnregisterCallback();  // frees what is kept
+  EXPECT_EQ(ThumbnailToBase64(*first), "R0lGODlh");
+  EXPECT_EQ(first->reads(), 2);
 }
 
 class NotifyCallbackTest : public LibraryTest {};

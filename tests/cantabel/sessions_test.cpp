@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fixture.hpp"
 #include "library.hpp"
 
@@ -84,7 +86,9 @@ TEST_F(UpdateSessionsTest, WritesOneLinePerFailure) {
     track_sessions();
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), MatchesRegex(c.line));
     EXPECT_EQ(tracked_apps(), c.tracked_after);
-    if (c.tracked_after.empty()) EXPECT_EQ(old->live_handlers(), 0) << "the emptied list keeps no handler";
+    if (c.tracked_after.empty()) {
+      EXPECT_EQ(old->live_handlers(), 0) << "the emptied list keeps no handler";
+    }
   }
 }
 

@@ -7,7 +7,6 @@ import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
-import { writeTestConfig } from "../fakes/test_config";
 import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
 import { invoke, programForFile } from "./program";
@@ -58,10 +57,11 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
     });
     fake.route("GET", "/hello", { body: "hello", headers: { "x-dup": "  padded  " } });
     fake.route("GET", "/escape", { status: 302, headers: { location: `${fake.origin("localhost")}/hello` } });
-    return { windowManager: true, testConfig: writeTestConfig(dir, {
-        moravel_api: fake.origin(FAKE_HOST),
-        updater_endpoint: `${fake.origin(RELEASE_HOST)}/update.json`,
-      }, certificates) };
+    return {
+      windowManager: true,
+      services: { moravel_api: fake.origin(FAKE_HOST), updater_endpoint: `${fake.origin(RELEASE_HOST)}/update.json` },
+      certificates,
+    };
   });
   afterAll(async () => {
     await fake?.close();

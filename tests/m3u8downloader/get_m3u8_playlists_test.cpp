@@ -1,10 +1,10 @@
 #include "m3u8downloader/commands.hpp"
 
 #include "hls_profile.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
 
@@ -29,19 +29,6 @@ Answer body(std::string text, sablo::test::Headers headers = {}, int status = 20
   return a;
 }
 
-std::string gzip(std::string_view text) {
-  std::string out(compressBound(text.size()) + 32, '\0');
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 TEST(GetM3u8Playlists, ListsVariantsHighestFirstAsOrderedJson) {
   HttpTestServer server(HttpTestServer::routes({{"/v/master.m3u8?t=1", body(master)}}));
@@ -73,7 +60,7 @@ TEST(GetM3u8Playlists, AcceptsOnlyTextThatStartsWithTheTag) {
     const std::map<std::string, Answer> table = {
         {"/bom", body("\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n")},
         {"/utf16", body(std::string("\xFF\xFE#\0E\0X\0T\0M\0\x33\0U\0", 16))},
-        {"/gzip", body(gzip(master), {{"Content-Encoding", "gzip"}})},
+        {"/gzip", body(sablo::test::gzip(master), {{"Content-Encoding", "gzip"}})},
         {"/only-tag", body("#EXTM3U")},
         {"/space", body(" #EXTM3U\na")},
         {"/empty-line", body("\n#EXTM3U\na")},

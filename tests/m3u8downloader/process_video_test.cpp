@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -142,27 +143,31 @@ TEST_F(ProcessVideo, KnownPlaylistGivesTheExactProgressAndTheConverterCommandLin
 }
 
 TEST_F(ProcessVideo, SegmentsRunTwentyAtATimeInChunks) {
-  auto routes = synthetic_stream(45);
+  constexpr int count = 45;
+  auto routes = synthetic_stream(count);
   std::mutex m;
-  int active = 0, peak = 0;
+  std::condition_variable arrived;
+  int arrivals = 0, active = 0, peak = 0;
   std::vector<int> active_at_start;
+  // Each segment answer waits until its whole chunk has arrived, so the check does not depend on timing.
   HttpTestServer server([&](const RecordedRequest& r) {
     auto it = routes.find(r.target);
     if (r.target.find("seg") == std::string::npos) return it->second;
-    {
-      std::lock_guard lock(m);
-      active_at_start.push_back(active);
-      peak = std::max(peak, ++active);
-    }
-    std::this_thread::sleep_for(it->first.ends_with("/seg0.ts") ? 300ms : 100ms);
-    std::lock_guard lock(m);
+    std::unique_lock lock(m);
+    int chunk = arrivals / 20;
+    int chunk_end = std::min(count, (chunk + 1) * 20);
+    active_at_start.push_back(active);
+    ++arrivals;
+    peak = std::max(peak, ++active);
+    arrived.notify_all();
+    arrived.wait_for(lock, 5s, [&] { return arrivals >= chunk_end; });
     --active;
     return it->second;
   });
   auto result = run(server, fake_converter("exit 0"));
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(peak, 20);
-  // Each chunk starts only when the one before is joined: the slow first segment holds back the second.
+  // A chunk starts only when the one before has been joined.
   ASSERT_EQ(active_at_start.size(), 45u);
   EXPECT_EQ(active_at_start[20], 0);
   EXPECT_EQ(active_at_start[40], 0);
@@ -247,6 +252,18 @@ TEST_F(ProcessVideo, CancelBeforeTheFirstChunkStartsNoSegment) {
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(read_file(output_), "an older video") << "a file this job did not write stays";
   EXPECT_EQ(emitter_.progress(), (std::vector<int>{1}));
+}
+
+TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
+  Answer stalled;
+  stalled.fault = Answer::Fault::stall;
+  HttpTestServer server(HttpTestServer::routes({{"/media/index.m3u8?token=1", stalled}}));
+  auto job = start(server, fake_converter("exit 0"));
+  ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+  cancel_download(output_);
+  ASSERT_EQ(job.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(job.get().error(), "Download cancelled");
+  EXPECT_EQ(emitter_.count(), 0u);
 }
 
 TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {

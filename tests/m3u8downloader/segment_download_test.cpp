@@ -24,7 +24,7 @@ class SegmentDownload : public ::testing::Test {
 
   std::expected<std::filesystem::path, std::string> fetch(const HttpTestServer& server, const std::string& line,
                                                           const std::string& path = "/seg") {
-    return download_segment(server.base_url() + path, line, folder_, *client_, stop_);
+    return download_segment(server.base_url() + path, line, folder_, *client_, stop_, buffer_);
   }
 
   static std::string read(const std::filesystem::path& p) {
@@ -35,6 +35,7 @@ class SegmentDownload : public ::testing::Test {
   std::filesystem::path folder_;
   std::expected<sablo::net::Client, std::string> client_ = sablo::m3u8::make_hls_client();
   std::atomic<bool> stop_{false};
+  std::string buffer_;
 };
 
 Answer with_status(int status, std::string body = "data") {

@@ -31,12 +31,11 @@ Client make_client(ClientOptions options = {}) {
   return std::move(*client);
 }
 
-using sablo::test::gzip;
 
 TEST(HttpClient, SendsHeadersInOrderAndDecodesGzip) {
   Answer answer;
   answer.headers = {{"Content-Encoding", "gzip"}, {"Content-Type", "text/plain; charset=utf-8"}};
-  answer.body = gzip("hello, gzip");
+  answer.body = sablo::test::gzip("hello, gzip");
   HttpTestServer server(HttpTestServer::routes({{"/p?q=1", answer}}));
   ClientOptions options;
   options.user_agent = "Agent/1.0 (test)";
@@ -136,6 +135,31 @@ TEST(HttpClient, DropsAndStallsFailAtTheirStage) {
       EXPECT_EQ(r.error().status, 200);
     }
   }
+}
+
+TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
+  Answer announced;
+  announced.body = std::string(2000, 'a');
+  Answer decoded;  // 60 bytes on the wire, far more once decoded
+  decoded.headers = {{"Content-Encoding", "gzip"}};
+  decoded.body = sablo::test::gzip(std::string(100000, 'z'));
+  Answer fits;
+  fits.body = std::string(1000, 'f');
+  HttpTestServer server(HttpTestServer::routes({{"/announced", announced}, {"/decoded", decoded}, {"/fits", fits}}));
+  ClientOptions options;
+  options.max_body_bytes = 1000;
+  Client client = make_client(options);
+
+  auto r = client.get(at(server.base_url() + "/announced"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().stage, Error::Stage::request) << r.error().text;
+  r = client.get(at(server.base_url() + "/decoded"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().stage, Error::Stage::body);
+  EXPECT_TRUE(r.error().text.ends_with("): response body is larger than 1000 bytes")) << r.error().text;
+  r = client.get(at(server.base_url() + "/fits"));
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->body.size(), 1000u);
 }
 
 TEST(HttpClient, CancelFlagAbortsARunningTransfer) {

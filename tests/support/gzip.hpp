@@ -1,11 +1,11 @@
 #pragma once
-// gzip-compresses bytes for tests that serve or package compressed data.
+// Gzip-coded bodies for answers sent with "Content-Encoding: gzip".
 
 #include <string>
 #include <string_view>
 
 namespace sablo::test {
 
-[[nodiscard]] std::string gzip(std::string_view bytes);
+[[nodiscard]] std::string gzip(std::string_view text);
 
 }  // namespace sablo::test

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -47,6 +48,9 @@ class Connection {
   Connection(appshell::UniqueFd fd, SSL_CTX* tls, const std::atomic<bool>& stopping)
       : fd_(std::move(fd)), stopping_(stopping) {
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
+    // The head and the body go out as separate writes: without this the body waits for a delayed ACK.
+    int on = 1;
+    ::setsockopt(fd_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (tls) {
       ssl_.reset(SSL_new(tls));
       SSL_set_fd(ssl_.get(), fd_.get());
@@ -184,7 +188,11 @@ struct HttpTestServer::Impl {
       });
       Worker& worker = workers.emplace_back();
       worker.thread = std::thread([this, &worker, fd = std::move(fd)]() mutable {
-        serve(std::move(fd));
+        try {
+          serve(std::move(fd));
+        } catch (...) {
+          // A handler that throws drops its connection, as a crashing server would.
+        }
         std::lock_guard done(mutex);
         --active;
         worker.done = true;

@@ -47,8 +47,10 @@ class FakeThumbnail final : public Thumbnail {
   std::optional<SourceError> open_error;
   bool no_stream = false;
   std::optional<SourceError> read_error;
+  std::string known_as;  // the identity
 
   Result<std::unique_ptr<ThumbnailStream>> open() override;
+  std::string identity() override { return known_as; }
   [[nodiscard]] int reads() const { return reads_; }
 
  private:

@@ -26,6 +26,8 @@ class CoverLoader {
 
   // No value: the URL names nothing that may be read.
   [[nodiscard]] std::optional<CoverBytes> load(const std::string& url);
+  // Changes whenever what `load` would give may have changed; empty when that cannot be told cheaply.
+  [[nodiscard]] static std::string identity(const std::string& url);
 
  private:
   struct Cached {
@@ -41,6 +43,7 @@ class CoverLoader {
   std::list<Cached> cache_;  // most recent first
 };
 
+[[nodiscard]] std::string FileCoverIdentity(const std::string& url);
 [[nodiscard]] std::optional<CoverBytes> LoadFileCover(const std::string& url, std::uint64_t cap);
 [[nodiscard]] std::optional<CoverBytes> LoadDataCover(const std::string& url, std::uint64_t cap);
 [[nodiscard]] std::optional<CoverBytes> FetchHttpsCover(const std::string& url, std::uint64_t cap);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "cover.hpp"
 #include "handles.hpp"
@@ -25,6 +26,16 @@ class Fd {
 };
 
 }  // namespace
+
+std::string FileCoverIdentity(const std::string& url) {
+  const CharPtr path(g_filename_from_uri(url.c_str(), nullptr, nullptr));
+  struct stat info {};
+  if (!path || ::stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return std::string(path.get()) + '\n' + std::to_string(info.st_dev) + ':' + std::to_string(info.st_ino) + ':' +
+         std::to_string(info.st_size) + ':' + std::to_string(info.st_mtim.tv_sec) + '.' +
+         std::to_string(info.st_mtim.tv_nsec) + ':' + std::to_string(info.st_ctim.tv_sec) + '.' +
+         std::to_string(info.st_ctim.tv_nsec);
+}
 
 std::optional<CoverBytes> LoadFileCover(const std::string& url, std::uint64_t cap) {
   const CharPtr path(g_filename_from_uri(url.c_str(), nullptr, nullptr));

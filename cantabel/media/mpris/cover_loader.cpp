@@ -5,8 +5,16 @@ namespace {
 
 constexpr std::size_t kCachedUrls = 16;
 constexpr auto kRetryFailedAfter = std::chrono::seconds(60);
+constexpr std::size_t kLongestDataIdentity = 4096;
 
 }  // namespace
+
+std::string CoverLoader::identity(const std::string& url) {
+  if (url.starts_with("file://")) return FileCoverIdentity(url);
+  if (url.starts_with("data:") && url.size() <= kLongestDataIdentity) return url;
+  if (url.starts_with("https://")) return url;  // its answer is kept by URL
+  return {};
+}
 
 std::optional<CoverBytes> CoverLoader::load(const std::string& url) {
   if (url.starts_with("file://")) return LoadFileCover(url, cap_);

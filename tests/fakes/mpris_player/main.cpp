@@ -176,5 +176,9 @@ int main(int argc, char** argv) {
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, nullptr);
   g_main_loop_run(g_player.loop);
   g_dbus_connection_flush_sync(g_player.connection, nullptr, nullptr);
+  g_io_channel_unref(input);
+  g_main_loop_unref(g_player.loop);
+  g_dbus_node_info_unref(node);
+  g_object_unref(g_player.connection);
   return 0;
 }

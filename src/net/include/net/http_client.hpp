@@ -11,10 +11,12 @@
 //   "error sending request for url ({url}): {cause}"   no usable response (bad URL, connection, TLS,
 //                                                       time-out, too many redirects, cancel)
 //   "error reading response body from url ({url}): {cause}"   the response began, its body failed
-// {cause} is libcurl's own detail for the failure, or "cancelled" when the cancel flag stopped it.
+// {cause} is libcurl's own detail for the failure, "cancelled" when the cancel flag stopped it, or
+// "response body is larger than {max_body_bytes} bytes".
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,8 @@ struct ClientOptions {
   // A transfer slower than low_speed_bytes per second for low_speed_time is given up.
   long low_speed_bytes = 1;
   std::chrono::seconds low_speed_time{60};
+  // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
+  std::uint64_t max_body_bytes = 0;
   // Trust these CA certificates instead of the system store (tests name their own CA here).
   std::optional<std::filesystem::path> ca_file;
 };
@@ -48,14 +52,18 @@ struct ResponseHead {
 struct Request {
   std::string url;
   std::string method = "GET";  // a POST that is redirected with 301, 302 or 303 goes on as a GET
-  HeaderList headers;
+  HeaderList headers;          // names must be tokens; values hold no CR, LF or NUL
   std::optional<std::string> body;
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
   const std::atomic<bool>* cancel = nullptr;
+  // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
+  // memory instead of fresh pages for each.
+  std::string body_storage;
   // Asked before each redirect is followed; a text refuses it and is the request's whole error text.
   std::function<std::optional<std::string>(const std::string& target)> check_redirect;
   // Streaming: called once the final response's head has arrived, then with each piece of its body
-  // (content coding undone), on the client's own thread; Response::body then stays empty.
+  // (content coding undone), on the client's own thread; Response::body then stays empty. They must not
+  // throw.
   std::function<void(const ResponseHead&)> on_head;
   std::function<void(std::string_view piece)> on_body;
 };
