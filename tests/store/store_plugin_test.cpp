@@ -1,6 +1,6 @@
 #include "appshell/plugins/store.hpp"
 
-#include "atomic_write.hpp"
+#include "appshell/atomic_file.hpp"
 #include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ TEST(AtomicWrite, AWriterKilledMidSaveNeverLeavesABrokenFile) {
   ThreadedApp app;
   auto path = app.data_dir() / "settings.json";
   std::string small = json({{"storage", "small"}}).dump();
-  ASSERT_TRUE(appshell::store::write_file_atomically(path, small).has_value());
+  ASSERT_TRUE(appshell::write_file_atomically(path, small).has_value());
   std::string large = json({{"storage", std::string(4 << 20, 'x')}}).dump();
   std::mt19937 random(7);
   for (int round = 0; round < 15; ++round) {
@@ -122,8 +122,8 @@ TEST(AtomicWrite, AWriterKilledMidSaveNeverLeavesABrokenFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (;;) {
-        (void)appshell::store::write_file_atomically(path, large);
-        (void)appshell::store::write_file_atomically(path, small);
+        (void)appshell::write_file_atomically(path, large);
+        (void)appshell::write_file_atomically(path, small);
       }
     }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));

@@ -1,7 +1,6 @@
 #include "store_file.hpp"
 
-#include "atomic_write.hpp"
-
+#include "appshell/atomic_file.hpp"
 #include "appshell/os_error.hpp"
 
 #include <fstream>
@@ -57,7 +56,8 @@ void StoreFile::write_pending() {
     auto [bytes, responder] = std::move(pending_.front());
     pending_.pop_front();
     guard.unlock();
-    auto written = write_file_atomically(path_, bytes);
+    // Store files are the user's own data: private to the user.
+    auto written = write_file_atomically(path_, bytes, 0600);
     written ? responder.resolve(nullptr) : responder.reject(std::move(written.error()));
   }
 }

@@ -1,7 +1,6 @@
 #include "package.hpp"
 
-#include "atomic_write.hpp"
-
+#include "appshell/atomic_file.hpp"
 #include "appshell/os_error.hpp"
 
 #include <zlib.h>
@@ -115,7 +114,7 @@ std::expected<void, std::string> install(std::string_view package, const std::fi
       if (ec) return std::unexpected("failed to install " + target.string() + ": " + os_error_text(ec));
       continue;
     }
-    if (auto written = store::write_file_atomically(target, entry.bytes, entry.mode); !written)
+    if (auto written = write_file_atomically(target, entry.bytes, entry.mode); !written)
       return std::unexpected(written.error());
   }
   return {};
