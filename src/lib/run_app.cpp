@@ -2,6 +2,7 @@
 
 #include "command_table.hpp"
 #include "context_thread.hpp"
+#include "credential_commands.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "m3u8downloader/commands.hpp"
 #include "m3u8downloader/show_file.hpp"
@@ -86,6 +87,7 @@ void run_app() {
   builder.plugin(appshell::make_clipboard_plugin());
   builder.plugin(appshell::make_store_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies(*context)));
+  for (auto& entry : credential_commands()) table->add(std::move(entry));
   builder.invoke_handler(
       [table](appshell::App& app, appshell::Invoke& invoke) { return dispatch_command(*table, app, invoke); });
 
