@@ -17,6 +17,8 @@ export interface LaunchOptions extends DesktopOptions {
 export interface ProgramOptions extends DesktopOptions {
   // The test configuration file (see tests/fakes/test_config.ts).
   testConfig?: string;
+  // Another copy of the program (default: the one built).
+  binary?: string;
 }
 
 // One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
@@ -51,7 +53,7 @@ export class Launched {
   static program(options: ProgramOptions = {}): Promise<Launched> {
     const env: NodeJS.ProcessEnv = { SABLO_AUTOMATION: "1" };
     if (options.testConfig) env.SABLO_TEST_CONFIG = options.testConfig;
-    return Launched.start({ ...options, env, browser: { binary: SABLO, args: ["--automation"] } });
+    return Launched.start({ ...options, env, browser: { binary: options.binary ?? SABLO, args: ["--automation"] } });
   }
 
   async stop(): Promise<void> {

@@ -52,6 +52,8 @@ export interface StartOptions {
   // Standard output and error go to this file; extra pipes (fd 3 and up) are opened when asked.
   log: string;
   extraPipes?: number;
+  // Standard input and output become pipes to the test, for helpers driven by line commands.
+  commandPipes?: boolean;
 }
 
 // A child in a process group of its own, so that stopping it also stops whatever it started.
@@ -69,7 +71,8 @@ export class Child {
     const log = openSync(options.log, "a");
     const pipes = Array.from({ length: options.extraPipes ?? 0 }, () => "pipe" as const);
     try {
-      const process = spawn(command, args, { env: options.env, detached: true, stdio: ["ignore", log, log, ...pipes] });
+      const [input, output] = options.commandPipes ? (["pipe", "pipe"] as const) : (["ignore", log] as const);
+      const process = spawn(command, args, { env: options.env, detached: true, stdio: [input, output, log, ...pipes] });
       process.once("error", () => {});
       return new Child(name, process);
     } finally {
