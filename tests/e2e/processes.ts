@@ -1,6 +1,7 @@
 import { type ChildProcess, spawn } from "node:child_process";
 import { openSync, closeSync, readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
+import { constants as osConstants } from "node:os";
 
 // Every process started for one run carries this variable with the run's own value, so the clean-up can
 // find what escaped its process group: services that the session bus activated, WebKit's helpers.
@@ -189,4 +190,15 @@ export function descendantsOf(root: number): number[] {
     queue.push(...(children.get(pid) ?? []));
   }
   return found;
+}
+
+// Whether the process has a handler of its own for the signal (its bit in SigCgt of /proc/PID/status).
+export function catchesSignal(pid: number, signal: NodeJS.Signals): boolean {
+  try {
+    const mask = /^SigCgt:\s*([0-9a-f]+)$/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1];
+    const number = osConstants.signals[signal];
+    return mask !== undefined && ((BigInt(`0x${mask}`) >> BigInt(number - 1)) & 1n) === 1n;
+  } catch {
+    return false;
+  }
 }
