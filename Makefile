@@ -47,7 +47,7 @@ run: build
 # The HLS downloader against ffmpeg, yt-dlp and raw parallel curl on one loopback stream (not part of test).
 bench-hls: native
 	cmake --build $(NATIVE) --target bench_hls
-	python3 bench/hls/run.py $(NATIVE)/bench/hls/bench_hls build/bench-hls
+	python3 bench/hls/run.py $(NATIVE)/bench/hls/bench_hls $(NATIVE)/bench/hls/work
 
 # The media-session library's tests under ThreadSanitizer and AddressSanitizer, each in a build folder of its own.
 test-cantabel-tsan: setup

@@ -6,10 +6,12 @@
 #include "router.hpp"
 #include "web_context.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -20,6 +22,12 @@ namespace {
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 std::size_t core_workers() { return std::max(4u, std::thread::hardware_concurrency()); }
+
+// The end of a desktop session (SIGTERM) and Ctrl+C (SIGINT) take the same road as a quit from the menu.
+gboolean on_stop_signal(gpointer self) {
+  static_cast<App*>(self)->request_exit(0);
+  return G_SOURCE_CONTINUE;
+}
 
 }  // namespace
 
@@ -81,6 +89,15 @@ void GtkApp::send_to_channel(std::string_view channel, const nlohmann::json& mes
 
 void GtkApp::request_exit(int code) {
   post([this, code] { handle_exit_request(code); });
+}
+
+std::expected<void, std::string> GtkApp::add_plugin(Plugin plugin) {
+  if (plugin.setup) {
+    if (auto done = plugin.setup(*this); !done)
+      return std::unexpected("plugin " + plugin.name + " failed to set up: " + done.error());
+  }
+  parts_.plugins.push_back(std::move(plugin));
+  return {};
 }
 
 void GtkApp::handle_exit_request(std::optional<int> code) {
@@ -155,6 +172,8 @@ std::expected<int, std::string> GtkApp::run() {
   for (auto& plugin : parts_.plugins)
     if (plugin.on_event) plugin.on_event(*this, ready);
 
+  g_unix_signal_add(SIGTERM, on_stop_signal, this);
+  g_unix_signal_add(SIGINT, on_stop_signal, this);
   gtk_main();
   return exit_code_.value_or(0);
 }

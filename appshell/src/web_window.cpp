@@ -27,6 +27,18 @@ struct LastPress {
   guint32 time = GDK_CURRENT_TIME;
 };
 
+// The window lives on hidden in the tray and its page keeps working there (chat, media, downloads, the
+// one-second ticks). WebKit would slow a hidden page's timers to one run every two seconds or less after a
+// few seconds; the page still learns that it is hidden.
+void keep_timers_running_when_hidden(WebKitSettings* settings) {
+  Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+  for (gsize i = 0, n = webkit_feature_list_get_length(features.get()); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+}
+
 }  // namespace
 
 struct WebWindow::Impl {
@@ -151,6 +163,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
                                                                "javascript-can-open-windows-automatically", FALSE,
                                                                "enable-back-forward-navigation-gestures", FALSE,
                                                                nullptr));
+  keep_timers_running_when_hidden(settings.get());
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "settings", settings.get(), "is-controlled-by-automation",
                                              automation ? TRUE : FALSE, nullptr));

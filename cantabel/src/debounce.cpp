@@ -57,7 +57,7 @@ void NotifierThread() noexcept {
     g_notifyCv->wait_until(lock, g_notifyDeadline);
     if (!g_notifyPending) return;
   }
-  g_notifyPending = false;
+  if (!g_notifyPending.exchange(false)) return;  // told to stop before it could claim its report
   lock.unlock();
   NotifyCallback();
 }

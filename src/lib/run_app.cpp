@@ -7,8 +7,13 @@
 #include "m3u8downloader/show_file.hpp"
 #include "media_plugin.hpp"
 #include "native_commands.hpp"
+#include "setup_app.hpp"
+#include "window_handlers.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/plugins/deep_link.hpp"
+#include "appshell/plugins/process.hpp"
+#include "appshell/plugins/single_instance.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +66,12 @@ void run_app() {
   }
 
   appshell::Builder builder;
+  builder.setup([](appshell::App& app) { return setup_app(app); });
+  builder.plugin(appshell::make_single_instance_plugin(on_second_instance));
+  builder.plugin(appshell::make_process_plugin());
   builder.plugin(media::make_media_plugin());
+  builder.on_window_event(hide_on_close);
+  builder.plugin(appshell::make_deep_link_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies(*context)));
   builder.invoke_handler(
       [table](appshell::App& app, appshell::Invoke& invoke) { return dispatch_command(*table, app, invoke); });

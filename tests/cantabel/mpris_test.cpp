@@ -1,9 +1,14 @@
 // The built library against fake MPRIS players on a session bus of the test's own.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -152,6 +157,59 @@ TEST_F(MprisTest, BadArtAndMissingPropertiesGiveFallbacks) {
   EXPECT_EQ(record["position"], 0);
   const std::string report = Reports::wait_for_text(R"("name":"data")");
   EXPECT_EQ(report.find("silent"), std::string::npos) << "a player without metadata gives no record";
+}
+
+// A loopback TCP listener that counts connections and closes each at once.
+class CountingListener {
+ public:
+  CountingListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 20) == 1) {
+          const int client = ::accept(fd_, nullptr, nullptr);
+          ++connections_;
+          ::close(client);
+        }
+      }
+    });
+  }
+  ~CountingListener() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int connections() const { return connections_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> connections_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(MprisTest, AnHttpsCoverIsAskedForOncePerUrlAndNotEveryReport) {
+  CountingListener server;  // no TLS server: every fetch fails
+  PlayerProcess player(MPRIS_PLAYER, "remote");
+  player.command("art https://127.0.0.1:" + std::to_string(server.port()) + "/cover.png");
+  player.command("title Remote");
+  library_.register_callback(&Reports::record);
+  const auto record = wait_for_record("Remote");
+  ASSERT_FALSE(record.is_null());
+  EXPECT_EQ(record["cover"], "");
+  ASSERT_TRUE(Reports::wait_for(Reports::count() + 5, 10s));
+  EXPECT_EQ(server.connections(), 1);
 }
 
 int ThreadCount() {

@@ -73,9 +73,11 @@ export class Desktop {
       XDG_RUNTIME_DIR: folders.runtime,
       // No accessibility bus: it would start another daemon per run and slows every launch.
       NO_AT_BRIDGE: "1",
-      // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs a second per
-      // launch, so runs share one as a user's launches do. It holds no state of the program.
+      // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs seconds per
+      // launch, so runs share one, made once and then only read, as a user's launches do. It holds no
+      // state of the program.
       GST_REGISTRY: join(tmpdir(), "sablo-e2e-gstreamer-registry.bin"),
+      GST_REGISTRY_UPDATE: "no",
       [RUN_MARKER]: runId,
     };
     const desktop = new Desktop(runId, folders, env, options.keepFolder ?? false);

@@ -1,6 +1,9 @@
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
+import type { Certificates } from "../fakes/certificates";
+import { writeTestConfig } from "../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
+import { loopbackServices } from "./loopback_services";
 import { freePort, waitFor } from "./processes";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
@@ -10,13 +13,16 @@ export const sabloBuilt = existsSync(SABLO);
 
 export interface LaunchOptions extends DesktopOptions {
   browser: BrowserOptions;
-  // Added to the environment of the driver and so of the browser it starts.
-  env?: NodeJS.ProcessEnv;
+  // Added to the environment of the driver and so of the browser it starts; made once the desktop's
+  // folders exist.
+  env?: (desktop: Desktop) => Promise<NodeJS.ProcessEnv>;
 }
 
 export interface ProgramOptions extends DesktopOptions {
-  // The test configuration file (see tests/fakes/test_config.ts).
-  testConfig?: string;
+  // Services that fakes stand in for, by name; every other service is sent to a dead loopback port.
+  services?: Record<string, string>;
+  // The fakes' certificates, when they speak TLS.
+  certificates?: Certificates;
   // Another copy of the program (default: the one built).
   binary?: string;
 }
@@ -37,7 +43,8 @@ export class Launched {
     try {
       const port = await freePort();
       const driver = new WebDriver(`http://127.0.0.1:${port}`);
-      const child = desktop.spawn("webdriver", "WebKitWebDriver", [`--port=${port}`], options.env);
+      const env = options.env ? await options.env(desktop) : {};
+      const child = desktop.spawn("webdriver", "WebKitWebDriver", [`--port=${port}`], env);
       await waitFor(() => driver.ready().then((ready) => (ready ? true : undefined)), 10_000, "WebKitWebDriver");
       const launchedAt = Date.now();
       const session = await driver.newSession(options.browser);
@@ -48,11 +55,14 @@ export class Launched {
     }
   }
 
-  // The program itself: it accepts the driver's automation only with SABLO_AUTOMATION=1, and moves its
-  // service addresses and trusted CA to the fakes when SABLO_TEST_CONFIG names a file.
+  // The program itself: it accepts the driver's automation only with SABLO_AUTOMATION=1, and takes its
+  // service addresses and the fakes' CA from the file that SABLO_TEST_CONFIG names.
   static program(options: ProgramOptions = {}): Promise<Launched> {
-    const env: NodeJS.ProcessEnv = { SABLO_AUTOMATION: "1" };
-    if (options.testConfig) env.SABLO_TEST_CONFIG = options.testConfig;
+    const env = async (desktop: Desktop) => {
+      const services = loopbackServices(await freePort(), options.services);
+      const config = writeTestConfig(desktop.folders.root, services, options.certificates);
+      return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
+    };
     return Launched.start({ ...options, env, browser: { binary: options.binary ?? SABLO, args: ["--automation"] } });
   }
 

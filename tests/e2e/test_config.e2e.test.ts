@@ -4,7 +4,6 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
-import { writeTestConfig } from "../fakes/test_config";
 import { sabloBuilt } from "./harness";
 import { programForFile } from "./program";
 
@@ -21,15 +20,18 @@ describe.skipIf(!sabloBuilt)("test configuration", () => {
     certificates = makeCertificates(dir, [FAKE_HOST]);
     fake = await FakeServer.start(certificates);
     fake.route("GET", "/hello", { body: "hello", headers: { "access-control-allow-origin": "*" } });
-    return { testConfig: writeTestConfig(dir, { moravel_api: fake.origin(FAKE_HOST) }, certificates) };
+    return { services: { moravel_api: fake.origin(FAKE_HOST) }, certificates };
   });
   afterAll(async () => {
     await fake?.close();
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  it("hands the configured service addresses to the page", async () => {
-    expect(await program().session.execute("return window.__SABLO__.services")).toMatchObject({ moravel_api: fake.origin(FAKE_HOST) });
+  it("hands the configured service addresses to the page, every one of them on loopback", async () => {
+    const services = await program().session.execute<Record<string, string>>("return window.__SABLO__.services");
+    expect(services).toMatchObject({ moravel_api: fake.origin(FAKE_HOST) });
+    const addresses = Object.values(services).filter((value) => URL.canParse(value));
+    for (const address of addresses) expect(new URL(address).hostname).toMatch(/^127\.0\.0\.1$|\.localhost$/);
   });
 
   it.each([

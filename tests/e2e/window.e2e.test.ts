@@ -13,8 +13,8 @@ describe.skipIf(!sabloBuilt)("window main", () => {
     const { session } = program();
     expect(await session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(await session.execute(innerSize)).toEqual([768, 750]);
-    // The router's scripts came from the embedded files and loaded the first page's route module.
-    const route = "return !!window.__reactRouterRouteModules?.['routes/splash/stages/SystemHealth']";
+    // The router's scripts came from the embedded files and show the first page's route.
+    const route = "return (window.__reactRouterDataRouter?.state.matches ?? []).some((m) => m.route.path === 'splash/loader')";
     await waitFor(async () => ((await session.execute<boolean>(route)) ? true : undefined), 10_000, "the first route");
   });
 

@@ -71,6 +71,12 @@ class App : public Emitter {
   // Announces an exit with this code to the run-event hooks; the loop ends unless one holds it back.
   virtual void request_exit(int code) = 0;
 
+  // Adds a plugin to the running application (main thread only): its setup hook runs at once, then it
+  // takes part like those given to the builder. Not pure, so that test fakes need not provide it.
+  [[nodiscard]] virtual std::expected<void, std::string> add_plugin(Plugin plugin) {
+    return std::unexpected("plugin " + plugin.name + " cannot be added to this application");
+  }
+
   [[nodiscard]] virtual Window* window(std::string_view label) = 0;
   [[nodiscard]] virtual ResourceTable& resources() = 0;
   [[nodiscard]] virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;

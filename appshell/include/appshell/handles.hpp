@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <iconv.h>
+#include <gio/gio.h>
 #include <glib-object.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ using GCharPtr = Owned<gchar, g_free>;
 using GBytesPtr = Owned<GBytes, g_bytes_unref>;
 using GMainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using GMainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
+using GDBusNodeInfoPtr = Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 using CurlEasy = Owned<CURL, curl_easy_cleanup>;
 using CurlMulti = Owned<CURLM, curl_multi_cleanup>;
 using CurlHeaders = Owned<curl_slist, curl_slist_free_all>;

@@ -7,6 +7,8 @@ extern "C" {
 #endif
 
 // Receives NUL-terminated UTF-8 JSON text that the library owns; it is valid only during the call, so copy it.
+// It runs on a thread of the library with the library's callback lock held: it must not call
+// RegisterCallback or UnregisterCallback, nor wait for a thread that may be inside them.
 typedef void (*MediaCallback)(const char* json);
 
 // The current sessions as a JSON array, or one of the fixed texts "COM initialization failed.",

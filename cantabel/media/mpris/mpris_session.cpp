@@ -9,6 +9,7 @@ namespace {
 constexpr const char* kPlayerPath = "/org/mpris/MediaPlayer2";
 constexpr const char* kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kPropertiesInterface = "org.freedesktop.DBus.Properties";
+constexpr auto kMetadataReuse = std::chrono::milliseconds(50);
 
 class CoverStream final : public ThumbnailStream {
  public:
@@ -70,7 +71,19 @@ Result<VariantPtr> MprisSession::player_property(const char* name) {
 Result<Metadata> MprisSession::metadata() {
   const auto value = player_property("Metadata");
   if (!value) return std::unexpected(value.error());
-  return ParseMetadata(value->get());
+  Metadata read = ParseMetadata(value->get());
+  std::lock_guard lock(mutex_);
+  last_metadata_ = read;
+  last_read_ = std::chrono::steady_clock::now();
+  return read;
+}
+
+Result<Metadata> MprisSession::recent_metadata() {
+  {
+    std::lock_guard lock(mutex_);
+    if (last_metadata_ && std::chrono::steady_clock::now() - last_read_ < kMetadataReuse) return *last_metadata_;
+  }
+  return metadata();
 }
 
 Result<std::string> MprisSession::source_app_user_model_id() { return AppIdFromBusName(bus_name_); }
@@ -84,7 +97,7 @@ Result<std::optional<MediaProperties>> MprisSession::try_get_media_properties() 
 }
 
 Result<Timeline> MprisSession::timeline_properties() {
-  const auto read = metadata();
+  const auto read = recent_metadata();
   if (!read) return std::unexpected(read.error());
   Timeline timeline{from_microseconds(read->length_us), std::unexpected(SourceError{"no position"})};
   const auto position = player_property("Position");
@@ -108,7 +121,7 @@ Result<PlaybackStatus> MprisSession::playback_status() {
 }
 
 Result<std::string> MprisSession::owner() {
-  std::lock_guard lock(owner_mutex_);
+  std::lock_guard lock(mutex_);
   if (!owner_.empty()) return owner_;
   auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
                           g_variant_new("(s)", bus_name_.c_str()), G_VARIANT_TYPE("(s)"));

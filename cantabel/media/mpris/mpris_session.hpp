@@ -2,6 +2,7 @@
 // One MPRIS player as a session: Metadata gives the title, artist, length and art URL, Position and
 // PlaybackStatus are read on their own; PropertiesChanged and Seeked are its change events.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,14 +29,18 @@ class MprisSession final : public Session {
  private:
   [[nodiscard]] Result<VariantPtr> player_property(const char* name);
   [[nodiscard]] Result<Metadata> metadata();
+  // A record reads the media properties and then the timeline: the second read reuses the first.
+  [[nodiscard]] Result<Metadata> recent_metadata();
   // Signals carry the player's unique name, so subscriptions match on it.
   [[nodiscard]] Result<std::string> owner();
 
   std::shared_ptr<Bus> bus_;
   std::shared_ptr<CoverLoader> covers_;
   std::string bus_name_;
-  std::mutex owner_mutex_;
+  std::mutex mutex_;
   std::string owner_;
+  std::optional<Metadata> last_metadata_;
+  std::chrono::steady_clock::time_point last_read_;
 };
 
 }  // namespace cantabel::mpris

@@ -1,0 +1,18 @@
+#pragma once
+// Replacing a file so that a reader sees the old content or the new one, never a part.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace appshell {
+
+// Writes a temporary file beside `path`, flushes it and renames it over `path`; creates missing folders.
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
+                                                                     std::string_view content);
+
+// The whole file; an error text when it cannot be read (a missing file is one).
+[[nodiscard]] std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace appshell

@@ -1,0 +1,59 @@
+#include "appshell/atomic_file.hpp"
+
+#include "appshell/handles.hpp"
+#include "appshell/os_error.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+namespace appshell {
+
+namespace {
+
+std::string failure(std::string_view what, const std::filesystem::path& path, int errnum) {
+  return std::string(what) + " " + path.string() + ": " + os_error_text(errnum);
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + os_error_text(ec));
+
+  std::string temp = path.string() + ".XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd) return std::unexpected(failure("cannot create a file beside", path, errno));
+  auto abandon = [&](std::string_view what) {
+    int errnum = errno;
+    ::unlink(temp.c_str());
+    return std::unexpected(failure(what, path, errnum));
+  };
+  // mkstemp makes the file private; these files are ordinary user files.
+  if (::fchmod(fd.get(), 0644) != 0) return abandon("cannot set the mode of");
+  for (std::size_t done = 0; done < content.size();) {
+    ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return abandon("cannot write");
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return abandon("cannot write");
+  fd.reset();
+  if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot replace");
+  return {};
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(failure("cannot read", path, errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace appshell

@@ -1,0 +1,57 @@
+#include "launch_log.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace sablo {
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// Judged by the text alone, so that a link the URL parser refuses is hidden as well.
+bool is_link_of(std::string_view arg, const std::vector<std::string>& schemes) {
+  auto colon = arg.find(':');
+  if (colon == std::string_view::npos) return false;
+  auto scheme = arg.substr(0, colon);
+  return std::ranges::any_of(schemes, [&](const std::string& s) { return equal_ignoring_case(scheme, s); });
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char code[12];
+          std::snprintf(code, sizeof code, "\\u{%x}", c);
+          out += code;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string redacted_args(const std::vector<std::string>& args, const std::vector<std::string>& schemes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ", ";
+    const auto& arg = args[i];
+    out += is_link_of(arg, schemes) ? debug_quoted(arg.substr(0, arg.find(':')) + ":<redacted>") : debug_quoted(arg);
+  }
+  return out + "]";
+}
+
+}  // namespace sablo

@@ -1,0 +1,56 @@
+#pragma once
+// A private session bus for one test process, and calls on it that keep the main loop turning, since
+// the objects under test answer from the main loop.
+
+#include "appshell/handles.hpp"
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <functional>
+
+namespace sablo::testing {
+
+// Starts a bus daemon and points DBUS_SESSION_BUS_ADDRESS at it. GLib's watcher process ends the daemon
+// with the test process; taking it down here would wait for every user of the shared connection.
+inline void start_private_session_bus() {
+  GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+  g_test_dbus_up(bus);
+}
+
+// Turns the default main context until `done` holds or five seconds pass.
+inline bool spin_until(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+// A connection of its own, as another program on the bus would have.
+inline appshell::GObjectPtr<GDBusConnection> other_connection() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  return appshell::GObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+      address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr));
+}
+
+// A method call whose answer may need this thread's main loop; null on an error.
+inline appshell::GVariantPtr call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
+                                  const char* method, GVariant* args) {
+  struct Result {
+    bool done = false;
+    GVariant* reply = nullptr;
+  } result;
+  g_dbus_connection_call(
+      bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        r->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
+        r->done = true;
+      },
+      &result);
+  spin_until([&] { return result.done; });
+  return appshell::GVariantPtr(result.reply);
+}
+
+}  // namespace sablo::testing
