@@ -1,7 +1,7 @@
 import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { afterAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
 import { type Launched, SABLO, sabloBuilt } from "./harness";
 import { FakePlayer } from "./mpris_player";
@@ -46,11 +46,13 @@ const programLines = (launched: Launched) => launched.desktop.readLog("webdriver
 describe.skipIf(!sabloBuilt)("media bridge with the library beside the program", () => {
   const program = programForFile();
   let player: FakePlayer;
+  beforeAll(async () => {
+    await listen(program(), "media-update");
+    player = await startPlayer(program().desktop);
+  });
 
   it("forwards each report of the library to the page's listener as one JSON string", async () => {
     const launched = program();
-    await listen(launched, "media-update");
-    player = await startPlayer(launched.desktop);
 
     const record = { name: TITLE, artist: "Mira Vale", app: APP_ID, isPlaying: true, duration: 215, position: 42 };
     expect(await nextReport(launched, 0, () => true)).toEqual([record]);
@@ -83,11 +85,13 @@ describe.skipIf(!sabloBuilt)("media bridge with the library beside the program",
 
 describe.skipIf(!sabloBuilt)("media bridge without the library", () => {
   // A copy of the program in a folder of its own, which has no resources/dll beside it.
-  const folder = mkdtempSync(join(tmpdir(), "sablo-no-library-"));
-  const binary = join(folder, "sablo");
-  copyFileSync(SABLO, binary);
-  afterAll(() => rmSync(folder, { recursive: true, force: true }));
-  const program = programForFile(() => ({ binary }));
+  let folder = "";
+  afterAll(() => folder && rmSync(folder, { recursive: true, force: true }));
+  const program = programForFile(() => {
+    folder = mkdtempSync(join(tmpdir(), "sablo-no-library-"));
+    copyFileSync(SABLO, join(folder, "sablo"));
+    return { binary: join(folder, "sablo") };
+  });
 
   it("starts and serves the page, says why, and never sends a media-update", async () => {
     const launched = program();
