@@ -22,28 +22,6 @@ bool is_link_of(std::string_view arg, const std::vector<std::string>& schemes) {
 
 }  // namespace
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char code[12];
-          std::snprintf(code, sizeof code, "\\u{%x}", c);
-          out += code;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string redacted_args(const std::vector<std::string>& args, const std::vector<std::string>& schemes) {
   std::string out = "[";
   for (std::size_t i = 0; i < args.size(); ++i) {

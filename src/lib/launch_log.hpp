@@ -2,14 +2,13 @@
 // Texts of the diagnostic lines: quoted the way a debugger shows them, with deep links hidden, since a
 // sign-in link carries a one-time code.
 
+#include "debug_quoted.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sablo {
-
-// "text" with quotes, backslashes and control characters escaped.
-[[nodiscard]] std::string debug_quoted(std::string_view text);
 
 // ["a", "b"]; an argument of one of `schemes` shows as its scheme followed by ":<redacted>".
 [[nodiscard]] std::string redacted_args(const std::vector<std::string>& args, const std::vector<std::string>& schemes);

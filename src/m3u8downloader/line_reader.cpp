@@ -1,5 +1,7 @@
 #include "line_reader.hpp"
 
+#include "utf8.hpp"
+
 #include "appshell/os_error.hpp"
 
 #include <poll.h>
@@ -16,37 +18,6 @@ constexpr char invalid_utf8[] = "stream did not contain valid UTF-8";
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i++]);
-    if (b < 0x80) continue;
-    int need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    for (; need > 0; --need, ++i) {
-      if (i >= text.size()) return false;
-      auto c = static_cast<unsigned char>(text[i]);
-      if (c < lo || c > hi) return false;
-      lo = 0x80;
-      hi = 0xBF;
-    }
-  }
-  return true;
-}
-
 bool LineReader::take_line(std::string& line) {
   std::size_t end = buffer_.find('\n');
   if (end == std::string::npos && !(at_end_ && !buffer_.empty())) return false;
@@ -60,7 +31,7 @@ bool LineReader::take_line(std::string& line) {
 LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono::milliseconds> timeout) {
   for (;;) {
     if (take_line(line)) {
-      if (is_valid_utf8(line)) return Result::line;
+      if (sablo::is_valid_utf8(line)) return Result::line;
       error_ = invalid_utf8;
       return Result::not_utf8;
     }

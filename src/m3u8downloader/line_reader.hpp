@@ -26,6 +26,5 @@ class LineReader {
   std::string error_;
 };
 
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
 
 }  // namespace sablo::m3u8

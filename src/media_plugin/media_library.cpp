@@ -1,5 +1,7 @@
 #include "media_library.hpp"
 
+#include "debug_quoted.hpp"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,34 +12,11 @@ std::filesystem::path media_library_path(const std::filesystem::path& resource_d
   return resource_dir / "resources" / "dll" / "libcantabel.so";
 }
 
-std::string quoted_path(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escaped[16];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::expected<appshell::LoadedLibrary, std::string> load_media_library(
     const std::expected<std::filesystem::path, std::string>& resource_dir) {
   if (!resource_dir) return std::unexpected(resource_dir.error());
   std::string path = media_library_path(*resource_dir).string();
-  std::printf("Attempting to load DLL from: %s\n", quoted_path(path).c_str());
+  std::printf("Attempting to load DLL from: %s\n", debug_quoted(path).c_str());
   struct stat attributes;
   // Anything at the path counts; a folder there fails at the load.
   if (::stat(path.c_str(), &attributes) != 0) return std::unexpected("DLL file does not exist at the specified path");

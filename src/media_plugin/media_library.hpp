@@ -19,7 +19,4 @@ namespace sablo::media {
 // The address of an export, or "dlsym failed: " and the loader's message.
 [[nodiscard]] std::expected<void*, std::string> find_export(const appshell::LoadedLibrary& library, const char* name);
 
-// A path as a quoted literal: between double quotes, backslashes doubled, quotes and control characters escaped.
-[[nodiscard]] std::string quoted_path(const std::string& text);
-
 }  // namespace sablo::media

@@ -1,7 +1,7 @@
 #include "media_plugin.hpp"
 
 #include "media_library.hpp"
-#include "utf8_check.hpp"
+#include "utf8.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -78,7 +78,7 @@ extern "C" void media_update_callback(const char* text) {
       return;
     }
     std::string_view report(text, std::strlen(text));
-    if (auto error = utf8_error(report)) {
+    if (auto error = sablo::utf8_error(report)) {
       std::printf("Failed to convert DLL data to string: %s\n", error->c_str());
       return;
     }

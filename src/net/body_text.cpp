@@ -1,6 +1,7 @@
 #include "net/http_client.hpp"
 
 #include "appshell/handles.hpp"
+#include "utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -29,53 +30,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-// UTF-8 with each maximal invalid subpart replaced by one U+FFFD.
-std::string from_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  std::size_t i = 0;
-  while (i < in.size()) {
-    auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += replacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int got = 0;
-    for (; got < need && j < in.size(); ++got, ++j) {
-      auto c = static_cast<unsigned char>(in[j]);
-      if (c < lo || c > hi) break;
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (got == need) {
-      out.append(in.substr(i, j - i));
-    } else {
-      out += replacement;
-    }
-    i = j;
-  }
-  return out;
 }
 
 enum class Endian { little, big };
@@ -164,7 +118,7 @@ std::string charset_of(std::string_view content_type) {
 
 std::string decode_as(std::string_view charset, std::string_view body) {
   if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") {
-    return from_utf8(body);
+    return utf8_lossy(body);
   }
   if (charset == "utf-16le" || charset == "utf-16") return from_utf16(body, Endian::little);
   if (charset == "utf-16be") return from_utf16(body, Endian::big);
@@ -172,7 +126,7 @@ std::string decode_as(std::string_view charset, std::string_view body) {
   std::string name(charset);
   if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii") name = "windows-1252";
   iconv_t cd = iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return from_utf8(body);  // unrecognised: UTF-8
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8_lossy(body);  // unrecognised: UTF-8
   appshell::IconvHandle owned(cd);
   return from_iconv(owned.get(), body);
 }
@@ -181,7 +135,7 @@ std::string decode_as(std::string_view charset, std::string_view body) {
 
 std::string body_text(const Response& response) {
   std::string_view body = response.body;
-  if (body.starts_with("\xEF\xBB\xBF")) return from_utf8(body.substr(3));
+  if (body.starts_with("\xEF\xBB\xBF")) return utf8_lossy(body.substr(3));
   if (body.starts_with("\xFF\xFE")) return from_utf16(body.substr(2), Endian::little);
   if (body.starts_with("\xFE\xFF")) return from_utf16(body.substr(2), Endian::big);
   return decode_as(charset_of(response.content_type), body);

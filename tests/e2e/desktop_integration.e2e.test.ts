@@ -1,6 +1,6 @@
 import { execFile } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
@@ -205,6 +205,9 @@ describe.skipIf(!sabloBuilt)("quitting from the tray menu", () => {
   };
 
   it("prints the quit line and ends the program with 0, saving main's state; the next start shows main again", async () => {
+    // A state file that is not JSON is ignored at start and replaced at the next save.
+    mkdirSync(dirname(windowState()), { recursive: true });
+    writeFileSync(windowState(), '{"main": {"width": 9');
     const first = desktop.spawn("sablo", SABLO, []);
     const item = await startTrayHost(desktop);
     await waitFor(() => wm("-F", "-r", "Sablo", "-b", "add,maximized_vert,maximized_horz").then(() => true), 5000, "maximize");

@@ -158,9 +158,11 @@ TEST_F(DownloadFfmpeg, InstallsAVerifiedConverterThatRuns) {
   std::ranges::transform(digest, digest.begin(), ::toupper);
   ASSERT_TRUE(download(archive, digest, host_.base() + "/")) << "first download";
 
-  ASSERT_EQ(host_.requests().size(), 1u);
-  EXPECT_EQ(host_.requests()[0].target, "/" + std::string(kArchivePath));
-  for (const auto& [name, value] : host_.requests()[0].headers) {
+  // A copy of the record: a range-for over a member of the temporary would read freed headers.
+  const auto requests = host_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/" + std::string(kArchivePath));
+  for (const auto& [name, value] : requests[0].headers) {
     EXPECT_NE(name, "User-Agent") << "the request carries no header of the program's own";
   }
   EXPECT_EQ(sablo::test::read_file(converter()), real_ffmpeg_) << "the first match in directory order";

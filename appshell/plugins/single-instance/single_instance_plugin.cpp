@@ -61,7 +61,11 @@ void on_method_call(GDBusConnection* bus, const char* sender, const char*, const
   }
   // Answer first: the second process only waits to learn that its arguments arrived.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  guard->on_second_instance(*guard->app, std::move(args), g_variant_get_bytestring(cwd.get()));
+  try {
+    guard->on_second_instance(*guard->app, std::move(args), g_variant_get_bytestring(cwd.get()));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "the second launch was not handled: %s\n", error.what());
+  }
 }
 
 // After a restart the old process may still hold the name for a moment; claiming it then would make this

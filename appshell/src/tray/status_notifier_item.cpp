@@ -39,7 +39,7 @@ struct StatusNotifierItem {
   std::unique_ptr<TrayMenu> menu;
 };
 
-// The specification's pixmap: rows of 32-bit ARGB in network byte order.
+// The item's pixmap format: rows of 32-bit ARGB in network byte order.
 GVariant* pixmap_of(const RgbaImage& icon) {
   GVariantBuilder pixmaps;
   g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
@@ -84,7 +84,12 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
   if (name == "SecondaryActivate") event.button = TrayIconEvent::Button::Middle;
   g_dbus_method_invocation_return_value(invocation, nullptr);
   // The host reports a click once it is over: the button was released.
-  if (is_click && item->tray.on_icon_event) item->tray.on_icon_event(*item->app, event);
+  if (!is_click || !item->tray.on_icon_event) return;
+  try {
+    item->tray.on_icon_event(*item->app, event);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "the tray click was not handled: %s\n", error.what());
+  }
 }
 
 void on_watcher_appeared(GDBusConnection* bus, const char*, const char*, gpointer data) {

@@ -5,6 +5,8 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include <cstdio>
+#include <exception>
 #include <list>
 
 namespace appshell {
@@ -32,7 +34,11 @@ struct TrayMenu::Impl {
 
   static void on_activated(DbusmenuMenuitem*, guint, gpointer data) {
     auto* binding = static_cast<Binding*>(data);
-    binding->menu->on_item(binding->id);
+    try {
+      binding->menu->on_item(binding->id);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "the menu choice was not handled: %s\n", error.what());
+    }
   }
 };
 

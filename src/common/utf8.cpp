@@ -1,6 +1,6 @@
-#include "utf8_check.hpp"
+#include "utf8.hpp"
 
-namespace sablo::media {
+namespace sablo {
 
 namespace {
 
@@ -24,8 +24,8 @@ Lead lead_of(unsigned char c) {
 
 }  // namespace
 
-std::optional<std::string> utf8_error(std::string_view text) {
-  std::size_t i = 0;
+std::optional<Utf8Fault> find_utf8_fault(std::string_view text, std::size_t from) {
+  std::size_t i = from;
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -36,17 +36,38 @@ std::optional<std::string> utf8_error(std::string_view text) {
     std::size_t valid = 1;
     bool ok = lead.continuation > 0;
     for (int k = 1; ok && k <= lead.continuation; ++k) {
-      if (i + k >= text.size()) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+      if (i + k >= text.size()) return Utf8Fault{i, valid, true};
       auto next = static_cast<unsigned char>(text[i + k]);
       unsigned char low = k == 1 ? lead.low : 0x80, high = k == 1 ? lead.high : 0xBF;
       ok = next >= low && next <= high;
       if (ok) ++valid;
     }
-    if (!ok)
-      return "invalid utf-8 sequence of " + std::to_string(valid) + " bytes from index " + std::to_string(i);
+    if (!ok) return Utf8Fault{i, valid, false};
     i += valid;
   }
   return std::nullopt;
 }
 
-}  // namespace sablo::media
+std::optional<std::string> utf8_error(std::string_view text) {
+  auto fault = find_utf8_fault(text);
+  if (!fault) return std::nullopt;
+  if (fault->incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(fault->at);
+  return "invalid utf-8 sequence of " + std::to_string(fault->length) + " bytes from index " +
+         std::to_string(fault->at);
+}
+
+std::string utf8_lossy(std::string_view text) {
+  constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (auto fault = find_utf8_fault(text, i)) {
+    out.append(text.substr(i, fault->at - i));
+    out += replacement;
+    i = fault->incomplete ? text.size() : fault->at + fault->length;
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+}  // namespace sablo
