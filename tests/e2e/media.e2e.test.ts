@@ -54,10 +54,18 @@ describe.skipIf(!sabloBuilt)("media bridge with the library beside the program",
   it("forwards each report of the library to the page's listener as one JSON string", async () => {
     const launched = program();
 
+    const [first] = await waitFor(
+      async () => {
+        const reports = await mediaUpdates(launched);
+        return reports.length > 0 ? reports : undefined;
+      },
+      10_000,
+      "a media-update",
+    );
+    expect(typeof first).toBe("string");
+    // Reports from while the player was being set up may show part of it; "Playing" was its last command.
     const record = { name: TITLE, artist: "Mira Vale", app: APP_ID, isPlaying: true, duration: 215, position: 42 };
-    expect(await nextReport(launched, 0, () => true)).toEqual([record]);
-    const [payload] = await mediaUpdates(launched);
-    expect(typeof payload).toBe("string");
+    expect(await nextReport(launched, 0, (records) => records[0]?.isPlaying === true)).toEqual([record]);
 
     // Later reports follow the player.
     const seen = (await mediaUpdates(launched)).length;
