@@ -1,5 +1,7 @@
 #include "main_queue.hpp"
 
+#include "appshell/handles.hpp"
+
 #include <glib.h>
 
 #include <cstdio>
@@ -21,11 +23,10 @@ void MainQueue::post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
   if (scheduled_) return;
   scheduled_ = true;
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, &MainQueue::drain, this, nullptr);
-  source_ = g_source_attach(source, context_);
-  g_source_unref(source);
+  GSourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), &MainQueue::drain, this, nullptr);
+  source_ = g_source_attach(source.get(), context_);
 }
 
 int MainQueue::drain(void* self) {

@@ -1,17 +1,18 @@
 import type { Session } from "../../tests/e2e/webdriver";
 
-// Runs in the page: the epoch time of its first contentful paint, from the page's own timeline, so that it
-// does not depend on when the driver asks. Waits for the paint if it has not happened yet.
-const SCRIPT = `
-  const done = arguments[arguments.length - 1];
-  const report = (entry) => done({ origin: performance.timeOrigin, paint: entry.startTime });
-  const seen = performance.getEntriesByName("first-contentful-paint")[0];
-  if (seen) return report(seen);
+// Runs in the page: hands `report` the epoch time of the page's navigation start and its first
+// contentful paint after it, from the page's own timeline, so that it does not depend on when it is asked.
+const observe = (report: string) => `
   new PerformanceObserver((list, observer) => {
     const entry = list.getEntriesByName("first-contentful-paint")[0];
-    if (entry) { observer.disconnect(); report(entry); }
+    if (entry) { observer.disconnect(); ${report}({ origin: performance.timeOrigin, paint: entry.startTime }); }
   }).observe({ type: "paint", buffered: true });
 `;
+
+// For a page served to a browser started without automation: the paint goes back as a beacon.
+export const BEACON_SCRIPT = observe("((paint) => navigator.sendBeacon('/paint', JSON.stringify(paint)))");
+
+const SCRIPT = `const done = arguments[arguments.length - 1]; ${observe("done")}`;
 
 export interface FirstPaint {
   // Epoch milliseconds.
@@ -20,7 +21,15 @@ export interface FirstPaint {
   afterNavigationMs: number;
 }
 
-export async function firstPaint(session: Session): Promise<FirstPaint> {
-  const { origin, paint } = await session.executeAsync<{ origin: number; paint: number }>(SCRIPT);
+export interface PaintTimes {
+  origin: number;
+  paint: number;
+}
+
+export function firstPaint({ origin, paint }: PaintTimes): FirstPaint {
   return { at: origin + paint, afterNavigationMs: paint };
+}
+
+export async function firstPaintIn(session: Session): Promise<FirstPaint> {
+  return firstPaint(await session.executeAsync<PaintTimes>(SCRIPT));
 }

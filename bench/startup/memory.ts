@@ -16,10 +16,11 @@ function field(file: string, name: string): number {
   }
 }
 
-// The memory of everything the driver started: the browser or program and its WebKit child processes.
-// PSS shares the common libraries out fairly between processes; RSS counts them in each.
-export function memoryUnder(driverPid: number): Memory {
-  const pids = descendantsOf(driverPid);
+// The memory of a browser or program and its WebKit child processes: `root` itself unless it is the
+// driver that started them. PSS shares the common libraries out fairly between processes; RSS counts
+// them in each.
+export function memoryOf(root: number, rootIsDriver: boolean): Memory {
+  const pids = rootIsDriver ? descendantsOf(root) : [root, ...descendantsOf(root)];
   return {
     pssKb: pids.reduce((sum, pid) => sum + field(`/proc/${pid}/smaps_rollup`, "Pss"), 0),
     rssKb: pids.reduce((sum, pid) => sum + field(`/proc/${pid}/status`, "VmRSS"), 0),

@@ -1,11 +1,13 @@
-// Start-up benchmark: the program beside WebKit's MiniBrowser showing the same first page, both driven by
-// WebKitWebDriver on desktops of their own. Prints, per figure, the median of several runs and the ratio.
+// Start-up benchmark: the program beside WebKit's MiniBrowser showing the same first page (the program's
+// from its embedded files, MiniBrowser's from a loopback server of the same build), each on a desktop of
+// its own. Prints, per figure, the median of several runs and the ratio.
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
+import { Desktop } from "../../tests/e2e/desktop";
 import { Launched, MINIBROWSER, sabloBuilt } from "../../tests/e2e/harness";
-import { sleep } from "../../tests/e2e/processes";
-import { firstPaint } from "./first_paint";
-import { memoryUnder } from "./memory";
+import { sleep, withTimeout } from "../../tests/e2e/processes";
+import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
+import { memoryOf } from "./memory";
 import { StaticSite } from "./static_site";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -15,7 +17,6 @@ const FIRST_PAGE = "/splash/loader";
 const CLIENT = resolve(import.meta.dirname, "../../build/client");
 
 interface Sample {
-  sessionMs: number;
   paintMs: number;
   pagePaintMs: number;
   pssKb: number;
@@ -24,28 +25,38 @@ interface Sample {
 
 type Contender = "sablo" | "MiniBrowser";
 
-async function launch(contender: Contender, site: StaticSite): Promise<Launched> {
-  if (contender === "sablo") return Launched.program();
-  // MiniBrowser under automation opens an empty view of its own size: give it the program's window size
-  // and the program's first page, served from the same build files.
-  const launched = await Launched.start({ browser: { binary: MINIBROWSER, args: ["--automation"] } });
-  await launched.session.setWindowRect({ width: 768, height: 750 });
-  await launched.session.navigateTo(`${site.origin}${FIRST_PAGE}`);
-  return launched;
-}
-
-async function measure(contender: Contender, site: StaticSite): Promise<Sample> {
-  const launched = await launch(contender, site);
+// The program under the driver (its one way to report the paint); it loads its first page at launch.
+async function measureSablo(): Promise<Sample> {
+  const launched = await Launched.program();
   try {
-    const sessionMs = Date.now() - launched.launchedAt;
-    const paint = await firstPaint(launched.session);
+    const paint = await firstPaintIn(launched.session);
     await sleep(IDLE_MS);
-    const memory = memoryUnder(launched.driverPid);
-    return { sessionMs, paintMs: paint.at - launched.launchedAt, pagePaintMs: paint.afterNavigationMs, ...memory };
+    const memory = memoryOf(launched.driverPid, true);
+    return { paintMs: paint.at - launched.launchedAt, pagePaintMs: paint.afterNavigationMs, ...memory };
   } finally {
     await launched.stop();
   }
 }
+
+// MiniBrowser without automation, under which it would open a second view and load only when told: it
+// loads the page from its command line, as for a user, and the page's head script reports the paint.
+async function measureMiniBrowser(site: StaticSite): Promise<Sample> {
+  const desktop = await Desktop.start();
+  try {
+    const painted = site.nextMessage();
+    const launchedAt = Date.now();
+    const browser = desktop.spawn("minibrowser", MINIBROWSER, ["--geometry=768x750", `${site.origin}${FIRST_PAGE}`]);
+    const paint = firstPaint(JSON.parse(await withTimeout(painted, 30_000, "MiniBrowser's first paint")) as PaintTimes);
+    await sleep(IDLE_MS);
+    const memory = memoryOf(browser.pid, false);
+    return { paintMs: paint.at - launchedAt, pagePaintMs: paint.afterNavigationMs, ...memory };
+  } finally {
+    await desktop.stop();
+  }
+}
+
+const measure = (contender: Contender, site: StaticSite) =>
+  contender === "sablo" ? measureSablo() : measureMiniBrowser(site);
 
 const median = (values: number[]) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -55,7 +66,6 @@ const median = (values: number[]) => {
 
 const FIGURES: { key: keyof Sample; label: string; unit: string; scale: number; target: boolean }[] = [
   { key: "paintMs", label: "launch to first paint", unit: "ms", scale: 1, target: true },
-  { key: "sessionMs", label: "launch to automation ready", unit: "ms", scale: 1, target: false },
   { key: "pagePaintMs", label: "navigation start to first paint", unit: "ms", scale: 1, target: false },
   { key: "pssKb", label: "idle memory, PSS", unit: "MiB", scale: 1 / 1024, target: true },
   { key: "rssKb", label: "idle memory, RSS", unit: "MiB", scale: 1 / 1024, target: false },
@@ -82,7 +92,7 @@ async function main(): Promise<void> {
     console.error("build the program first (make build): build/native/sablo and build/client are needed");
     process.exit(1);
   }
-  const site = await StaticSite.start(CLIENT);
+  const site = await StaticSite.start(CLIENT, BEACON_SCRIPT);
   const samples: Record<Contender, Sample[]> = { sablo: [], MiniBrowser: [] };
   try {
     // One uncounted launch of each fills the file cache; then the two alternate, so drift hits both alike.

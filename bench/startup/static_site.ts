@@ -1,5 +1,5 @@
 import { readFile } from "node:fs/promises";
-import { createServer, type Server } from "node:http";
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize } from "node:path";
 
@@ -12,18 +12,32 @@ const TYPES: Record<string, string> = {
   ".ttf": "application/font-sfnt",
 };
 
+function decoded(path: string): string {
+  try {
+    return decodeURIComponent(path);
+  } catch {
+    return path;
+  }
+}
+
 // Serves the web UI's build folder over loopback HTTP the way the program answers its own scheme: a path
 // names a file, else that name with ".html" or "/index.html", else the HTML entry.
+// With `headScript`, every HTML answer carries that script at the end of its head.
 export class StaticSite {
   private constructor(private readonly server: Server) {}
 
-  static async start(root: string): Promise<StaticSite> {
+  static async start(root: string, headScript?: string): Promise<StaticSite> {
     const server = createServer(async (req, res) => {
-      const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://site").pathname)).replace(/\/$/, "");
+      if (req.method === "POST") return site.receive(req, res);
+      // A leading "/" keeps normalize from climbing above the build folder.
+      const path = normalize(decoded(new URL(req.url ?? "/", "http://site").pathname)).replace(/\/$/, "");
       const name = path === "" ? "index.html" : path.slice(1);
       for (const candidate of [name, `${name}.html`, `${name}/index.html`, "index.html"]) {
         try {
-          const body = await readFile(join(root, candidate));
+          let body = await readFile(join(root, candidate));
+          if (headScript && candidate.endsWith(".html")) {
+            body = Buffer.from(body.toString().replace("</head>", `<script>${headScript}</script></head>`));
+          }
           res.writeHead(200, { "content-type": TYPES[extname(candidate)] ?? "application/octet-stream" }).end(body);
           return;
         } catch {
@@ -32,8 +46,25 @@ export class StaticSite {
       }
       res.writeHead(404).end();
     });
+    const site = new StaticSite(server);
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-    return new StaticSite(server);
+    return site;
+  }
+
+  private waiting: ((body: string) => void)[] = [];
+
+  // The body of the next POST that a page sends (a beacon of the head script).
+  nextMessage(): Promise<string> {
+    return new Promise((resolve) => this.waiting.push(resolve));
+  }
+
+  private receive(req: IncomingMessage, res: ServerResponse): void {
+    let body = "";
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => {
+      res.writeHead(204).end();
+      for (const resolve of this.waiting.splice(0)) resolve(body);
+    });
   }
 
   get origin(): string {

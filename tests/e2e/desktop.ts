@@ -1,7 +1,7 @@
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "./processes";
@@ -25,6 +25,13 @@ export interface Folders {
   logs: string;
 }
 
+function mountsBelow(root: string): string[] {
+  return readFileSync("/proc/self/mounts", "utf8")
+    .split("\n")
+    .map((line) => line.split(" ")[1] ?? "")
+    .filter((mount) => mount.startsWith(`${root}/`));
+}
+
 function makeFolders(): Folders {
   const root = mkdtempSync(join(tmpdir(), "sablo-e2e-"));
   const folders = {
@@ -41,11 +48,19 @@ function makeFolders(): Folders {
 }
 
 // Desktops not yet stopped. Should the test process end without its clean-up (a worker torn down, an
-// interrupt), their processes are killed on the way out, since they live in process groups of their own.
+// interrupt, a time limit), their processes are killed on the way out, since they live in process groups
+// of their own.
 const running = new Set<Desktop>();
-process.once("exit", () => {
+const killRunning = () => {
   for (const desktop of running) desktop.kill();
-});
+};
+process.once("exit", killRunning);
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"] as const) {
+  process.once(signal, () => {
+    killRunning();
+    process.exit(128 + os.constants.signals[signal]);
+  });
+}
 
 // A desktop of its own for one test file: fresh HOME and XDG folders, an X server, a session bus and
 // optionally a window manager. Everything started inside it carries the run's marker, so `stop` leaves no
@@ -146,7 +161,7 @@ export class Desktop {
     for (const child of this.children.reverse()) await child.stop();
     await sweepRun(this.runId);
     running.delete(this);
-    if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 3 });
+    this.removeFolder();
   }
 
   // At once and without waiting, for a process that is about to end.
@@ -159,6 +174,20 @@ export class Desktop {
         // ended meanwhile
       }
     }
-    if (!this.keepFolder) rmSync(this.folders.root, { recursive: true, force: true });
+    this.removeFolder();
+  }
+
+  // The document portal mounts a file system in the runtime folder; one whose server was killed stays
+  // mounted, dead, and would block the removal.
+  private removeFolder(): void {
+    if (this.keepFolder) return;
+    for (const mount of mountsBelow(this.folders.root)) {
+      try {
+        execFileSync("fusermount3", ["-u", "-z", mount], { stdio: "ignore", timeout: 5000 });
+      } catch {
+        // not a FUSE mount of ours, or already gone
+      }
+    }
+    rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 3 });
   }
 }

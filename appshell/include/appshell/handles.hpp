@@ -37,6 +37,7 @@ using GCharPtr = Owned<gchar, g_free>;
 using GBytesPtr = Owned<GBytes, g_bytes_unref>;
 using GMainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using GMainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
+using GSourcePtr = Owned<GSource, g_source_unref>;
 using GDBusNodeInfoPtr = Owned<GDBusNodeInfo, g_dbus_node_info_unref>;
 using CurlEasy = Owned<CURL, curl_easy_cleanup>;
 using CurlMulti = Owned<CURLM, curl_multi_cleanup>;
