@@ -17,7 +17,7 @@ const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
 // The tray host's part: it serves the watcher (a program of its own) and calls the item and its menu.
 async function startTrayHost(desktop: Desktop): Promise<string> {
   desktop.spawn("tray-host", TRAY_HOST, []);
-  return waitFor(() => /registered (\S+)/.exec(readLog(desktop, "tray-host"))?.[1], 10_000, "the tray icon's registration");
+  return waitFor(() => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1], 10_000, "the tray icon's registration");
 }
 
 function gdbus(desktop: Desktop, ...args: string[]): Promise<string> {
@@ -49,13 +49,6 @@ async function closeMain(desktop: Desktop): Promise<void> {
   await run("wmctrl", ["-F", "-c", "Sablo"], { env: desktop.env, timeout: 5000 });
 }
 
-function readLog(desktop: Desktop, name: string): string {
-  try {
-    return readFileSync(desktop.log(name), "utf8");
-  } catch {
-    return "";
-  }
-}
 
 function allLogs(desktop: Desktop): string {
   return readdirSync(desktop.folders.logs)
@@ -215,7 +208,7 @@ describe.skipIf(!sabloBuilt)("quitting from the tray menu", () => {
     await closeMain(desktop);
     await chooseTrayMenuItem(desktop, item, "Quit");
     expect(await exitCodeOf(first)).toBe(0);
-    expect(readLog(desktop, "sablo")).toContain("quit menu item was clicked\n");
+    expect(desktop.readLog("sablo")).toContain("quit menu item was clicked\n");
     expect(JSON.parse(readFileSync(windowState(), "utf8")).main).toMatchObject({ maximized: true, visible: false });
 
     // Saved hidden, it still opens shown (else only a second launch could reach it), and maximised.
