@@ -100,8 +100,11 @@ TEST_F(MprisTest, ReportsPlayersInNameOrderAndDropsOneThatQuits) {
 
   alpha.quit();
   beta.command("title B again");
-  const std::string after = Reports::wait_for_text(R"("name":"B again")");
-  ASSERT_FALSE(after.empty());
+  // The player's departure reaches the library on its own, so a report or two may still carry it.
+  const std::string after = Reports::wait_for_report([](const std::string& report) {
+    return report.find(R"("name":"B again")") != std::string::npos && report.find(R"("app":"alpha")") == std::string::npos;
+  });
+  ASSERT_FALSE(after.empty()) << "the player that quit is dropped";
   EXPECT_EQ(nlohmann::json::parse(after).size(), 1u);
 }
 

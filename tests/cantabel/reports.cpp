@@ -40,11 +40,16 @@ void Reports::clear() {
 }
 
 std::string Reports::wait_for_text(const std::string& text, std::chrono::milliseconds timeout) {
+  return wait_for_report([&](const std::string& report) { return report.find(text) != std::string::npos; }, timeout);
+}
+
+std::string Reports::wait_for_report(const std::function<bool(const std::string&)>& wanted,
+                                     std::chrono::milliseconds timeout) {
   std::unique_lock lock(g_reportsMutex);
   std::string found;
   g_reportsCv.wait_for(lock, timeout, [&] {
     for (const auto& report : g_reports) {
-      if (report.find(text) != std::string::npos) found = report;
+      if (wanted(report)) found = report;
     }
     return !found.empty();
   });

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class Reports {
   static void clear();
   // Waits for a report that contains `text`; gives it, or "" on timeout.
   [[nodiscard]] static std::string wait_for_text(const std::string& text, std::chrono::milliseconds timeout = 10s);
+  // Waits for a report for which `wanted` holds; gives it, or "" on timeout.
+  [[nodiscard]] static std::string wait_for_report(const std::function<bool(const std::string&)>& wanted,
+                                                   std::chrono::milliseconds timeout = 10s);
 };
 
 
