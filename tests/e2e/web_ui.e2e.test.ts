@@ -147,11 +147,12 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
     { selector: '[aria-label="Close"]', property: "cursor", ...both("default") },
   ];
   const pages = [
-    { name: "start", url: "sablo://localhost/splash/loader", ready: TITLE_BAR, checks: frame },
+    { name: "start", url: "sablo://localhost/splash/loader", ready: TITLE_BAR, backgrounds: [], checks: frame },
     {
       name: "error",
       url: "sablo://localhost/nowhere",
       ready: ".splash-backdrop button",
+      backgrounds: ["/splash-background.png"],
       checks: [
         ...frame,
         { selector: ".splash-backdrop button", property: "background-color", dark: "hsl(350 93% 53%)", light: "hsl(0 100% 50%)" },
@@ -170,6 +171,7 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
       name: "settings",
       url: "sablo://localhost/app/settings",
       ready: ".mv-input",
+      backgrounds: [],
       checks: [
         ...frame,
         { selector: ".mv-input", property: "cursor", ...both("text") },
@@ -193,6 +195,15 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
     await until("the colour transitions", "return document.getAnimations().every((a) => !(a instanceof CSSTransition))");
     return to;
   };
+  // The font, the images and the style sheets' background images loaded, and a frame drawn with them.
+  const painted = (backgrounds: string[]) =>
+    session().executeAsync(
+      `const [backgrounds, done] = arguments;
+       const images = [...document.images, ...backgrounds.map((src) => Object.assign(new Image(), { src }))];
+       Promise.all([document.fonts.ready, ...images.map((image) => image.decode())])
+         .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))), (error) => done(String(error)));`,
+      backgrounds,
+    ).then((result) => expect(result).toBe(true));
   const computed = (checks: { selector: string; property: string }[], expected: string[]) =>
     session().execute<{ actual: string[]; expected: string[] }>(
       `const [checks, expected] = arguments;
@@ -214,9 +225,10 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
       expected,
     );
 
-  it.each(pages)("styles the $name page by the theme that Ctrl+Shift+T switches", async ({ name, url, ready, checks }) => {
+  it.each(pages)("styles the $name page by the theme that Ctrl+Shift+T switches", async ({ name, url, ready, backgrounds, checks }) => {
     await session().navigateTo(url);
-    await until(ready, "return !!document.querySelector(arguments[0]) && document.fonts.status === 'loaded'", ready);
+    await until(ready, "return !!document.querySelector(arguments[0])", ready);
+    await painted(backgrounds);
     mkdirSync(SCREENSHOTS, { recursive: true });
     for (let round = 0; round < 2; round++) {
       const current: Theme = round === 0 ? await theme() : await switchTheme();
