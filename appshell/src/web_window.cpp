@@ -2,6 +2,7 @@
 
 #include "appshell/app.hpp"
 #include "appshell/handles.hpp"
+#include "appshell/plugins/notification.hpp"
 #include "open_uri.hpp"
 #include "own_origin.hpp"
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace appshell {
 
@@ -65,6 +67,33 @@ struct WebWindow::Impl {
     // GDK_FUNC_ALL combined with a function means "all but that one".
     gdk_window_set_functions(gdk, maximizable ? GDK_FUNC_ALL
                                               : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+  }
+
+  // The page's standard Notification object: granted to our own pages only, shown by the desktop's
+  // notification server. Other permission requests keep WebKit's default answer.
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_own_origin(uri)) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
+  }
+
+  static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !is_own_origin(uri)) return TRUE;  // dropped
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    const char* app_name = gtk_window_get_title(static_cast<Impl*>(data)->window);
+    // The bus round trip must not hold the main loop.
+    std::thread([app = std::string(app_name ? app_name : ""), title = std::string(title ? title : ""),
+                 body = std::string(body ? body : "")]() noexcept {
+      if (auto sent = send_notification(app, title, body); !sent) std::fprintf(stderr, "%s\n", sent.error().c_str());
+    }).detach();
+    return TRUE;
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -182,6 +211,16 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(Impl::on_load_changed), impl_.get());
+  g_signal_connect(impl_->view, "permission-request", G_CALLBACK(Impl::on_permission_request), impl_.get());
+  // Our own origin starts out allowed, so the page's Notification.permission reads "granted" at once.
+  {
+    std::string own(kOwnOrigin);
+    Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(webkit_security_origin_new_for_uri(own.c_str()));
+    GList* allowed = g_list_append(nullptr, origin.get());
+    webkit_web_context_initialize_notification_permissions(webkit_web_view_get_context(impl_->view), allowed, nullptr);
+    g_list_free(allowed);
+  }
+  g_signal_connect(impl_->view, "show-notification", G_CALLBACK(Impl::on_show_notification), impl_.get());
 
   load(config.url);
   gtk_widget_show_all(widget);

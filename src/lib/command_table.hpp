@@ -30,6 +30,12 @@ enum class RunsOn {
   Task,        // spawned on the worker pool; dispatch_command returns at once
 };
 
+// A body that returns nothing resolves with null.
+[[nodiscard]] inline CommandResult settled(std::expected<void, std::string> outcome) {
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return nlohmann::json(nullptr);
+}
+
 struct CommandEntry {
   std::string name;
   RunsOn runs_on;

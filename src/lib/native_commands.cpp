@@ -6,12 +6,6 @@ namespace sablo {
 
 namespace {
 
-// A body that returns nothing resolves with null.
-CommandResult settled(std::expected<void, std::string> outcome) {
-  if (!outcome) return std::unexpected(std::move(outcome.error()));
-  return nlohmann::json(nullptr);
-}
-
 // The window is injected before the JSON arguments are read.
 constexpr std::string_view no_window = "the calling window could not be determined";
 

@@ -2,6 +2,7 @@
 
 #include "command_table.hpp"
 #include "context_thread.hpp"
+#include "credential_commands.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "m3u8downloader/commands.hpp"
 #include "m3u8downloader/show_file.hpp"
@@ -11,9 +12,16 @@
 #include "window_handlers.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/plugins/clipboard.hpp"
 #include "appshell/plugins/deep_link.hpp"
+#include "appshell/plugins/dialog.hpp"
+#include "appshell/plugins/http.hpp"
+#include "appshell/plugins/notification.hpp"
 #include "appshell/plugins/process.hpp"
+#include "appshell/plugins/shell.hpp"
 #include "appshell/plugins/single_instance.hpp"
+#include "appshell/plugins/store.hpp"
+#include "appshell/plugins/updater.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +74,20 @@ void run_app() {
   }
 
   appshell::Builder builder;
-  builder.setup([](appshell::App& app) { return setup_app(app); });
+  builder.setup([](appshell::App& app) { return setup_app(app, appshell::make_updater_plugin); });
   builder.plugin(appshell::make_single_instance_plugin(on_second_instance));
+  builder.plugin(appshell::make_dialog_plugin());
+  builder.plugin(appshell::make_http_plugin());
+  builder.plugin(appshell::make_shell_plugin());
   builder.plugin(appshell::make_process_plugin());
   builder.plugin(media::make_media_plugin());
   builder.on_window_event(hide_on_close);
   builder.plugin(appshell::make_deep_link_plugin());
+  builder.plugin(appshell::make_notification_plugin());
+  builder.plugin(appshell::make_clipboard_plugin());
+  builder.plugin(appshell::make_store_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies(*context)));
+  for (auto& entry : credential_commands()) table->add(std::move(entry));
   builder.invoke_handler(
       [table](appshell::App& app, appshell::Invoke& invoke) { return dispatch_command(*table, app, invoke); });
 

@@ -29,6 +29,24 @@ struct GlobalInit {
 
 void ensure_global_init() { static GlobalInit once; }
 
+// RFC 9110 token characters, for method and header names.
+bool is_token(std::string_view text) {
+  constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::ranges::all_of(text, [&](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+  });
+}
+
+// A value must not end the header line early or smuggle a second one in.
+bool is_header_value(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+std::string_view trim_ows(std::string_view text) {
+  constexpr std::string_view ows = " \t\r\n";
+  auto first = text.find_first_not_of(ows);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(ows) - first + 1);
+}
+
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -50,8 +68,11 @@ struct Transfer {
   Response response;
   // The header block of the final (not redirected) response has ended.
   bool final_headers = false;
-  bool block_has_location = false;
+  std::optional<std::string> block_location;
+  HeaderList block_headers;
+  std::optional<std::string> refused_redirect;
   bool body_too_large = false;
+  std::uint64_t streamed = 0;  // body bytes handed to Request::on_body
 
   bool finished = false;
   std::optional<Error> error;
@@ -70,9 +91,15 @@ std::string body_error(const std::string& url, std::string_view cause) {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const std::uint64_t cap = t->options->max_body_bytes;
-  if (cap != 0 && t->response.body.size() + size * count > cap) {
+  const std::uint64_t had = t->request.on_body ? t->streamed : t->response.body.size();
+  if (cap != 0 && had + size * count > cap) {
     t->body_too_large = true;
     return 0;  // libcurl then ends the transfer
+  }
+  if (t->request.on_body) {
+    t->streamed += size * count;
+    t->request.on_body(std::string_view(data, size * count));
+    return size * count;
   }
   try {
     if (t->response.body.empty()) {
@@ -88,20 +115,94 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return size * count;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+std::string effective_url(CURL* easy) {
+  const char* url = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+  return url ? url : "";
+}
+
+// The Location of the block that just ended, resolved against the address it answered.
+std::string redirect_target(Transfer& t) {
+  appshell::CurlUrl base(curl_url());
+  std::string current = effective_url(t.easy.get());
+  if (!base || curl_url_set(base.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(base.get(), CURLUPART_URL, t.block_location->c_str(), 0) != CURLUE_OK)
+    return *t.block_location;
+  char* raw = nullptr;
+  if (curl_url_get(base.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return *t.block_location;
+  appshell::CurlString resolved(raw);
+  return resolved.get();
+}
+
+// Returns false to stop the transfer when the header block ends in a redirect the caller refuses.
+bool end_of_block(Transfer& t) {
+  long code = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code);
+  bool redirected = code >= 300 && code < 400 && t.block_location;
+  if (redirected && t.request.check_redirect) {
+    if (auto refusal = t.request.check_redirect(redirect_target(t))) {
+      t.refused_redirect = std::move(refusal);
+      return false;
+    }
+  }
+  if (code >= 200 && !redirected) {
+    t.final_headers = true;
+    t.response.headers = std::move(t.block_headers);
+    t.response.url = effective_url(t.easy.get());
+    if (t.request.on_head) t.request.on_head(ResponseHead{code, t.response.headers, t.response.url});
+  }
+  return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
-  if (starts_with_ci(line, "http/")) {
-    t->block_has_location = false;
-  } else if (starts_with_ci(line, "location:")) {
-    t->block_has_location = true;
-  } else if (line == "\r\n" || line == "\n") {
-    long code = 0;
-    curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &code);
-    bool redirected = code >= 300 && code < 400 && t->block_has_location;
-    if (code >= 200 && !redirected) t->final_headers = true;
+  try {
+    if (starts_with_ci(line, "http/")) {
+      t->block_location.reset();
+      t->block_headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+      if (!end_of_block(*t)) return 0;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string name(trim_ows(line.substr(0, colon)));
+      std::string value(trim_ows(line.substr(colon + 1)));
+      if (name.size() == 8 && starts_with_ci(name, "location")) t->block_location = value;
+      t->block_headers.emplace_back(std::move(name), std::move(value));
+    }
+  } catch (...) {
+    return 0;  // libcurl ends the transfer with a write error
   }
   return size * count;
+}
+
+// The method and body options; a POST is left to libcurl so that a 303 turns it into a GET.
+void set_method(CURL* e, const Request& r) {
+  if (r.method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (r.method == "POST") {
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+  } else if (r.method != "GET") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+  }
+  if (r.body || r.method == "POST") {
+    const std::string* body = r.body ? &*r.body : nullptr;
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body ? body->data() : "");
+  }
+}
+
+bool has_header(const HeaderList& headers, std::string_view name) {
+  return std::ranges::any_of(headers, [&](const auto& h) {
+    return h.first.size() == name.size() && starts_with_ci(h.first, name);
+  });
+}
+
+bool append_header(Transfer& t, const std::string& line) {
+  curl_slist* next = curl_slist_append(t.headers.get(), line.c_str());
+  if (!next) return false;
+  (void)t.headers.release();
+  t.headers.reset(next);
+  return true;
 }
 
 // Builds the easy handle; an error here is a request that cannot be made.
@@ -115,13 +216,19 @@ std::optional<std::string> prepare(Transfer& t) {
     return send_error(url_text, curl_url_strerror(uc));
   }
   CURL* e = t.easy.get();
+  if (!is_token(t.request.method)) return send_error(url_text, "invalid HTTP method");
   for (const auto& [name, value] : t.request.headers) {
-    std::string line = name + ": " + value;
-    curl_slist* next = curl_slist_append(t.headers.get(), line.c_str());
-    if (!next) return send_error(url_text, "out of memory");
-    (void)t.headers.release();
-    t.headers.reset(next);
+    if (!is_token(name)) return send_error(url_text, "invalid HTTP header name");
+    if (!is_header_value(value)) return send_error(url_text, "invalid HTTP header value");
+    if (!append_header(t, name + ": " + value)) return send_error(url_text, "out of memory");
   }
+  if (t.request.body || t.request.method == "POST") {
+    // No form type guessed for a body the caller did not type, and no 100-continue round trip.
+    if (!has_header(t.request.headers, "content-type") && !append_header(t, "Content-Type:"))
+      return send_error(url_text, "out of memory");
+    if (!append_header(t, "Expect:")) return send_error(url_text, "out of memory");
+  }
+  set_method(e, t.request);
   const ClientOptions& o = *t.options;
   curl_easy_setopt(e, CURLOPT_CURLU, t.url.get());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
@@ -159,6 +266,7 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.content_type = type;
     return std::nullopt;
   }
+  if (t.refused_redirect) return Error{Error::Stage::request, 0, *t.refused_redirect};
   std::string cause = cancelled        ? "cancelled"
                       : t.body_too_large ? "response body is larger than " + std::to_string(t.options->max_body_bytes) + " bytes"
                       : t.errbuf[0]      ? t.errbuf
@@ -275,7 +383,7 @@ Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
-std::expected<Response, Error> Client::get(Request request) const {
+std::expected<Response, Error> Client::send(Request request) const {
   Transfer t;
   t.options = &impl_->options;
   t.request = std::move(request);

@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { Child, RUN_MARKER, processesOfRun, sweepRun, waitFor } from "./processes";
+import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "./processes";
 
 const run = promisify(execFile);
 
@@ -112,21 +112,36 @@ export class Desktop {
     return join(this.folders.logs, `${name}.log`);
   }
 
+  // What a child wrote to its log so far ("" before it wrote anything).
+  readLog(name: string): string {
+    try {
+      return readFileSync(this.log(name), "utf8");
+    } catch {
+      return "";
+    }
+  }
+
   // Starts a child inside this desktop; it is stopped with the desktop.
-  spawn(name: string, command: string, args: string[], env: NodeJS.ProcessEnv = {}, extraPipes = 0): Child {
-    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, log: this.log(name), extraPipes });
+  spawn(
+    name: string,
+    command: string,
+    args: string[],
+    env: NodeJS.ProcessEnv = {},
+    pipes: Pick<StartOptions, "extraPipes" | "commandPipes"> = {},
+  ): Child {
+    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, log: this.log(name), ...pipes });
     this.children.push(child);
     return child;
   }
 
   private async startX(): Promise<void> {
     // -displayfd picks a free display and writes its number once the server accepts clients.
-    const xvfb = this.spawn("xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {}, 1);
+    const xvfb = this.spawn("xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {}, { extraPipes: 1 });
     this.env.DISPLAY = `:${await xvfb.readLine(3, 10_000)}`;
   }
 
   private async startBus(): Promise<void> {
-    const bus = this.spawn("dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {}, 1);
+    const bus = this.spawn("dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {}, { extraPipes: 1 });
     this.env.DBUS_SESSION_BUS_ADDRESS = await bus.readLine(3, 10_000);
   }
 

@@ -34,6 +34,8 @@ export interface ProgramOptions extends DesktopOptions {
   services?: Record<string, string>;
   // The fakes' certificates, when they speak TLS.
   certificates?: Certificates;
+  // Another copy of the program (default: the one built).
+  binary?: string;
 }
 
 // One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
@@ -72,7 +74,7 @@ export class Launched {
       const config = writeTestConfig(desktop.folders.root, services, options.certificates);
       return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
     };
-    return Launched.start({ ...options, env, browser: { binary: SABLO, args: ["--automation"] } });
+    return Launched.start({ ...options, env, browser: { binary: options.binary ?? SABLO, args: ["--automation"] } });
   }
 
   async stop(): Promise<void> {

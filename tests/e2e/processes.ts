@@ -1,6 +1,7 @@
 import { type ChildProcess, spawn } from "node:child_process";
 import { openSync, closeSync, readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
+import { constants as osConstants } from "node:os";
 
 // Every process started for one run carries this variable with the run's own value, so the clean-up can
 // find what escaped its process group: services that the session bus activated, WebKit's helpers.
@@ -52,6 +53,8 @@ export interface StartOptions {
   // Standard output and error go to this file; extra pipes (fd 3 and up) are opened when asked.
   log: string;
   extraPipes?: number;
+  // Standard input and output become pipes to the test, for helpers driven by line commands.
+  commandPipes?: boolean;
 }
 
 // A child in a process group of its own, so that stopping it also stops whatever it started.
@@ -69,7 +72,8 @@ export class Child {
     const log = openSync(options.log, "a");
     const pipes = Array.from({ length: options.extraPipes ?? 0 }, () => "pipe" as const);
     try {
-      const process = spawn(command, args, { env: options.env, detached: true, stdio: ["ignore", log, log, ...pipes] });
+      const [input, output] = options.commandPipes ? (["pipe", "pipe"] as const) : (["ignore", log] as const);
+      const process = spawn(command, args, { env: options.env, detached: true, stdio: [input, output, log, ...pipes] });
       process.once("error", () => {});
       return new Child(name, process);
     } finally {
@@ -186,4 +190,15 @@ export function descendantsOf(root: number): number[] {
     queue.push(...(children.get(pid) ?? []));
   }
   return found;
+}
+
+// Whether the process has a handler of its own for the signal (its bit in SigCgt of /proc/PID/status).
+export function catchesSignal(pid: number, signal: NodeJS.Signals): boolean {
+  try {
+    const mask = /^SigCgt:\s*([0-9a-f]+)$/m.exec(readFileSync(`/proc/${pid}/status`, "latin1"))?.[1];
+    const number = osConstants.signals[signal];
+    return mask !== undefined && ((BigInt(`0x${mask}`) >> BigInt(number - 1)) & 1n) === 1n;
+  } catch {
+    return false;
+  }
 }

@@ -35,3 +35,23 @@ export function invoke(launched: Launched, cmd: string, args: Record<string, unk
     args,
   );
 }
+
+// Starts a page listener for `event` as the web UI listens; the payloads it receives stay in the page, in
+// order, and `received` reads them back.
+export async function listen(launched: Launched, event: string): Promise<void> {
+  const settled = await launched.session.executeAsync<Settled>(
+    `const [event, done] = arguments;
+     const bridge = window.__SABLO__;
+     const received = (window.__received ??= {});
+     received[event] = [];
+     const handler = bridge.transformCallback((message) => received[event].push(message.payload));
+     bridge.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler })
+       .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+    event,
+  );
+  if (!settled.ok) throw new Error(`listening to ${event}: ${settled.error}`);
+}
+
+export function received<T = unknown>(launched: Launched, event: string): Promise<T[]> {
+  return launched.session.execute("return window.__received[arguments[0]]", event);
+}

@@ -215,3 +215,81 @@ TEST(HttpClient, HttpsWithTheNamedCaOnly) {
 }
 
 }  // namespace
+
+TEST(HttpClient, SendsMethodAndBodyAndReportsTrimmedHeadersAndFinalAddress) {
+  Answer answer;
+  answer.headers = {{"X-Dup", "  one \t"}, {"X-Dup", "two"}, {"X-Empty", "   "}};
+  HttpTestServer server(HttpTestServer::routes({{"/from", Answer::redirect("/to", 307)}, {"/to", answer}}));
+  Client client = make_client();
+  Request request = at(server.base_url() + "/from");
+  request.method = "PUT";
+  request.body = std::string("a\0b", 3);
+  auto response = client.send(request);
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->url, server.base_url() + "/to");
+  sablo::net::HeaderList dups;
+  for (const auto& h : response->headers)
+    if (h.first.starts_with("X-")) dups.push_back(h);
+  EXPECT_EQ(dups, (sablo::net::HeaderList{{"X-Dup", "one"}, {"X-Dup", "two"}, {"X-Empty", ""}}));
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].method, "PUT");
+  EXPECT_EQ(seen[1].body, std::string("a\0b", 3));
+  for (const auto& [name, value] : seen[1].headers) EXPECT_NE(name, "Content-Type") << "no guessed form type";
+}
+
+TEST(HttpClient, RefusesInjectedMethodsAndHeadersBeforeSending) {
+  HttpTestServer server(HttpTestServer::routes({}));
+  Client client = make_client();
+  struct Case {
+    std::string method;
+    sablo::net::HeaderList headers;
+  };
+  for (const auto& c : std::vector<Case>{{"GET / HTTP/1.1\r\nX: y", {}},
+                                         {"GET", {{"X-A", "v\r\nInjected: 1"}}},
+                                         {"GET", {{"X A", "v"}}},
+                                         {"GET", {{"X-A", std::string("v\0w", 3)}}}}) {
+    Request request = at(server.base_url() + "/");
+    request.method = c.method;
+    request.headers = c.headers;
+    EXPECT_FALSE(client.send(request).has_value());
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(HttpClient, RedirectCheckSeesResolvedTargetsAndCanRefuse) {
+  HttpTestServer server(HttpTestServer::routes({{"/a", Answer::redirect("b")}, {"/b", Answer::redirect("/c")}}));
+  Client client = make_client();
+  std::vector<std::string> targets;
+  Request request = at(server.base_url() + "/a");
+  request.check_redirect = [&](const std::string& target) -> std::optional<std::string> {
+    targets.push_back(target);
+    if (target.ends_with("/c")) return "refused: " + target;
+    return std::nullopt;
+  };
+  auto response = client.send(request);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().text, "refused: " + server.base_url() + "/c");
+  EXPECT_EQ(targets, (std::vector<std::string>{server.base_url() + "/b", server.base_url() + "/c"}));
+  EXPECT_EQ(server.requests().size(), 2u) << "the refused target is never asked";
+}
+
+TEST(HttpClient, StreamsTheBodyAfterTheHead) {
+  Answer answer;
+  answer.body = std::string(300000, 'x');
+  HttpTestServer server(HttpTestServer::routes({{"/big", answer}}));
+  Client client = make_client();
+  Request request = at(server.base_url() + "/big");
+  std::vector<std::string> order;
+  std::size_t received = 0;
+  request.on_head = [&](const sablo::net::ResponseHead& head) { order.push_back("head " + std::to_string(head.status)); };
+  request.on_body = [&](std::string_view piece) {
+    if (received == 0) order.push_back("body");
+    received += piece.size();
+  };
+  auto response = client.send(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(order, (std::vector<std::string>{"head 200", "body"}));
+  EXPECT_EQ(received, answer.body.size());
+  EXPECT_TRUE(response->body.empty());
+}

@@ -216,7 +216,6 @@ struct HttpTestServer::Impl {
       }
       RecordedRequest request = parse_head(std::string_view(pending).substr(0, head_end));
       pending.erase(0, head_end + 4);
-      // A request body is read and ignored.
       if (const std::string* length = find_header(request.headers, "content-length")) {
         std::size_t want = std::strtoul(length->c_str(), nullptr, 10);
         while (pending.size() < want) {
@@ -224,6 +223,7 @@ struct HttpTestServer::Impl {
           if (n <= 0) return;
           pending.append(buffer, static_cast<std::size_t>(n));
         }
+        request.body = pending.substr(0, want);
         pending.erase(0, want);
       }
       const std::string* connection = find_header(request.headers, "connection");

@@ -20,6 +20,7 @@ struct RecordedRequest {
   std::string method;
   std::string target;  // path and query as sent
   Headers headers;     // in the order received, names as sent
+  std::string body;    // by Content-Length
 };
 
 struct Answer {

@@ -50,7 +50,7 @@ X509Ptr make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* iss
     add_ext(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     add_ext(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
     add_ext(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    add_ext(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    add_ext(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,DNS:*.mv.localhost,IP:127.0.0.1");
   }
   check(X509_sign(cert.get(), is_ca ? key : issuer_key, EVP_sha256()) > 0, "X509_sign");
   return cert;

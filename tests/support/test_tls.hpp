@@ -1,5 +1,6 @@
 #pragma once
-// A throw-away PKI for TLS tests: a CA and a server certificate for 127.0.0.1 and localhost.
+// A throw-away PKI for TLS tests: a CA and a server certificate for 127.0.0.1, localhost and the
+// development hosts below mv.localhost.
 
 #include "appshell/handles.hpp"
 

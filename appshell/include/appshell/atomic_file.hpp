@@ -1,6 +1,8 @@
 #pragma once
 // Replacing a file so that a reader sees the old content or the new one, never a part.
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -8,9 +10,10 @@
 
 namespace appshell {
 
-// Writes a temporary file beside `path`, flushes it and renames it over `path`; creates missing folders.
+// Writes a temporary file beside `path` with `mode`, flushes it and renames it over `path`, then syncs the
+// folder so the rename survives a power cut too; creates missing folders.
 [[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path,
-                                                                     std::string_view content);
+                                                                     std::string_view content, mode_t mode = 0644);
 
 // The whole file; an error text when it cannot be read (a missing file is one).
 [[nodiscard]] std::expected<std::string, std::string> read_file(const std::filesystem::path& path);

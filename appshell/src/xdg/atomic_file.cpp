@@ -21,7 +21,8 @@ std::string failure(std::string_view what, const std::filesystem::path& path, in
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                                                     mode_t mode) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + os_error_text(ec));
@@ -34,8 +35,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     ::unlink(temp.c_str());
     return std::unexpected(failure(what, path, errnum));
   };
-  // mkstemp makes the file private; these files are ordinary user files.
-  if (::fchmod(fd.get(), 0644) != 0) return abandon("cannot set the mode of");
+  // mkstemp makes the file private; most of these files are ordinary user files.
+  if (::fchmod(fd.get(), mode) != 0) return abandon("cannot set the mode of");
   for (std::size_t done = 0; done < content.size();) {
     ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -45,6 +46,8 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   if (::fsync(fd.get()) != 0) return abandon("cannot write");
   fd.reset();
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot replace");
+  UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.get());
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,20 +43,37 @@ struct ClientOptions {
   std::optional<std::filesystem::path> ca_file;
 };
 
+struct ResponseHead {
+  long status = 0;
+  HeaderList headers;  // the final response's headers in order, duplicates kept, values trimmed
+  std::string url;     // the final address, after redirects
+};
+
 struct Request {
   std::string url;
-  HeaderList headers;
+  std::string method = "GET";  // a POST that is redirected with 301, 302 or 303 goes on as a GET
+  HeaderList headers;          // names must be tokens; values hold no CR, LF or NUL
+  std::optional<std::string> body;
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
   const std::atomic<bool>* cancel = nullptr;
   // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
   // memory instead of fresh pages for each.
   std::string body_storage;
+  // Asked before each redirect is followed; a text refuses it and is the request's whole error text.
+  std::function<std::optional<std::string>(const std::string& target)> check_redirect;
+  // Streaming: called once the final response's head has arrived, then with each piece of its body
+  // (content coding undone), on the client's own thread; Response::body then stays empty. They must not
+  // throw.
+  std::function<void(const ResponseHead&)> on_head;
+  std::function<void(std::string_view piece)> on_body;
 };
 
 struct Response {
   long status = 0;
   std::string content_type;  // the Content-Type header, empty when absent
   std::string body;          // the whole body as bytes, content coding undone
+  HeaderList headers;        // as ResponseHead::headers
+  std::string url;           // the final address, after redirects
 };
 
 struct Error {
@@ -74,7 +92,8 @@ class Client {
   ~Client();  // waits for nothing: every get() must have returned
 
   // Blocks until the whole response has arrived, failed or been cancelled.
-  [[nodiscard]] std::expected<Response, Error> get(Request request) const;
+  [[nodiscard]] std::expected<Response, Error> send(Request request) const;
+  [[nodiscard]] std::expected<Response, Error> get(Request request) const { return send(std::move(request)); }
 
  private:
   struct Impl;

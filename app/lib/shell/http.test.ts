@@ -1,0 +1,89 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { installBridge } from "./bridge";
+import { fromBase64, toBase64 } from "./bytes";
+import { installFakeBridge, type FakeBridge } from "./fake";
+import { fetch } from "./http";
+
+afterEach(() => installBridge(undefined));
+
+const decoder = new TextDecoder();
+
+function serve(head: { status: number; headers?: [string, string][] }, body = ""): FakeBridge {
+  return installFakeBridge()
+    .on("plugin:http|fetch", () => 7)
+    .on("plugin:http|fetch_send", ({ rid }) => ({
+      status: head.status,
+      statusText: "",
+      url: "https://api.mv.localhost/final",
+      headers: head.headers ?? [],
+      rid,
+    }))
+    .on("plugin:http|fetch_read_body", () => toBase64(new TextEncoder().encode(body)));
+}
+
+describe("http fetch", () => {
+  it("sends form data as multipart with its boundary and the caller's headers", async () => {
+    const fake = serve({ status: 200 });
+    const form = new FormData();
+    form.append("verificationCode", "abc123");
+    await fetch("https://api.mv.localhost/api/v2/app/auth/validate", {
+      method: "post",
+      body: form,
+      headers: { "X-Branch": "nightly" },
+    });
+    const config = fake.calls[0].args.clientConfig as { method: string; headers: [string, string][]; data: string };
+    expect(config.method).toBe("POST");
+    const headers = new Map(config.headers);
+    expect(headers.get("x-branch")).toBe("nightly");
+    const boundary = /^multipart\/form-data; boundary=(.+)$/.exec(headers.get("content-type") ?? "")?.[1];
+    expect(boundary).toBeTruthy();
+    const body = decoder.decode(fromBase64(config.data));
+    expect(body).toContain(`--${boundary}\r\nContent-Disposition: form-data; name="verificationCode"\r\n\r\nabc123\r\n`);
+    expect(body.endsWith(`--${boundary}--\r\n`)).toBe(true);
+  });
+
+  it("keeps a caller's content type and sends no body for a GET", async () => {
+    const fake = serve({ status: 200 });
+    await fetch("https://api.mv.localhost/x", { method: "PATCH", body: "{}", headers: { "Content-Type": "application/json" } });
+    await fetch("https://api.mv.localhost/y");
+    const [patch, get] = fake.calls.filter((c) => c.cmd === "plugin:http|fetch").map((c) => c.args.clientConfig as any);
+    expect(new Map(patch.headers).get("content-type")).toBe("application/json");
+    expect(decoder.decode(fromBase64(patch.data))).toBe("{}");
+    expect(get.data).toBeNull();
+  });
+
+  it("answers a Response with status, headers, final address and body", async () => {
+    serve({ status: 401, headers: [["authorization", "Bearer t2"], ["set-cookie", "a=1"]] }, '{"ok":false}');
+    const response = await fetch("https://api.mv.localhost/api/v2/app/me");
+    expect(response.status).toBe(401);
+    expect(response.ok).toBe(false);
+    expect(response.url).toBe("https://api.mv.localhost/final");
+    expect(response.headers.get("Authorization")).toBe("Bearer t2");
+    expect(await response.json()).toEqual({ ok: false });
+    serve({ status: 204 });
+    expect(await (await fetch("https://api.mv.localhost/z")).text()).toBe("");
+  });
+
+  it("rejects with the native refusal and cancels on abort", async () => {
+    installFakeBridge().on("plugin:http|fetch", () => {
+      throw "url not allowed on the configured scope: http://evil.test/";
+    });
+    await expect(fetch("http://evil.test/")).rejects.toBe("url not allowed on the configured scope: http://evil.test/");
+
+    const controller = new AbortController();
+    let release: (value: unknown) => void = () => {};
+    const fake = installFakeBridge()
+      .on("plugin:http|fetch", () => 9)
+      .on("plugin:http|fetch_send", () => new Promise((resolve, reject) => (release = () => reject("error sending request: cancelled"))))
+      .on("plugin:http|fetch_cancel", () => {
+        release(null);
+        return null;
+      });
+    const pending = fetch("https://api.mv.localhost/slow", { signal: controller.signal });
+    await new Promise((r) => setTimeout(r, 0));
+    controller.abort();
+    await expect(pending).rejects.toMatchObject({ name: "AbortError" });
+    expect(fake.calls.map((c) => c.cmd)).toContain("plugin:http|fetch_cancel");
+    expect(fake.calls.find((c) => c.cmd === "plugin:http|fetch_cancel")?.args).toEqual({ rid: 9 });
+  });
+});

@@ -1,0 +1,137 @@
+#include "appshell/plugins/http.hpp"
+
+#include "../command_result.hpp"
+#include "../plugin_http_client.hpp"
+#include "url_scope.hpp"
+
+#include "appshell/handles.hpp"
+#include "http_status.hpp"
+#include "net/http_client.hpp"
+
+#include <glib.h>
+
+#include <atomic>
+
+namespace appshell {
+
+namespace {
+
+using Json = nlohmann::json;
+using Result = std::expected<Json, std::string>;
+
+struct HttpClient {
+  sablo::net::Client client;
+};
+
+// One request of the page, from fetch until its body has been read.
+struct PendingFetch {
+  sablo::net::Request request;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> sent{false};
+  std::optional<sablo::net::Response> response;  // set by fetch_send, read by fetch_read_body
+  std::mutex mutex;
+};
+
+std::string base64(std::string_view bytes) {
+  GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return text.get();
+}
+
+std::string unbase64(const std::string& text) {
+  gsize size = 0;
+  Owned<guchar, g_free> bytes(g_base64_decode(text.c_str(), &size));
+  return std::string(reinterpret_cast<const char*>(bytes.get()), size);
+}
+
+Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scope) {
+  const Json config = args.value("clientConfig", Json::object());
+  auto url = text_arg(config, "url");
+  if (!url) return std::unexpected(url.error());
+  auto allowed = http::check_scope(*url, scope.value_or(CommandScope{}));
+  if (!allowed) return std::unexpected(allowed.error());
+  auto pending = std::make_shared<PendingFetch>();
+  auto& request = pending->request;
+  request.url = *url;
+  request.method = config.value("method", std::string("GET"));
+  auto headers = header_pairs_arg(config.value("headers", Json()));
+  if (!headers) return std::unexpected(headers.error());
+  request.headers = std::move(*headers);
+  if (auto data = config.value("data", Json()); data.is_string()) {
+    // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
+    if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
+    request.body = unbase64(data.get<std::string>());
+  }
+  request.cancel = &pending->cancel;
+  request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
+    auto ok = http::check_scope(target, scope);
+    return ok ? std::nullopt : std::optional(ok.error());
+  };
+  return app.resources().add(pending);
+}
+
+Json pairs(const sablo::net::HeaderList& headers) {
+  Json list = Json::array();
+  for (const auto& [name, value] : headers) list.push_back(Json::array({name, value}));
+  return list;
+}
+
+void fetch_send(App& app, Invoke& invoke) {
+  auto pending = resource_arg<PendingFetch>(app, invoke.args);
+  if (!pending) return invoke.responder.reject(pending.error());
+  if ((*pending)->sent.exchange(true)) return invoke.responder.reject("request was already sent");
+  auto rid = invoke.args["rid"];
+  app.spawn([&app, client = &app.state<HttpClient>().client, fetch = *pending, responder = invoke.responder, rid] {
+    auto response = client->send(fetch->request);
+    if (!response) {
+      // Nothing is left to read: the page's number goes with the failure.
+      app.resources().close(rid.get<ResourceTable::Id>());
+      return responder.reject(response.error().text);
+    }
+    Json head = {{"status", response->status},
+                 {"statusText", std::string(sablo::reason_phrase(response->status).value_or(""))},
+                 {"url", response->url},
+                 {"headers", pairs(response->headers)},
+                 {"rid", rid}};
+    {
+      std::lock_guard lock(fetch->mutex);
+      fetch->response = std::move(*response);
+    }
+    responder.resolve(std::move(head));
+  });
+}
+
+Result fetch_read_body(App& app, const Json& args) {
+  auto pending = resource_arg<PendingFetch>(app, args);
+  if (!pending) return std::unexpected(pending.error());
+  std::lock_guard lock((*pending)->mutex);
+  if (!(*pending)->response) return std::unexpected("the response has not arrived");
+  std::string body = base64((*pending)->response->body);
+  app.resources().close(args["rid"].get<ResourceTable::Id>());
+  return body;
+}
+
+}  // namespace
+
+Plugin make_http_plugin() {
+  Plugin plugin{.name = "http", .setup = [](App& app) -> std::expected<void, std::string> {
+                  auto client = make_plugin_http_client(app);
+                  if (!client) return std::unexpected(client.error());
+                  app.manage<HttpClient>(HttpClient{std::move(*client)});
+                  return {};
+                }, .on_event = nullptr, .commands = {}};
+  auto& c = plugin.commands;
+  c["fetch"] = [](App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
+    settle(invoke.responder, fetch(app, invoke.args, scope));
+  };
+  c["fetch_send"] = [](App& app, Invoke& invoke, const auto&) { fetch_send(app, invoke); };
+  c["fetch_read_body"] = [](App& app, Invoke& invoke, const auto&) { settle(invoke.responder, fetch_read_body(app, invoke.args)); };
+  c["fetch_cancel"] = [](App& app, Invoke& invoke, const auto&) {
+    auto pending = resource_arg<PendingFetch>(app, invoke.args);
+    if (!pending) return invoke.responder.reject(pending.error());
+    (*pending)->cancel = true;
+    invoke.responder.resolve(nullptr);
+  };
+  return guard_commands(std::move(plugin));
+}
+
+}  // namespace appshell

@@ -1,0 +1,60 @@
+#include "appshell/plugins/notification.hpp"
+
+#include "../command_result.hpp"
+
+#include "appshell/handles.hpp"
+
+#include <gio/gio.h>
+
+namespace appshell {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int default_expiry = -1;  // the server's own
+
+}  // namespace
+
+std::expected<void, std::string> send_notification(const std::string& app_name, const std::string& title,
+                                                   const std::string& body) {
+  GError* raw = nullptr;
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  if (!bus) {
+    GErrorPtr error(raw);
+    return std::unexpected(std::string("notifications are not available: ") + error->message);
+  }
+  GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
+  GVariant* args = g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, "", title.c_str(), escaped.get(),
+                                 g_variant_new_strv(nullptr, 0), g_variant_new("a{sv}", nullptr), default_expiry);
+  GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw));
+  if (!reply) {
+    GErrorPtr error(raw);
+    return std::unexpected(std::string("notification failed: ") + error->message);
+  }
+  return {};
+}
+
+Plugin make_notification_plugin() {
+  Plugin plugin{.name = "notification", .setup = nullptr, .on_event = nullptr, .commands = {}};
+  auto& c = plugin.commands;
+  c["notify"] = [](App& app, Invoke& invoke, const auto&) {
+    Json options = invoke.args.value("options", Json::object());
+    if (!options.is_object()) return invoke.responder.reject("missing or invalid argument `options`");
+    auto title = text_arg(options, "title");
+    if (!title) return invoke.responder.reject(title.error());
+    std::string body = options.value("body", std::string());
+    app.spawn([name = app.config().identity.product_name, title = *title, body, responder = invoke.responder] {
+      auto sent = send_notification(name, title, body);
+      sent ? responder.resolve(nullptr) : responder.reject(sent.error());
+    });
+  };
+  c["is_permission_granted"] = [](App&, Invoke& invoke, const auto&) { invoke.responder.resolve(true); };
+  for (const char* name : {"request_permission", "permission_state"})
+    c[name] = [](App&, Invoke& invoke, const auto&) { invoke.responder.resolve("granted"); };
+  return guard_commands(std::move(plugin));
+}
+
+}  // namespace appshell

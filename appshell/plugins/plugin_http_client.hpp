@@ -1,0 +1,24 @@
+#pragma once
+// The HTTP client of a plugin that sends the page's requests (http, updater): the test CA when a test
+// configuration names one, a connect timeout, and a request that receives nothing for 30 s fails, so a
+// silent server cannot hold a caller (the boot's health check retries only failed attempts) for ever.
+
+#include "appshell/app.hpp"
+#include "net/http_client.hpp"
+
+#include <chrono>
+#include <expected>
+#include <string>
+
+namespace appshell {
+
+[[nodiscard]] inline std::expected<sablo::net::Client, std::string> make_plugin_http_client(const App& app) {
+  sablo::net::ClientOptions options;
+  options.connect_timeout = std::chrono::seconds(15);
+  options.low_speed_bytes = 1;
+  options.low_speed_time = std::chrono::seconds(30);
+  if (const auto& test = app.config().test; test && !test->ca_file.empty()) options.ca_file = test->ca_file;
+  return sablo::net::Client::create(std::move(options));
+}
+
+}  // namespace appshell

@@ -1,0 +1,39 @@
+import { resolve } from "node:path";
+import { createInterface } from "node:readline";
+import type { Desktop } from "./desktop";
+import { type Child, withTimeout } from "./processes";
+
+export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/tests/fakes/mpris_player/mpris_player");
+
+// The fake MPRIS player of tests/fakes/mpris_player on a desktop's session bus, driven by its line
+// commands (listed in its main.cpp). It is stopped with the desktop.
+export class FakePlayer {
+  private constructor(
+    private readonly child: Child,
+    private readonly lines: AsyncIterator<string>,
+  ) {}
+
+  // Owns org.mpris.MediaPlayer2.<name> once this resolves.
+  static async start(desktop: Desktop, name: string): Promise<FakePlayer> {
+    const child = desktop.spawn(`mpris-player-${name}`, MPRIS_PLAYER, [name], {}, { commandPipes: true });
+    const player = new FakePlayer(child, createInterface({ input: child.process.stdout! })[Symbol.asyncIterator]());
+    const first = await player.nextLine();
+    if (first !== "ready") throw new Error(`${child.name}: ${first} instead of ready`);
+    return player;
+  }
+
+  // Runs the commands one after the other, each once the player has done the one before.
+  async command(...lines: string[]): Promise<void> {
+    for (const line of lines) {
+      this.child.process.stdin!.write(`${line}\n`);
+      const reply = await this.nextLine();
+      if (!reply.startsWith("ok ")) throw new Error(`${this.child.name}: ${reply} after ${line}`);
+    }
+  }
+
+  private async nextLine(): Promise<string> {
+    const next = await withTimeout(this.lines.next(), 10_000, this.child.name);
+    if (next.done) throw new Error(`${this.child.name} ended`);
+    return next.value;
+  }
+}

@@ -1,0 +1,206 @@
+import { execFile } from "node:child_process";
+import { createHash, generateKeyPairSync, sign } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { promisify } from "node:util";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type Certificates, makeCertificates } from "../fakes/certificates";
+import { FakeServer } from "../fakes/fake_server";
+import { sabloBuilt } from "./harness";
+import { waitFor } from "./processes";
+import { invoke, programForFile } from "./program";
+
+const run = promisify(execFile);
+const FAKE_HOST = "api.mv.localhost";
+const RELEASE_HOST = "releases.mv.localhost";
+
+// A minisign signature (prehashed form) of `data` by a key made here, which the program does not trust.
+function minisign(data: Buffer): string {
+  const { privateKey } = generateKeyPairSync("ed25519");
+  const keyId = Buffer.from("0123456789abcdef", "hex");
+  const signature = sign(null, createHash("blake2b512").update(data).digest(), privateKey);
+  const trusted = "timestamp:1 file:sablo.tar.gz";
+  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), privateKey);
+  const line = Buffer.concat([Buffer.from("ED"), keyId, signature]).toString("base64");
+  return `untrusted comment: signature from minisign secret key\n${line}\ntrusted comment: ${trusted}\n${global.toString("base64")}\n`;
+}
+const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
+
+const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");
+
+const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
+
+// The shell services of the page, through the real bridge of the real program, with stand-ins where a
+// person or another program would answer: a notification server on the test bus, a recording URL
+// handler as the desktop's browser, and the save dialog driven at the window level.
+describe.skipIf(!sabloBuilt)("shell services", () => {
+  let dir: string;
+  let certificates: Certificates;
+  let fake: FakeServer;
+  const program = programForFile(async () => {
+    dir = mkdtempSync(join(tmpdir(), "sablo-services-"));
+    certificates = makeCertificates(dir, [FAKE_HOST, RELEASE_HOST]);
+    fake = await FakeServer.start(certificates);
+    const pkg = Buffer.alloc(200_000, 7);
+    fake.route("GET", "/sablo.tar.gz", { body: pkg, headers: { "content-length": String(pkg.length) } });
+    fake.route("GET", "/update.json", {
+      body: {
+        version: "0.5.0",
+        notes: "Fixes",
+        pub_date: "2026-12-01T10:00:00Z",
+        platforms: Object.fromEntries(["linux-x86_64", "linux-aarch64"].map((platform) => [platform, {
+          url: `${fake.origin(RELEASE_HOST)}/sablo.tar.gz`,
+          signature: Buffer.from(minisign(pkg)).toString("base64"),
+        }])),
+      },
+    });
+    fake.route("GET", "/hello", { body: "hello", headers: { "x-dup": "  padded  " } });
+    fake.route("GET", "/escape", { status: 302, headers: { location: `${fake.origin("localhost")}/hello` } });
+    return {
+      windowManager: true,
+      services: { moravel_api: fake.origin(FAKE_HOST), updater_endpoint: `${fake.origin(RELEASE_HOST)}/update.json` },
+      certificates,
+    };
+  });
+  afterAll(async () => {
+    await fake?.close();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("store: one name shares its content, saves into the data folder and refuses names that leave it", async () => {
+    const rid = await invoke(program(), "plugin:store|load", { path: "e2e.json", options: { autoSave: false } });
+    expect(rid).toMatchObject({ ok: true });
+    const id = (rid as { value: number }).value;
+    expect(await invoke(program(), "plugin:store|load", { path: "e2e.json" })).toEqual({ ok: true, value: id });
+    await invoke(program(), "plugin:store|set", { rid: id, key: "storage", value: "{\"json\":\"x\"}" });
+    expect(await invoke(program(), "plugin:store|save", { rid: id })).toEqual({ ok: true, value: null });
+    const file = join(program().desktop.folders.data, "app.moravel.companion", "e2e.json");
+    expect(JSON.parse(readFileSync(file, "utf8"))).toEqual({ storage: "{\"json\":\"x\"}" });
+    expect(await invoke(program(), "plugin:store|load", { path: "../escape.json" })).toEqual({
+      ok: false,
+      error: "invalid store name: ../escape.json",
+    });
+  });
+
+  const pageFetch = (url: string) =>
+    program().session.executeAsync(
+      `const [url, done] = arguments;
+       const b = window.__SABLO__;
+       b.invoke("plugin:http|fetch", { clientConfig: { method: "GET", url, headers: [["X-Branch", "nightly"]], data: null } })
+         .then((rid) => b.invoke("plugin:http|fetch_send", { rid })
+           .then((head) => b.invoke("plugin:http|fetch_read_body", { rid }).then((body) => done({ head, body: atob(body) }))))
+         .catch((error) => done({ error: String(error) }));`,
+      url,
+    );
+
+  it("http: reaches an allowed host with trimmed headers, and refuses others and redirect escapes", async () => {
+    const got = (await pageFetch(`${fake.origin(FAKE_HOST)}/hello`)) as { head: { status: number; headers: [string, string][] }; body: string };
+    expect(got.body).toBe("hello");
+    expect(got.head.status).toBe(200);
+    expect(got.head.headers).toContainEqual(["x-dup", "padded"]);
+    expect(fake.requests.at(-1)?.headers["x-branch"]).toBe("nightly");
+
+    const plain = `http://${FAKE_HOST}/hello`;
+    expect(await pageFetch(plain)).toEqual({ error: `url not allowed on the configured scope: ${plain}` });
+    expect(await pageFetch(`${fake.origin(FAKE_HOST)}/escape`)).toEqual({
+      error: `url not allowed on the configured scope: ${fake.origin("localhost")}/hello`,
+    });
+  });
+
+  it("shell open: the desktop's handler receives the address; other schemes are refused", async () => {
+    const { data, config, root } = program().desktop.folders;
+    const record = join(root, "opened.txt");
+    const script = join(root, "record-url.sh");
+    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
+    mkdirSync(join(data, "applications"), { recursive: true });
+    writeFileSync(join(data, "applications", "recorder.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`);
+    writeFileSync(join(config, "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=recorder.desktop\n");
+    const url = "https://moravel.example/sign-in/app";
+    await waitFor(async () => {
+      const opened = await invoke(program(), "plugin:shell|open", { path: url });
+      return opened.ok && readLines(record).length > 0 ? true : undefined;
+    }, 10_000, "the recorded address");
+    expect(readLines(record)[0]).toBe(url);
+    expect(await invoke(program(), "plugin:shell|open", { path: "file:///etc/passwd" })).toMatchObject({ ok: false });
+  });
+
+  it("notification: the plugin and the page's Notification object reach the server as plain text", async () => {
+    const record = join(program().desktop.folders.root, "notifications.jsonl");
+    program().desktop.spawn("notifications", NOTIFICATION_SERVER, [record]);
+    await waitFor(async () => {
+      const sent = await invoke(program(), "plugin:notification|notify", { options: { title: "Link Copied", body: "a <b>&</b> b" } });
+      return sent.ok ? true : undefined;
+    }, 10_000, "the notification server");
+    // Our origin is granted from the start, so the page needs no request (which would want a user gesture).
+    const permission = await program().session.execute(
+      `new Notification("Download Complete", { body: "<i>x</i> has been downloaded successfully" });
+       return Notification.permission;`,
+    );
+    expect(permission).toBe("granted");
+    await waitFor(() => (readLines(record).length >= 2 ? true : undefined), 10_000, "two notifications");
+    expect(readLines(record).map((line) => JSON.parse(line))).toEqual([
+      { app: "Moravel Sablo", summary: "Link Copied", body: "a &lt;b&gt;&amp;&lt;/b&gt; b" },
+      { app: "Sablo", summary: "Download Complete", body: "&lt;i&gt;x&lt;/i&gt; has been downloaded successfully" },
+    ]);
+  });
+
+  it("clipboard: another program pastes the text the page wrote", async () => {
+    const text = "https://www.moravel.example/music/42 \u00e9\u{1F3B5}";
+    expect(await invoke(program(), "plugin:clipboard-manager|write_text", { text })).toEqual({ ok: true, value: null });
+    const { stdout } = await run(CLIPBOARD_READER, [], { env: program().desktop.env, timeout: 10_000 });
+    expect(stdout).toBe(text);
+  });
+
+  it("dialog save: the chosen bare name gets the filter's extension; cancel gives null", async () => {
+    const target = join(program().desktop.folders.home, "chosen");
+    const env = program().desktop.env;
+    const save = () =>
+      program().session.executeAsync(
+        `const done = arguments[0];
+         window.__SABLO__.invoke("plugin:dialog|save", { options: { title: "Save Video", defaultPath: "AC/DC: live.mp4",
+           filters: [{ name: "MP4", extensions: ["mp4"] }] } }).then(done, (e) => done({ error: String(e) }));`,
+      );
+    const xdotool = (...args: string[]) => run("xdotool", args, { env, timeout: 10_000 });
+    const dialogWindow = () =>
+      waitFor(async () => (await xdotool("search", "--name", "^Save Video$").catch(() => ({ stdout: "" }))).stdout.trim().split("\n")[0] || undefined, 10_000, "the save dialog");
+
+    const chosen = save();
+    let id = await dialogWindow();
+    await xdotool("windowactivate", "--sync", id);
+    const { stdout: name } = await run("xdotool", ["getwindowname", id], { env });
+    expect(name.trim()).toBe("Save Video");
+    await xdotool("key", "ctrl+a");
+    await xdotool("type", "--delay", "20", target);
+    await xdotool("key", "Return");
+    expect(await chosen).toBe(`${target}.mp4`);
+
+    const cancelled = save();
+    id = await dialogWindow();
+    await xdotool("windowactivate", "--sync", id);
+    await xdotool("key", "Escape");
+    expect(await cancelled).toBeNull();
+  });
+
+  it("updater: checks with the branch header, reports progress in order and refuses a package the built-in key did not sign", async () => {
+    const got = (await program().session.executeAsync(
+      `const done = arguments[0];
+       const b = window.__SABLO__;
+       const events = [];
+       const channel = b.transformCallback((message) => events.push(message));
+       b.invoke("plugin:updater|check", { headers: [["x-branch", "nightly"]] })
+         .then((update) => b.invoke("plugin:updater|download_and_install", { rid: update.rid, onEvent: "__CHANNEL__:" + channel })
+           .then(() => done({ update, events }), (error) => done({ update, events, error: String(error) })))
+         .catch((error) => done({ error: String(error) }));`,
+    )) as { update: { version: string; currentVersion: string }; events: { event: string; data?: Record<string, number> }[]; error: string };
+    expect(got.update).toMatchObject({ version: "0.5.0", currentVersion: "0.4.2" });
+    expect(fake.requests.find((r) => r.path === "/update.json")?.headers["x-branch"]).toBe("nightly");
+    expect(got.events[0]).toEqual({ event: "Started", data: { contentLength: 200_000 } });
+    expect(got.events.at(-1)).toEqual({ event: "Finished" });
+    const progress = got.events.slice(1, -1);
+    expect(progress.every((e) => e.event === "Progress")).toBe(true);
+    expect(progress.reduce((sum, e) => sum + (e.data?.chunkLength ?? 0), 0)).toBe(200_000);
+    expect(got.error).toMatch(/^the package was signed with another key \(key id EFCDAB8967452301, expected [0-9A-F]{16}\)$/);
+  });
+});

@@ -1,0 +1,138 @@
+#include "appshell/plugins/http.hpp"
+
+#include "threaded_app.hpp"
+#include "http_test_server.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+using sablo::test::Answer;
+using sablo::test::ThreadedApp;
+using sablo::test::HttpTestServer;
+using sablo::test::value_of;
+
+std::string base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+std::string unbase64(const std::string& text) {
+  gsize size = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &size);
+  std::string out(reinterpret_cast<char*>(bytes), size);
+  g_free(bytes);
+  return out;
+}
+
+appshell::CommandScope allow_list() {
+  appshell::CommandScope scope;
+  scope.allow = json::array({{{"url", "https://*.moravel.example"}}, {{"url", "https://*.mv.localhost"}}});
+  return scope;
+}
+
+struct HttpPluginTest : ::testing::Test {
+  HttpTestServer server;
+  ThreadedApp app;
+  appshell::Plugin plugin = appshell::make_http_plugin();
+  std::string base;  // the server under an allowed development host
+
+  explicit HttpPluginTest(HttpTestServer::Handler handler = HttpTestServer::routes({}))
+      : server(std::move(handler), HttpTestServer::Tls::on), app(config_with_ca(server.ca_file())) {
+    base = server.base_url();
+    base.replace(base.find("127.0.0.1"), 9, "api.mv.localhost");
+    app.install(plugin);
+  }
+  static appshell::Config config_with_ca(std::filesystem::path ca) {
+    appshell::Config config;
+    config.test = appshell::TestSettings{.ca_file = std::move(ca), .cert_file = {}, .fake_hosts = {}, .automation = false};
+    return config;
+  }
+  json call(const std::string& command, json args) { return app.call(plugin, command, std::move(args), allow_list()); }
+  json fetch(json client_config) { return call("fetch", {{"clientConfig", std::move(client_config)}}); }
+};
+
+struct Routed : HttpPluginTest {
+  static HttpTestServer::Handler handler() {
+    Answer hello;
+    hello.headers = {{"Set-Cookie", " a=1 "}, {"Set-Cookie", "b=2\t"}, {"Authorization", "  Bearer t2  "}};
+    hello.body = std::string("bin\0ary", 7);
+    Answer stalled;
+    stalled.fault = Answer::Fault::stall;
+    return HttpTestServer::routes({{"/moved", Answer::redirect("/hello", 303)},
+                                   {"/hello", hello},
+                                   {"/escape", Answer::redirect("https://127.0.0.1/elsewhere")},
+                                   {"/stall", stalled}});
+  }
+  Routed() : HttpPluginTest(handler()) {}
+};
+
+TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
+  auto rid = value_of(fetch({{"method", "POST"},
+                             {"url", base + "/moved"},
+                             {"headers", json::array({json::array({"Content-Type", "multipart/form-data; boundary=x"}),
+                                                      json::array({"X-Branch", "nightly"})})},
+                             {"data", base64("--x\r\nbody")}}));
+  auto head = value_of(call("fetch_send", {{"rid", rid}}));
+  EXPECT_EQ(head["status"], 200);
+  EXPECT_EQ(head["statusText"], "OK");
+  EXPECT_EQ(head["url"], base + "/hello");
+  json expected = json::array({json::array({"Set-Cookie", "a=1"}), json::array({"Set-Cookie", "b=2"}),
+                               json::array({"Authorization", "Bearer t2"})});
+  json seen = json::array();
+  for (const auto& pair : head["headers"])
+    if (pair[0] != "Content-Length") seen.push_back(pair);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(unbase64(value_of(call("fetch_read_body", {{"rid", rid}}))), std::string("bin\0ary", 7));
+  EXPECT_FALSE(call("fetch_read_body", {{"rid", rid}})["ok"]) << "the request is closed once read";
+
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "--x\r\nbody");
+  EXPECT_EQ(requests[1].method, "GET") << "a 303 continues as GET";
+}
+
+TEST_F(Routed, RefusesAddressesOffTheListBeforeConnecting) {
+  for (std::string url : {"http://api.mv.localhost/", "https://mv.localhost/", "https://localhost/"}) {
+    auto answer = fetch({{"method", "GET"}, {"url", url}});
+    EXPECT_EQ(answer["error"], "url not allowed on the configured scope: " + url);
+  }
+  EXPECT_EQ(app.call(plugin, "fetch", {{"clientConfig", {{"url", base + "/hello"}}}})["ok"], false)
+      << "no scope, nothing allowed";
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(Routed, ARedirectThatLeavesTheListIsNotFollowed) {
+  auto rid = value_of(fetch({{"url", base + "/escape"}}));
+  auto answer = call("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(answer["error"], "url not allowed on the configured scope: https://127.0.0.1/elsewhere");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(Routed, CancelStopsARequestInFlight) {
+  auto rid = value_of(fetch({{"url", base + "/stall"}}));
+  auto sent = app.call_async(plugin, "fetch_send", {{"rid", rid}}, allow_list());
+  while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  value_of(call("fetch_cancel", {{"rid", rid}}));
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto answer = sent.get();
+  EXPECT_EQ(answer["error"], "error sending request for url (" + base + "/stall): cancelled");
+}
+
+TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
+  EXPECT_FALSE(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", 1})})}})["ok"]);
+  auto rid = value_of(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", "v\r\nX-B: 1"})})}}));
+  EXPECT_FALSE(call("fetch_send", {{"rid", rid}})["ok"]);
+  EXPECT_EQ(call("fetch_send", {{"rid", rid}})["error"], "resource id " + rid.dump() + " is invalid")
+      << "a failed request is closed";
+  EXPECT_EQ(fetch({{"url", base + "/hello"}, {"data", "eA=="}})["error"], "a GET or HEAD request cannot have a body");
+  EXPECT_EQ(call("fetch_send", {{"rid", 999}})["error"], "resource id 999 is invalid");
+  EXPECT_EQ(server.connections(), 0);
+}
+
+}  // namespace

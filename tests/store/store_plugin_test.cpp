@@ -1,0 +1,137 @@
+#include "appshell/plugins/store.hpp"
+
+#include "appshell/atomic_file.hpp"
+#include "threaded_app.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+using sablo::test::ThreadedApp;
+using sablo::test::value_of;
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct StoreTest : ::testing::Test {
+  ThreadedApp app;
+  appshell::Plugin plugin = appshell::make_store_plugin();
+  void SetUp() override { app.install(plugin); }
+  json call(const std::string& command, json args = json::object()) { return app.call(plugin, command, std::move(args)); }
+  json ok(const std::string& command, json args = json::object()) { return value_of(call(command, std::move(args))); }
+};
+
+TEST_F(StoreTest, RoundTripThroughTheFileAndEveryReader) {
+  auto rid = ok("load", {{"path", "settings.json"}, {"options", {{"autoSave", false}}}});
+  ASSERT_TRUE(rid.is_number_unsigned());
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "storage"}}), json::array({nullptr, false}));
+  ok("set", {{"rid", rid}, {"key", "storage"}, {"value", "{\"json\":\"x\"}"}});
+  ok("set", {{"rid", rid}, {"key", "n"}, {"value", 2}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(json::parse(read_file(app.data_dir() / "settings.json")), json({{"storage", "{\"json\":\"x\"}"}, {"n", 2}}));
+
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "n"}}), true);
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "n"}}), false);
+  EXPECT_EQ(ok("has", {{"rid", rid}, {"key", "n"}}), false);
+  EXPECT_EQ(ok("length", {{"rid", rid}}), 1);
+  ok("reload", {{"rid", rid}});  // the saved file still has "n"
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "n"}}), json::array({2, true}));
+  EXPECT_EQ(ok("keys", {{"rid", rid}}), json::array({"n", "storage"}));
+  EXPECT_EQ(ok("values", {{"rid", rid}}), json::array({2, "{\"json\":\"x\"}"}));
+  EXPECT_EQ(ok("entries", {{"rid", rid}}), json::array({json::array({"n", 2}), json::array({"storage", "{\"json\":\"x\"}"})}));
+  ok("clear", {{"rid", rid}});
+  EXPECT_EQ(ok("length", {{"rid", rid}}), 0);
+}
+
+TEST_F(StoreTest, OneNameSharesItsContentEvenAfterTheNumberIsClosed) {
+  auto first = ok("load", {{"path", "relay.json"}});
+  EXPECT_EQ(ok("load", {{"path", "relay.json"}}), first);
+  EXPECT_EQ(ok("get_store", {{"path", "relay.json"}}), first);
+  EXPECT_EQ(ok("get_store", {{"path", "other.json"}}), nullptr);
+  ok("set", {{"rid", first}, {"key", "k"}, {"value", true}});
+  ASSERT_TRUE(app.resources().close(first.get<appshell::ResourceTable::Id>()));
+  auto again = ok("load", {{"path", "relay.json"}});
+  EXPECT_NE(again, first);
+  EXPECT_EQ(ok("get", {{"rid", again}, {"key", "k"}}), json::array({true, true}));
+  EXPECT_FALSE(call("get", {{"rid", first}, {"key", "k"}})["ok"]);
+}
+
+TEST_F(StoreTest, NamesThatLeaveTheFolderAreRefused) {
+  for (const std::string& name : std::vector<std::string>{"../escape.json", "/tmp/abs.json", "a/b.json", "..", ".", "", "a\\b.json",
+                           std::string("a\0b", 3)}) {
+    auto answer = call("load", {{"path", name}});
+    EXPECT_FALSE(answer["ok"]) << name;
+    EXPECT_EQ(answer["error"], "invalid store name: " + name);
+  }
+  EXPECT_FALSE(call("load", {{"path", 5}})["ok"]);
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir().parent_path() / "escape.json"));
+}
+
+TEST_F(StoreTest, AFileThatDoesNotParseIsReportedAndKept) {
+  for (std::string bytes : {"{\"token\": \"abc\"", "[1, 2]"}) {
+    std::ofstream(app.data_dir() / "store.json", std::ios::binary) << bytes;
+    auto answer = call("load", {{"path", "store.json"}});
+    EXPECT_FALSE(answer["ok"]);
+    EXPECT_EQ(answer["error"], "failed to parse store file " + (app.data_dir() / "store.json").string() + ": not a JSON object");
+    EXPECT_EQ(read_file(app.data_dir() / "store.json"), bytes);
+  }
+  // A reload that finds the file broken keeps what the store holds.
+  auto rid = ok("load", {{"path", "relay.json"}});
+  ok("set", {{"rid", rid}, {"key", "tabs"}, {"value", 3}});
+  std::ofstream(app.data_dir() / "relay.json", std::ios::binary) << "{broken";
+  EXPECT_FALSE(call("reload", {{"rid", rid}})["ok"]);
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "tabs"}}), json::array({3, true}));
+}
+
+TEST_F(StoreTest, SavesRunInCallOrderAndTheFileEndsWithTheLast) {
+  auto rid = ok("load", {{"path", "player-store.json"}});
+  std::vector<std::future<json>> saves;
+  for (int i = 0; i < 30; ++i) {
+    ok("set", {{"rid", rid}, {"key", "i"}, {"value", i}});
+    saves.push_back(app.call_async(plugin, "save", {{"rid", rid}}));
+  }
+  for (auto& save : saves) value_of(save.get());
+  EXPECT_EQ(json::parse(read_file(app.data_dir() / "player-store.json")), json({{"i", 29}}));
+  for (const auto& entry : std::filesystem::directory_iterator(app.data_dir()))
+    EXPECT_EQ(entry.path().filename(), "player-store.json") << "no temporary file is left";
+}
+
+TEST(AtomicWrite, AWriterKilledMidSaveNeverLeavesABrokenFile) {
+  ThreadedApp app;
+  auto path = app.data_dir() / "settings.json";
+  std::string small = json({{"storage", "small"}}).dump();
+  ASSERT_TRUE(appshell::write_file_atomically(path, small).has_value());
+  std::string large = json({{"storage", std::string(4 << 20, 'x')}}).dump();
+  std::mt19937 random(7);
+  for (int round = 0; round < 15; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) {
+        (void)appshell::write_file_atomically(path, large);
+        (void)appshell::write_file_atomically(path, small);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    auto content = json::parse(read_file(path), nullptr, false);
+    ASSERT_TRUE(content.is_object()) << "round " << round;
+  }
+}
+
+}  // namespace
