@@ -1,9 +1,10 @@
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SABLO, sabloBuilt, sabloProcesses } from "./harness";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
+import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
 const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
@@ -12,14 +13,33 @@ const TITLE_BAR = "[data-drag-region]";
 type Rect = { x: number; y: number; width: number; height: number };
 type Theme = "dark" | "light";
 
+const pageUntil = (session: Session, what: string, script: string, ...args: unknown[]) =>
+  waitFor(async () => ((await session.execute<boolean>(script, ...args)) ? true : undefined), 10_000, what);
+
+const themeOf = async (session: Session): Promise<Theme> =>
+  (await session.execute<boolean>("return document.documentElement.classList.contains('dark')")) ? "dark" : "light";
+
+const waitForTheme = (session: Session, theme: Theme) =>
+  pageUntil(session, `the ${theme} theme`, "return document.documentElement.classList.contains('dark') === arguments[0]", theme === "dark");
+
+// Ctrl+Shift+T as a user types it, on the focused window.
+async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
+  const to: Theme = (await themeOf(session)) === "dark" ? "light" : "dark";
+  await main.activate();
+  await main.key("ctrl+shift+t");
+  await waitForTheme(session, to);
+  // Controls fade to their new colours.
+  await pageUntil(session, "the colour transitions", "return document.getAnimations().every((a) => !(a instanceof CSSTransition))");
+  return to;
+}
+
 describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
   // A window manager, so that minimize, maximize, moves and focus are answered.
   const program = programForFile(() => ({ windowManager: true }));
   let main: XWindow;
 
   const session = () => program().session;
-  const until = (what: string, script: string, ...args: unknown[]) =>
-    waitFor(async () => ((await session().execute<boolean>(script, ...args)) ? true : undefined), 10_000, what);
+  const until = (what: string, script: string, ...args: unknown[]) => pageUntil(session(), what, script, ...args);
   const rectOf = (selector: string) =>
     session().execute<Rect | null>(
       "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
@@ -183,18 +203,6 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
     },
   ];
 
-  const theme = async () => ((await session().execute<boolean>("return document.documentElement.classList.contains('dark')")) ? "dark" : "light");
-  // Ctrl+Shift+T as a user types it, on the focused window.
-  const switchTheme = async () => {
-    const from = await theme();
-    await main.activate();
-    await main.key("ctrl+shift+t");
-    const to: Theme = from === "dark" ? "light" : "dark";
-    await until(`the ${to} theme`, "return document.documentElement.classList.contains('dark') === arguments[0]", to === "dark");
-    // Controls fade to their new colours.
-    await until("the colour transitions", "return document.getAnimations().every((a) => !(a instanceof CSSTransition))");
-    return to;
-  };
   // The font, the images and the style sheets' background images loaded, and a frame drawn with them.
   const painted = (backgrounds: string[]) =>
     session().executeAsync(
@@ -231,11 +239,48 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
     await painted(backgrounds);
     mkdirSync(SCREENSHOTS, { recursive: true });
     for (let round = 0; round < 2; round++) {
-      const current: Theme = round === 0 ? await theme() : await switchTheme();
+      const current: Theme = round === 0 ? await themeOf(session()) : await switchTheme(session(), main);
       const { actual, expected } = await computed(checks, checks.map((check) => check[current]));
       const label = (values: string[]) => checks.map(({ selector, property }, i) => `${current} ${selector} ${property}: ${values[i]}`);
       expect(label(actual)).toEqual(label(expected));
       writeFileSync(join(SCREENSHOTS, `${name}-${current}.png`), await session().screenshot());
+    }
+  });
+});
+
+// The theme as "settings.json" in the application data folder holds it, unwrapped from the persisted
+// envelope; undefined while there is no such file.
+function storedTheme(dataFolder: string): string | undefined {
+  let text: string;
+  try {
+    text = readFileSync(join(dataFolder, "app.moravel.companion", "settings.json"), "utf8");
+  } catch {
+    return undefined;
+  }
+  const envelope = JSON.parse(JSON.parse(text).storage);
+  return JSON.parse(envelope.json).state.theme.value;
+}
+
+describe.skipIf(!sabloBuilt)("the theme across starts", () => {
+  const program = programForFile(() => ({ windowManager: true }));
+
+  it("keeps Ctrl+Shift+T's choice in settings.json and starts again in it", async () => {
+    const { desktop, driver, session } = program();
+    expect(storedTheme(desktop.folders.data)).toBeUndefined();
+    expect(await switchTheme(session, await XWindow.find(desktop, "Sablo"))).toBe("light");
+    await waitFor(() => (storedTheme(desktop.folders.data) === "light" ? true : undefined), 5000, "the stored theme");
+
+    // Ended as the system ends it; the driver's session goes with it.
+    for (const pid of sabloProcesses(desktop)) process.kill(pid, "SIGTERM");
+    await waitFor(() => (sabloProcesses(desktop).length === 0 ? true : undefined), 10_000, "the program to end");
+    await session.delete().catch(() => {});
+    const again = await driver.newSession({ binary: SABLO, args: ["--automation"] });
+    try {
+      await waitForTheme(again, "light");
+      expect(storedTheme(desktop.folders.data)).toBe("light");
+    } finally {
+      // As the harness ends its own session; the desktop's stop ends what is left.
+      await again.delete().catch(() => {});
     }
   });
 });
