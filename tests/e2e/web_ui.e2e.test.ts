@@ -109,7 +109,14 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
     }, 5000, "the move to start");
     for (let step = 0; step < 10; step++) await main.movePointerBy(15, 12);
     await main.release();
-    const moved = await main.position();
+    // Read once the window manager has caught up with the last motion.
+    let last = { x: Number.NaN, y: Number.NaN };
+    const moved = await waitFor(async () => {
+      const now = await main.position();
+      const settled = now.x === last.x && now.y === last.y;
+      last = now;
+      return settled ? now : undefined;
+    }, 5000, "the window to come to rest");
     expect(moved.x - start.x).toBeGreaterThanOrEqual(150);
     expect(moved.y - start.y).toBeGreaterThanOrEqual(120);
     // The bar stayed under the pointer all the way.
