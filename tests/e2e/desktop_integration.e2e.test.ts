@@ -4,8 +4,8 @@ import { dirname, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
-import { SABLO, sabloBuilt } from "./harness";
-import { type Child, processesOfRun, sleep, waitFor } from "./processes";
+import { SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { type Child, sleep, waitFor } from "./processes";
 import { programForFile } from "./program";
 
 const run = promisify(execFile);
@@ -59,16 +59,6 @@ function allLogs(desktop: Desktop): string {
 async function exitCodeOf(child: Child): Promise<number | null> {
   await waitFor(() => (child.running ? undefined : true), 20_000, `${child.name} to end`);
   return child.process.exitCode;
-}
-
-function sabloProcesses(desktop: Desktop): number[] {
-  return processesOfRun(desktop.runId).filter((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0")[0] === SABLO;
-    } catch {
-      return false;
-    }
-  });
 }
 
 describe.skipIf(!sabloBuilt)("desktop integration of the running program", () => {

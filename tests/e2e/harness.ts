@@ -1,15 +1,26 @@
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import type { Certificates } from "../fakes/certificates";
 import { writeTestConfig } from "../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
 import { loopbackServices } from "./loopback_services";
-import { freePort, waitFor } from "./processes";
+import { freePort, processesOfRun, waitFor } from "./processes";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 export const sabloBuilt = existsSync(SABLO);
+
+// The program's own processes on this desktop (WebKit's helpers left out).
+export function sabloProcesses(desktop: Desktop): number[] {
+  return processesOfRun(desktop.runId).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0")[0] === SABLO;
+    } catch {
+      return false;
+    }
+  });
+}
 
 export interface LaunchOptions extends DesktopOptions {
   browser: BrowserOptions;

@@ -1,0 +1,89 @@
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import type { Desktop } from "./desktop";
+import { waitFor } from "./processes";
+
+const run = promisify(execFile);
+
+// The program's window on the X server and the real pointer and keyboard on it, as a user's come in:
+// through the X server, so that the window manager and GTK see ordinary device events.
+export class XWindow {
+  private constructor(
+    private readonly desktop: Desktop,
+    readonly id: string,
+  ) {}
+
+  // The visible top-level window with this exact title.
+  static async find(desktop: Desktop, title: string): Promise<XWindow> {
+    const id = await waitFor(async () => {
+      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: desktop.env, timeout: 5000 });
+      return stdout.trim().split("\n")[0] || undefined;
+    }, 10_000, `the window "${title}"`);
+    return new XWindow(desktop, id);
+  }
+
+  private async tool(command: string, ...args: string[]): Promise<string> {
+    const { stdout } = await run(command, args, { env: this.desktop.env, timeout: 5000 });
+    return stdout;
+  }
+
+  // The window manager's state atoms of the window, without their _NET_WM_STATE_ prefix.
+  async states(): Promise<string[]> {
+    const text = await this.tool("xprop", "-id", this.id, "_NET_WM_STATE");
+    return [...text.matchAll(/_NET_WM_STATE_(\w+)/g)].map((m) => m[1]);
+  }
+
+  async waitForState(state: string, present: boolean): Promise<void> {
+    await waitFor(async () => ((await this.states()).includes(state) === present ? true : undefined), 5000, `${state} ${present ? "set" : "cleared"}`);
+  }
+
+  // The top-left corner of the window's content on the screen.
+  async position(): Promise<{ x: number; y: number }> {
+    return shellValues(await this.tool("xdotool", "getwindowgeometry", "--shell", this.id));
+  }
+
+  // Where the pointer is on the screen.
+  async pointer(): Promise<{ x: number; y: number }> {
+    return shellValues(await this.tool("xdotool", "getmouselocation", "--shell"));
+  }
+
+  // Raised and given the keyboard focus by the window manager.
+  async activate(): Promise<void> {
+    await this.tool("wmctrl", "-i", "-a", this.id);
+    await waitFor(async () => ((await this.tool("xdotool", "getactivewindow")).trim() === String(Number(this.id)) ? true : undefined), 5000, "focus");
+  }
+
+  async key(chord: string): Promise<void> {
+    await this.tool("xdotool", "key", "--clearmodifiers", chord);
+  }
+
+  // The pointer to the point (x, y) of the window's content.
+  async pointTo(x: number, y: number): Promise<void> {
+    const origin = await this.position();
+    await this.tool("xdotool", "mousemove", "--sync", String(origin.x + x), String(origin.y + y));
+  }
+
+  async click(x: number, y: number, presses = 1): Promise<void> {
+    await this.pointTo(x, y);
+    await this.tool("xdotool", "click", "--repeat", String(presses), "--delay", "60", "1");
+  }
+
+  async press(): Promise<void> {
+    await this.tool("xdotool", "mousedown", "1");
+  }
+
+  async release(): Promise<void> {
+    await this.tool("xdotool", "mouseup", "1");
+  }
+
+  // The pointer by (dx, dy) on the screen, wherever it is now.
+  async movePointerBy(dx: number, dy: number): Promise<void> {
+    await this.tool("xdotool", "mousemove_relative", "--sync", "--", String(dx), String(dy));
+  }
+}
+
+// The X and Y of xdotool's --shell output.
+function shellValues(text: string): { x: number; y: number } {
+  const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
+  return { x: value("X"), y: value("Y") };
+}
