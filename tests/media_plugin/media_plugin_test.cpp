@@ -37,6 +37,17 @@ std::string setup_output(FakeApp& app) {
   return testing::internal::GetCapturedStdout();
 }
 
+// The plugin set up over one stub; `output` holds what the set-up printed.
+struct SetUpPlugin {
+  Resources resources;
+  FakeApp app;
+  std::string output;
+  explicit SetUpPlugin(const char* stub) : resources(stub) {
+    app.resource_folder = resources.root;
+    output = setup_output(app);
+  }
+};
+
 void report(const Resources& resources, const char* text) {
   void* handle = ::dlopen(resources.library().c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(handle, nullptr) << "the library is not loaded";
@@ -51,10 +62,8 @@ bool is_loaded(const Resources& resources) {
 }
 
 TEST(MediaPlugin, LoadsRegistersAndForwardsReportsAsOneJsonString) {
-  Resources resources("full");
-  FakeApp app;
-  app.resource_folder = resources.root;
-  std::string out = setup_output(app);
+  SetUpPlugin plugin("full");
+  auto& [resources, app, out] = plugin;
   EXPECT_EQ(out, "Attempting to load DLL from: \"" + resources.library() + "\"\nSuccessfully loaded DLL\n"
                  "Registering callback...\nSuccessfully registered callback\n");
 
@@ -71,10 +80,8 @@ TEST(MediaPlugin, LoadsRegistersAndForwardsReportsAsOneJsonString) {
 }
 
 TEST(MediaPlugin, DropsNullAndInvalidUtf8Reports) {
-  Resources resources("full");
-  FakeApp app;
-  app.resource_folder = resources.root;
-  (void)setup_output(app);
+  SetUpPlugin plugin("full");
+  auto& [resources, app, out] = plugin;
   testing::internal::CaptureStdout();
   sablo::media::media_update_callback(nullptr);
   sablo::media::media_update_callback("ab\xC3(");
@@ -98,10 +105,8 @@ TEST(MediaPlugin, StartsWithoutMediaWhenTheLibraryCannotBeUsed) {
       {"no_register", "Successfully loaded DLL\nFailed to get RegisterCallback function: dlsym failed: "},
   };
   for (const auto& c : cases) {
-    Resources resources(c.stub);
-    FakeApp app;
-    app.resource_folder = resources.root;
-    std::string out = setup_output(app);
+    SetUpPlugin plugin(c.stub);
+    auto& [resources, app, out] = plugin;
     EXPECT_NE(out.find(c.expected_tail), std::string::npos) << c.stub << ": " << out;
     EXPECT_FALSE(is_loaded(resources)) << c.stub;
     EXPECT_TRUE(sablo::media::shutdown_dll().has_value()) << c.stub;
@@ -109,10 +114,8 @@ TEST(MediaPlugin, StartsWithoutMediaWhenTheLibraryCannotBeUsed) {
 }
 
 TEST(MediaPlugin, ShutdownUnregistersWhileAReportIsRunningThenUnloads) {
-  Resources resources("full");
-  FakeApp app;
-  app.resource_folder = resources.root;
-  (void)setup_output(app);
+  SetUpPlugin plugin("full");
+  auto& [resources, app, out] = plugin;
   testing::internal::CaptureStdout();
   // The stub's UnregisterCallback waits for a report on another thread: this must not deadlock.
   EXPECT_TRUE(sablo::media::shutdown_dll().has_value());
@@ -125,10 +128,8 @@ TEST(MediaPlugin, ShutdownUnregistersWhileAReportIsRunningThenUnloads) {
 }
 
 TEST(MediaPlugin, ShutdownWithoutUnregisterExportStillUnloads) {
-  Resources resources("no_unregister");
-  FakeApp app;
-  app.resource_folder = resources.root;
-  (void)setup_output(app);
+  SetUpPlugin plugin("no_unregister");
+  auto& [resources, app, out] = plugin;
   testing::internal::CaptureStdout();
   auto result = sablo::media::shutdown_dll();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -139,10 +140,8 @@ TEST(MediaPlugin, ShutdownWithoutUnregisterExportStillUnloads) {
 }
 
 TEST(MediaPlugin, FirstExitRequestIsHeldBackForTheCleanUpAndLaterOnesPass) {
-  Resources resources("full");
-  FakeApp app;
-  app.resource_folder = resources.root;
-  (void)setup_output(app);
+  SetUpPlugin plugin("full");
+  auto& [resources, app, out] = plugin;
 
   appshell::RunEvent ready{appshell::RunEvent::Kind::Ready};
   testing::internal::CaptureStdout();
