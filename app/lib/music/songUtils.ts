@@ -1,4 +1,5 @@
-import { address, path, UnsafeAddressError } from "~/lib/net/address";
+import { address, path } from "~/lib/net/address";
+import { nonEmpty } from "~/lib/net/nonEmpty";
 import { serviceAddress } from "~/lib/net/services";
 import { fetch } from "~/lib/shell/http";
 import { songHashOf } from "./songHash";
@@ -33,12 +34,6 @@ export interface SongHistoryEntry {
 
 const api = (builtPath: string) => address(serviceAddress("moravel_api"), builtPath);
 
-// An id that would be an empty path step is never put into an address ("." and ".." the builder refuses).
-export function idSegment(id: string | number): string | number {
-  if (String(id) === "") throw new UnsafeAddressError("");
-  return id;
-}
-
 // The music requests of the Moravel API. Statuses are not examined where the service's answer is read
 // as it comes (progress, the hash check, history creation).
 export function createSongUtils(authFetch: AuthFetch) {
@@ -57,7 +52,7 @@ export function createSongUtils(authFetch: AuthFetch) {
   // Without the token; any failure reads as "not known", so the cover itself is sent.
   async function isCoverKnown(hash: string): Promise<boolean> {
     try {
-      const response = await fetch(api(path`/api/v2/music/checkHash/${idSegment(hash)}`));
+      const response = await fetch(api(path`/api/v2/music/checkHash/${nonEmpty(hash)}`));
       const answer = (await response.json()) as { status?: unknown } | null;
       return answer?.status === "success";
     } catch {
@@ -90,7 +85,7 @@ export function createSongUtils(authFetch: AuthFetch) {
 
   // Settles when the request has completed, whatever its status.
   async function deleteSongHistory(id: string | number): Promise<void> {
-    await authFetch(api(path`/api/v2/music/history/${idSegment(id)}`), { method: "DELETE" });
+    await authFetch(api(path`/api/v2/music/history/${nonEmpty(id)}`), { method: "DELETE" });
   }
 
   return { updateSongProgress, isCoverKnown, createSongHistory, reportSong, getSongHistory, deleteSongHistory };

@@ -1,5 +1,24 @@
 import { Outlet } from "react-router";
+import { AppSidebar } from "~/components/sidebar/AppSidebar";
+import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
+import { useAutoStartSync } from "~/hooks/useAutoStartSync";
+import { useMediaUpdates } from "~/hooks/useMediaUpdates";
+import { useUpdatePoll } from "~/hooks/useUpdatePoll";
+import { useSettingsStore } from "~/stores/useSettingsStore";
 
+// The frame of every signed-in page, and the background work that runs while one is shown.
 export default function Layout() {
-  return <Outlet />;
+  const sidebarOpen = useSettingsStore((state) => state.internal.sidebarOpen);
+  const setSidebarOpen = useSettingsStore((state) => state.setSidebarOpen);
+  useMediaUpdates();
+  useUpdatePoll();
+  useAutoStartSync();
+  return (
+    <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
+      <AppSidebar onViewAccount={() => {}} onLogout={() => {}} />
+      <SidebarInset>
+        <Outlet />
+      </SidebarInset>
+    </SidebarProvider>
+  );
 }
