@@ -4,6 +4,7 @@ import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/hooks/useMediaUpdates";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
+import { openInBrowser, profilePage } from "~/lib/net/websitePages";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 
 // The frame of every signed-in page, and the background work that runs while one is shown.
@@ -15,7 +16,7 @@ export default function Layout() {
   useAutoStartSync();
   return (
     <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
-      <AppSidebar onViewAccount={() => {}} onLogout={() => {}} />
+      <AppSidebar onViewAccount={() => openInBrowser(profilePage())} onLogout={() => {}} />
       <SidebarInset>
         <Outlet />
       </SidebarInset>
