@@ -43,6 +43,9 @@ const commands = (prefix: string) => fake.calls.filter((call) => call.cmd.starts
 const branches = () => commands("plugin:updater|check").map((call) => new Map(call.args.headers as [string, string][]).get("x-branch"));
 const press = (init: KeyboardEventInit, target: EventTarget = window) =>
   act(() => void target.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
+// happy-dom's own control of the window size; the media queries follow it.
+const setWidth = (width: number) =>
+  (window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }).happyDOM.setViewport({ width, height: 700 });
 const sidebarState = () => document.querySelector("[data-variant=inset]")?.getAttribute("data-state");
 
 beforeEach(() => {
@@ -56,7 +59,7 @@ beforeEach(() => {
   useSettingsStore.getState().updateSetting("updates", "stable");
   useSettingsStore.getState().updateSetting("autoStart", false);
   useUpdateStore.setState({ update: undefined });
-  window.happyDOM?.setViewport({ width: 1024, height: 768 });
+  setWidth(1024);
 });
 
 afterEach(() => {
@@ -91,7 +94,7 @@ describe("sidebar", () => {
   });
 
   it("shows icons only in a narrow window, without the toggle button, keeping the stored state", async () => {
-    window.happyDOM?.setViewport({ width: 520, height: 600 });
+    setWidth(520);
     await show("/app");
     expect(sidebarState()).toBe("collapsed");
     expect(screen.queryByText("Toggle Sidebar")).toBeNull();
