@@ -106,7 +106,7 @@ export function UpdateButton() {
           <Icon
             path={download}
             size={collapsed ? 16 : 20}
-            className="relative shrink-0 transition-transform duration-[600ms] group-hover/update:rotate-[360deg]"
+            className="relative shrink-0 transition-transform [transition-duration:600ms] group-hover/update:rotate-[360deg]"
           />
           {!collapsed && (
             <div className="relative flex flex-col">

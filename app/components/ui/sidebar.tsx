@@ -72,7 +72,7 @@ export function Sidebar({ className, children, ...props }: ComponentProps<"div">
       data-collapsible={state === "collapsed" ? "icon" : ""}
       data-variant="inset"
       className={mergeClassNames(
-        "group peer flex shrink-0 flex-col text-sidebar-foreground transition-[width] duration-200 ease-[cubic-bezier(0.19,1,0.22,1)]",
+        "group peer flex shrink-0 flex-col text-sidebar-foreground transition-[width] duration-200 [transition-timing-function:cubic-bezier(0.19,1,0.22,1)]",
         state === "collapsed" ? "w-[calc(var(--sidebar-width-icon)+2px)]" : "w-[var(--sidebar-width)]",
         className,
       )}
