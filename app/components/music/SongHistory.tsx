@@ -37,7 +37,7 @@ export function SongHistory() {
       .then(() => queryClient.invalidateQueries({ queryKey: ["songHistory"] }))
       .catch(() => {});
   return (
-    <ul className="flex flex-col gap-2 p-3">
+    <ul aria-label="Song history" className="flex flex-col gap-2 p-3">
       {data.map((entry) => (
         <HistoryRow key={entry.ID} entry={entry} onDelete={() => void remove(entry)} />
       ))}
