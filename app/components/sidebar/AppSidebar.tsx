@@ -1,3 +1,4 @@
+import { JobList } from "~/components/jobs/JobList";
 import { Icon } from "~/components/ui/icon";
 import { sidebar } from "~/components/ui/icons";
 import {
@@ -31,6 +32,7 @@ function ToggleButton() {
 }
 
 export function AppSidebar({ user, onViewAccount, onLogout }: { user?: MenuUser; onViewAccount: () => void; onLogout: () => void }) {
+  const { state } = useSidebar();
   return (
     <Sidebar>
       <SidebarHeader>
@@ -39,6 +41,7 @@ export function AppSidebar({ user, onViewAccount, onLogout }: { user?: MenuUser;
       </SidebarHeader>
       <SidebarContent />
       <SidebarFooter>
+        <JobList progressOnly={state === "collapsed"} />
         <UpdateButton />
         <NavMenu entries={footer} />
         <ToggleButton />

@@ -3,6 +3,7 @@ import { AppSidebar } from "~/components/sidebar/AppSidebar";
 import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/hooks/useMediaUpdates";
+import { useQueueDriver } from "~/hooks/useQueueDriver";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
 import { openInBrowser, profilePage } from "~/lib/net/websitePages";
 import { useSettingsStore } from "~/stores/useSettingsStore";
@@ -13,6 +14,7 @@ export default function Layout() {
   const setSidebarOpen = useSettingsStore((state) => state.setSidebarOpen);
   useMediaUpdates();
   useUpdatePoll();
+  useQueueDriver();
   useAutoStartSync();
   return (
     <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
