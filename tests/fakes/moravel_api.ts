@@ -63,10 +63,11 @@ export class MoravelApi {
   readonly tokens: string[] = [];
   readonly exchanges: Exchange[] = [];
   private unused = new Set<string>();
-  private rotateNext = false;
+  // The path whose next response rotates (null: any), or undefined when no rotation is armed.
+  private rotateOn: string | null | undefined;
 
   private constructor(readonly server: FakeServer) {
-    server.amend = (_, reply) => this.rotating(reply);
+    server.amend = (request, reply) => this.rotating(request, reply);
     server.route("GET", "/api/v1/global/health", () => this.health);
     server.route("POST", "/api/v2/app/auth/validate", (request) => this.validate(request));
     server.route("GET", "/api/v2/app/me", this.guarded(() => ({ body: this.user })));
@@ -100,9 +101,10 @@ export class MoravelApi {
     return token;
   }
 
-  // The next response of any route, 401 and 500 included, hands over a fresh token; from then on only it passes.
-  rotate(): void {
-    this.rotateNext = true;
+  // The next response of any route (or of `path` only), 401 and 500 included, hands over a fresh token in
+  // its "authorization" header; from then on only that token passes.
+  rotate(path?: string): void {
+    this.rotateOn = path ?? null;
   }
 
   authorized(request: RecordedRequest): boolean {
@@ -117,9 +119,10 @@ export class MoravelApi {
     };
   }
 
-  private rotating(reply: Reply): Reply {
-    if (!this.rotateNext || reply.drop) return reply;
-    this.rotateNext = false;
+  private rotating(request: RecordedRequest, reply: Reply): Reply {
+    if (this.rotateOn === undefined || reply.drop) return reply;
+    if (this.rotateOn !== null && new URL(request.path, "http://fake").pathname !== this.rotateOn) return reply;
+    this.rotateOn = undefined;
     return { ...reply, headers: { ...reply.headers, authorization: `Bearer ${this.issueToken()}` } };
   }
 
