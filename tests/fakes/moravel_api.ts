@@ -63,8 +63,8 @@ export class MoravelApi {
   readonly tokens: string[] = [];
   readonly exchanges: Exchange[] = [];
   private unused = new Set<string>();
-  // The path whose next response rotates (null: any), or undefined when no rotation is armed.
-  private rotateOn: string | null | undefined;
+  // Which request's response rotates, while a rotation is armed.
+  private rotateOn: ((request: RecordedRequest) => boolean) | undefined;
 
   private constructor(readonly server: FakeServer) {
     server.amend = (request, reply) => this.rotating(request, reply);
@@ -101,10 +101,10 @@ export class MoravelApi {
     return token;
   }
 
-  // The next response of any route (or of `path` only), 401 and 500 included, hands over a fresh token in
-  // its "authorization" header; from then on only that token passes.
-  rotate(path?: string): void {
-    this.rotateOn = path ?? null;
+  // The next response of any route (or to the next request that `when` picks), 401 and 500 included,
+  // hands over a fresh token in its "authorization" header; from then on only that token passes.
+  rotate(when: (request: RecordedRequest) => boolean = () => true): void {
+    this.rotateOn = when;
   }
 
   authorized(request: RecordedRequest): boolean {
@@ -120,8 +120,7 @@ export class MoravelApi {
   }
 
   private rotating(request: RecordedRequest, reply: Reply): Reply {
-    if (this.rotateOn === undefined || reply.drop) return reply;
-    if (this.rotateOn !== null && new URL(request.path, "http://fake").pathname !== this.rotateOn) return reply;
+    if (!this.rotateOn?.(request) || reply.drop) return reply;
     this.rotateOn = undefined;
     return { ...reply, headers: { ...reply.headers, authorization: `Bearer ${this.issueToken()}` } };
   }

@@ -41,9 +41,10 @@ export class UpdateServer {
   }
 
   // A manifest offering `version` for both Linux platforms, with `pkg` at "/sablo.tar.gz" signed by a key
-  // made at test time: its signature never verifies against the program's built-in key.
-  offer(version: string, pkg: Buffer): void {
-    this.server.route("GET", "/sablo.tar.gz", { body: pkg, headers: { "content-length": String(pkg.length) } });
+  // made at test time: its signature never verifies against the program's built-in key. The package's
+  // answer waits `delayMs`, so a test can see the download going on.
+  offer(version: string, pkg: Buffer, delayMs = 0): void {
+    this.server.route("GET", "/sablo.tar.gz", { body: pkg, headers: { "content-length": String(pkg.length) }, delayMs });
     const platform = { url: `${this.server.origin(RELEASE_HOST)}/sablo.tar.gz`, signature: Buffer.from(minisign(pkg)).toString("base64") };
     this.server.route("GET", "/update.json", (request) => {
       this.branches.push(request.headers["x-branch"] as string | undefined);
