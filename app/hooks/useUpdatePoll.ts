@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { check } from "~/lib/shell/updater";
+import { checkForUpdate } from "~/lib/update/updates";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { useUpdateStore } from "~/stores/useUpdateStore";
 
@@ -9,7 +9,7 @@ const POLL_MS = 300_000;
 // failed check is ignored until the next.
 async function checkChannel(channel: string) {
   try {
-    const update = await check({ headers: { "x-branch": channel } });
+    const update = await checkForUpdate(channel);
     if (update) useUpdateStore.getState().setUpdate(update);
   } catch {
     // The next tick or channel change checks again.

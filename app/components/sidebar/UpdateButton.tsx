@@ -5,9 +5,7 @@ import { download } from "~/components/ui/icons";
 import { Progress } from "~/components/ui/progress";
 import { useSidebar } from "~/components/ui/sidebar";
 import { mergeClassNames } from "~/components/ui/utils";
-import { shutdownMediaLibrary } from "~/lib/shell/media";
-import { restart } from "~/lib/shell/process";
-import type { DownloadEvent, Update } from "~/lib/shell/updater";
+import { installUpdate } from "~/lib/update/updates";
 import { useUpdateStore } from "~/stores/useUpdateStore";
 
 // Colour and place (top, left in percent of the card) of the circles behind the text.
@@ -18,25 +16,6 @@ const circles: [string, number, number][] = [
   ["#ff2247", 30, 70],
   ["#ff788f", 50, 40],
 ];
-
-// Downloads and installs with the updater's progress; the bar moves only when the size is known.
-async function install(update: Update, setProgress: (percent: number) => void) {
-  await shutdownMediaLibrary();
-  let total = 0;
-  let downloaded = 0;
-  await update.downloadAndInstall((event: DownloadEvent) => {
-    if (event.event === "Started") total = event.data.contentLength ?? 0;
-    else if (event.event === "Progress") {
-      downloaded += event.data.chunkLength;
-      if (total > 0) setProgress((downloaded / total) * 100);
-    } else {
-      setProgress(100);
-      console.log("download finished");
-    }
-  });
-  console.log("update installed");
-  await restart();
-}
 
 function Circles({ pointer }: { pointer: { x: number; y: number } | null }) {
   return (
@@ -71,7 +50,8 @@ export function UpdateButton() {
     if (installing) return;
     setInstalling(true);
     setProgress(0);
-    install(update, setProgress).catch((error) => {
+    // The bar moves only while the size is known, and fills at the end.
+    installUpdate(update, setProgress).catch((error) => {
       console.error("Download failed:", error);
       setInstalling(false);
       setProgress(0);

@@ -1,5 +1,5 @@
-import { fetch } from "~/lib/shell/http";
+import { MVFetch } from "~/lib/auth/MVFetch";
 import { createSongUtils } from "./songUtils";
 
-// The music requests as the pages send them.
-export const songApi = createSongUtils(fetch);
+// The music requests as the pages send them: with the token, through the authenticated fetch.
+export const songApi = createSongUtils(MVFetch);

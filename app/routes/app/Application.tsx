@@ -5,9 +5,12 @@ import { musicHistoryLink } from "~/components/music/musicHistoryLink";
 import { NowPlaying } from "~/components/music/NowPlaying";
 import { Icon } from "~/components/ui/icon";
 import * as icons from "~/components/ui/icons";
+import { useUser } from "~/lib/auth/user";
 import { openInBrowser, profilePage, websitePage } from "~/lib/net/websitePages";
 
 export default function Application() {
+  // Subscribed, so a stale record is fetched again when the page mounts or becomes visible.
+  useUser();
   const queryClient = useQueryClient();
   const links: { icon: ReactNode; title: string; to: () => string | undefined }[] = [
     { icon: <Icon path={icons.star} size={40} />, title: "Overlays", to: () => websitePage("/overlays") },

@@ -1,10 +1,13 @@
-import { Outlet } from "react-router";
+import { useQueryClient } from "@tanstack/react-query";
+import { Outlet, useNavigate } from "react-router";
 import { AppSidebar } from "~/components/sidebar/AppSidebar";
 import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/hooks/useMediaUpdates";
 import { useQueueDriver } from "~/hooks/useQueueDriver";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
+import { logout } from "~/lib/auth/logout";
+import { useUser } from "~/lib/auth/user";
 import { openInBrowser, profilePage } from "~/lib/net/websitePages";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 
@@ -12,13 +15,20 @@ import { useSettingsStore } from "~/stores/useSettingsStore";
 export default function Layout() {
   const sidebarOpen = useSettingsStore((state) => state.internal.sidebarOpen);
   const setSidebarOpen = useSettingsStore((state) => state.setSidebarOpen);
+  const { data: user } = useUser();
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
   useMediaUpdates();
   useUpdatePoll();
   useQueueDriver();
   useAutoStartSync();
   return (
     <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
-      <AppSidebar onViewAccount={() => openInBrowser(profilePage())} onLogout={() => {}} />
+      <AppSidebar
+        user={user}
+        onViewAccount={() => openInBrowser(profilePage())}
+        onLogout={() => void logout(queryClient, navigate)}
+      />
       <SidebarInset>
         <Outlet />
       </SidebarInset>
