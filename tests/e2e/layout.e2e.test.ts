@@ -1,15 +1,14 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { appDataFolder, sabloBuilt } from "./harness";
 import { storedToken } from "./keyring";
-import { atRest, clickOn, openPage, pageValue } from "./page";
+import { clickOn, openPage, pageValue } from "./page";
 import { waitFor } from "./processes";
 import { signedInForFile, signedInProgram, waitForPath } from "./signed_in";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
-const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
 const AUTOSTART_ENTRY = "autostart/app.moravel.companion.desktop";
 
 const sidebarState = (session: Session) => session.execute<string>("return document.querySelector('[data-variant=inset]')?.dataset.state");
@@ -27,7 +26,7 @@ function storedSettings(dataFolder: string): Record<string, any> | undefined {
 
 // A click on the Settings page's control in the row titled `title` (a switch, or the radio of `choice`).
 async function setSetting(session: Session, title: string, choice?: string) {
-  await openPage(session, "/app/settings");
+  await openPage(session, "/app/settings", "[role=switch]");
   await session.execute(
     `const row = [...document.querySelectorAll("p")].find((p) => p.textContent === arguments[0]).closest("div").parentElement;
      (arguments[1] ? row.querySelector("#" + arguments[1]) : row.querySelector("[role=switch]")).click();`,
@@ -66,35 +65,6 @@ describe.skipIf(!sabloBuilt)("app layout in the running program", () => {
     expect(updates.branches.slice(before)).toEqual(["nightly"]);
   });
 
-  it("writes screenshots of Home and Music in both themes, expanded, collapsed and at 520 px", async () => {
-    const main = await XWindow.find(signedIn().program.desktop, "Sablo");
-    mkdirSync(SCREENSHOTS, { recursive: true });
-    const shoot = async (name: string) => {
-      await atRest(session());
-      writeFileSync(join(SCREENSHOTS, `${name}.png`), await session().screenshot());
-    };
-    const rect = await session().windowRect();
-    for (const theme of ["dark", "light"]) {
-      await main.activate();
-      if ((await session().execute("return document.documentElement.classList.contains('dark')")) !== (theme === "dark")) {
-        await main.key("ctrl+shift+t");
-      }
-      for (const [page, path] of [["home", "/app"], ["music", "/app/music"]]) {
-        await openPage(session(), path!);
-        await untilSidebar(session(), "expanded");
-        await shoot(`layout-${page}-${theme}-expanded`);
-        await main.key("ctrl+s");
-        await untilSidebar(session(), "collapsed");
-        await shoot(`layout-${page}-${theme}-collapsed`);
-        await main.key("ctrl+s");
-        await session().setWindowRect({ width: 520 });
-        await untilSidebar(session(), "collapsed");
-        await shoot(`layout-${page}-${theme}-520px`);
-        await session().setWindowRect({ width: rect.width, height: rect.height });
-      }
-    }
-  });
-
   it("collapses the sidebar with Ctrl+S, and it stays collapsed after a restart", async () => {
     const main = await XWindow.find(signedIn().program.desktop, "Sablo");
     await untilSidebar(session(), "expanded");
@@ -105,6 +75,7 @@ describe.skipIf(!sabloBuilt)("app layout in the running program", () => {
     await waitFor(() => (storedSettings(folder)?.internal?.sidebarOpen === false ? true : undefined), 10_000, "the stored sidebar state");
     const again = await signedInProgram({ storeFiles: { "settings.json": readFileSync(join(folder, "settings.json"), "utf8") } });
     try {
+      await pageValue(again.program.session, "the sidebar", "return !!document.querySelector('[data-variant=inset]')");
       expect(await sidebarState(again.program.session)).toBe("collapsed");
     } finally {
       await again.stop();

@@ -1,15 +1,15 @@
 import { execFile } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startCdn } from "../fakes/cdn";
+import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
 import { appDataFolder, sabloBuilt } from "./harness";
 import { FakePlayer } from "./mpris_player";
-import { clickOn, openPage, pageValue, textOf } from "./page";
+import { atRest, clickOn, openPage, pageValue, textOf } from "./page";
 import { sleep, waitFor } from "./processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
@@ -17,6 +17,7 @@ import { XWindow } from "./x11";
 const run = promisify(execFile);
 const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
 const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");
+const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
 const CDN_HOST = "cdn.mv.localhost";
 const WEBSITE = "https://www.mv.localhost";
 // The MPRIS bus name's last part, which the library reports as the player's id.
@@ -45,7 +46,7 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
     hosts: [CDN_HOST],
     setUp: async (fakes) => {
       music = addMusicRoutes(fakes.api);
-      cdn = await startCdn({ covers: (hash) => music.covers.get(hash), avatar: () => undefined }, fakes.certificates);
+      cdn = await startCdn({ covers: (hash) => music.covers.get(hash), avatar: (slug) => (slug === signedIn().api.user.Slug ? solidPng(64, [120, 60, 200, 255]) : undefined) }, fakes.certificates);
       return { moravel_cdn: cdn.origin(CDN_HOST), moravel_avatar: cdn.origin(CDN_HOST), moravel_website: WEBSITE };
     },
   }));
@@ -56,6 +57,8 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
   let player: FakePlayer;
   let coverFile: string;
   const cardText = () => textOf(session(), "#NowPlaying");
+  const untilSidebar = (state: string) =>
+    pageValue(session(), `the sidebar ${state}`, "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]", state);
   const untilCard = (text: string) => pageValue(session(), `"${text}" on the card`, "return document.querySelector('#NowPlaying')?.textContent.includes(arguments[0])", text);
 
   beforeAll(async () => {
@@ -81,7 +84,7 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
   });
 
   it("follows the player chosen on the music page, its id shown unchanged, there and on Home", async () => {
-    await openPage(session(), "/app/music");
+    await openPage(session(), "/app/music", "[aria-label=Player]");
     await main.activate();
     await clickOn(session(), main, "[aria-label=Player]");
     await clickOn(session(), main, "[role=option]");
@@ -91,7 +94,7 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
     await player.command("position 75000000");
     await untilCard("1:15");
     expect(await cardText()).toContain("3:35");
-    await openPage(session(), "/app");
+    await openPage(session(), "/app", "#NowPlaying");
     await untilCard("First <b>song</b>");
     expect(await session().execute("return !!document.querySelector('[aria-label=Player]')")).toBe(false);
   });
@@ -116,7 +119,7 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
   });
 
   it("sends only the hash for a song played again, and lists, shows and deletes the history", async () => {
-    await openPage(session(), "/app/music");
+    await openPage(session(), "/app/music", "[aria-label=Player]");
     await player.command("title Second");
     await waitFor(() => (music.created.length === 2 ? true : undefined), 10_000, "the second song's entry");
     await player.command("title First <b>song</b>");
@@ -137,6 +140,41 @@ describe.skipIf(!sabloBuilt)("music in the running program", () => {
     await session().execute("document.querySelector(arguments[0]).click()", `${HISTORY_ROWS} button`);
     await waitFor(async () => ((await rows()).length === 2 ? true : undefined), 10_000, "two history rows");
     expect(music.entries.map((entry) => entry.ID)).not.toContain(deleted);
+  });
+
+  it("writes screenshots of Home and Music in both themes, expanded, collapsed and at 520 px", async () => {
+    mkdirSync(SCREENSHOTS, { recursive: true });
+    const shoot = async (name: string) => {
+      await atRest(session());
+      writeFileSync(join(SCREENSHOTS, `${name}.png`), await session().screenshot());
+    };
+    const rect = await session().windowRect();
+    const press = async (chord: string) => {
+      await main.activate();
+      await main.key(chord);
+    };
+    for (const theme of ["dark", "light"]) {
+      if ((await session().execute("return document.documentElement.classList.contains('dark')")) !== (theme === "dark")) {
+        await press("ctrl+shift+t");
+      }
+      for (const [page, path, ready] of [["home", "/app", "#NowPlaying"], ["music", "/app/music", "[aria-label=Player]"]]) {
+        await openPage(session(), path!, ready!);
+        await untilSidebar("expanded");
+        await shoot(`${page}-${theme}-expanded`);
+        await press("ctrl+s");
+        await untilSidebar("collapsed");
+        await shoot(`${page}-${theme}-collapsed`);
+        await press("ctrl+s");
+        await untilSidebar("expanded");
+        try {
+          await session().setWindowRect({ width: 520, height: rect.height });
+          await untilSidebar("collapsed");
+          await shoot(`${page}-${theme}-520px`);
+        } finally {
+          await session().setWindowRect({ width: rect.width, height: rect.height });
+        }
+      }
+    }
   });
 
   it("keeps the last song after the player quits", async () => {

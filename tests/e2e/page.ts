@@ -24,10 +24,11 @@ export async function clickOn(session: Session, main: XWindow, selector: string)
   await main.click(Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
 }
 
-// Moves to a signed-in page the way the sidebar does, without loading the document again.
-export async function openPage(session: Session, path: string): Promise<void> {
+// Moves to a signed-in page the way the sidebar does, without loading the document again, and waits for
+// `ready` (a selector) to show: route modules load when first entered.
+export async function openPage(session: Session, path: string, ready: string): Promise<void> {
   await session.execute("document.querySelector(`a[href='${arguments[0]}']`).click()", path);
-  await pageValue(session, path, "return location.pathname === arguments[0]", path);
+  await pageValue(session, path, "return location.pathname === arguments[0] && !!document.querySelector(arguments[1])", path, ready);
 }
 
 export const textOf = (session: Session, selector: string) =>
