@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { appDataFolder, sabloBuilt } from "./harness";
 import { storedToken } from "./keyring";
-import { clickOn, openPage, pageValue } from "./page";
+import { openPage, pageValue } from "./page";
 import { waitFor } from "./processes";
 import { signedInForFile, signedInProgram, waitForPath } from "./signed_in";
 import type { Session } from "./webdriver";
@@ -86,8 +86,10 @@ describe.skipIf(!sabloBuilt)("app layout in the running program", () => {
     const { api, program, token } = signedIn();
     const main = await XWindow.find(program.desktop, "Sablo");
     const logOut = async () => {
+      // The menu opens from the keyboard as from the pointer.
+      await pageValue(session(), "the user menu's trigger", "const trigger = document.querySelector('[aria-haspopup=menu]'); trigger?.focus(); return !!trigger");
       await main.activate();
-      await clickOn(session(), main, "[aria-haspopup=menu]");
+      await main.key("Return");
       await pageValue(session(), "the user menu", "return [...document.querySelectorAll('[role=menuitem]')].some((item) => item.textContent === 'Log out')");
       await session().execute("[...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent === 'Log out').click()");
     };
@@ -99,7 +101,9 @@ describe.skipIf(!sabloBuilt)("app layout in the running program", () => {
 
     api.logoutStatus = 200;
     await logOut();
+    // Through "/splash/loader", the boot stages run again up to the sign-in button.
     await waitForPath(program, "/splash/auth");
+    await pageValue(session(), "the sign-in button", "return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Sign in with Moravel'))");
     expect(await storedToken(program.desktop)).toBeNull();
   });
 });
