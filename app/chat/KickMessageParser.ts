@@ -19,13 +19,15 @@ export function builtAddress(build: () => string): string {
 export class KickMessageParser {
   // Subscriber badge images by whole month count.
   readonly subBadges = new Map<number, string>();
+  // Settles when the badge answer has been read or has failed; nothing waits for it but tests.
+  readonly subBadgesLoaded: Promise<void>;
 
   constructor(
     private readonly config: ChatHubConfig,
     readonly cache: UserProfileCache,
     readonly slug: string,
   ) {
-    void this.loadSubscriberBadges();
+    this.subBadgesLoaded = this.loadSubscriberBadges();
   }
 
   private async loadSubscriberBadges(): Promise<void> {

@@ -28,6 +28,12 @@ export class ReconnectingSocket {
     return this.socket?.readyState === 1;
   }
 
+  // "closed" from a close until the reopening.
+  get state(): "opening" | "open" | "closing" | "closed" {
+    if (!this.socket) return "closed";
+    return (["opening", "open", "closing", "closing"] as const)[this.socket.readyState]!;
+  }
+
   open(): void {
     clearTimeout(this.timer);
     this.timer = undefined;

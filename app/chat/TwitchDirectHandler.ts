@@ -43,7 +43,6 @@ export class TwitchDirectHandler {
   readonly channelBadges = new Map<string, TwitchBadgeTable>();
   readonly cache: UserProfileCache;
   readonly socket: ReconnectingSocket;
-  now: () => Date = () => new Date();
 
   constructor(
     private readonly config: ChatHubConfig,
@@ -126,7 +125,7 @@ export class TwitchDirectHandler {
     const channel = broadcasterId === "" ? undefined : this.channels.get(broadcasterId);
     if (!channel) return;
     try {
-      const chat = await mapTwitchMessage(event, this.channelBadges.get(broadcasterId) ?? new Map(), this.cache, this.config, this.now);
+      const chat = await mapTwitchMessage(event, this.channelBadges.get(broadcasterId) ?? new Map(), this.cache, this.config);
       channel.emit("chat:message", applyChannelEmotes(chat, this.emoteTables.get(`twitch:${broadcasterId}`)));
     } catch {
       // An event that cannot be mapped is dropped.

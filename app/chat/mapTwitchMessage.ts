@@ -22,9 +22,8 @@ export async function mapTwitchMessage(
   badges: TwitchBadgeTable,
   cache: UserProfileCache,
   config: ChatHubConfig,
-  now: () => Date = () => new Date(),
 ): Promise<ChatMessage> {
-  const createdAt = now().toISOString();
+  const createdAt = new Date().toISOString();
   const event = record(eventValue, "event");
   const login = text(event.chatter_user_login, "chatter login");
   const id = Number.parseInt(text(event.chatter_user_id, "chatter id"), 10);

@@ -72,17 +72,21 @@ function pieces(content: string): string[] {
 
 export function parseKickContent(content: string, emoteHost: (id: string) => string): MessagePart[] {
   const parts: MessagePart[] = [];
-  let pending = "";
+  // The words since the last emote; pieces hold no whitespace at their ends, so joining needs no trim.
+  let pending: string[] = [];
+  const flush = () => {
+    if (pending.length) parts.push({ type: "text", value: pending.join(" ").trim() });
+    pending = [];
+  };
   for (const piece of pieces(content)) {
     const emote = piece.startsWith(OPENING) ? EMOTE.exec(piece) : null;
     if (!emote) {
-      pending += ` ${piece}`;
+      pending.push(piece);
       continue;
     }
-    if (pending) parts.push({ type: "text", value: pending.trim() });
-    pending = "";
+    flush();
     parts.push({ type: "emote", value: emote[2]!, src: emoteHost(emote[1]!) });
   }
-  if (pending) parts.push({ type: "text", value: pending.trim() });
+  flush();
   return parts;
 }

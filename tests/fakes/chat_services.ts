@@ -1,4 +1,5 @@
-import type { ChatHubConfig, FetchFunction } from "../../app/chat/types";
+import { WebSocket } from "ws";
+import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "../../app/chat/types";
 import { FakeServer, type RecordedRequest } from "./fake_server";
 import { KickFake } from "./kick";
 import { addChatRoutes, type ChatRoutes } from "./moravel_chat";
@@ -22,6 +23,8 @@ export interface ChatServices {
 export const bearerFetch: FetchFunction = (url, init = {}) =>
   fetch(url, { ...init, headers: { ...init.headers, Authorization: `Bearer ${TEST_TOKEN}` } });
 
+const nodeFetch: FetchFunction = (url, init) => fetch(url, init);
+
 export async function startChatServices(): Promise<ChatServices> {
   const [moravel, kick, twitch, seventv] = await Promise.all([FakeServer.start(), KickFake.start(), TwitchEventSubFake.start(), SevenTvFake.start()]);
   const routes = addChatRoutes({
@@ -35,7 +38,7 @@ export async function startChatServices(): Promise<ChatServices> {
     kick,
     twitch,
     seventv,
-    config: ({ moravelFetch = bearerFetch, pageFetch = (url, init) => fetch(url, init) } = {}) => ({
+    config: ({ moravelFetch = bearerFetch, pageFetch = nodeFetch } = {}) => ({
       Moravel: { Socket: { uri: `${api.replace(/^http/, "ws")}/ws` }, Api: { uri: api }, overloads: { fetchFunction: moravelFetch } },
       Kick: {
         Pusher: { uri: `${kick.pusherUrl}/app/5e0a7c13d9b2f8460c1e?protocol=7&client=js&version=7.6.0&flash=false` },
@@ -76,4 +79,22 @@ export function kickMessage(overrides: Record<string, unknown> = {}, sender: Rec
     metadata: {},
     ...overrides,
   };
+}
+
+// `ws`'s WebSocket for the hub in node, which has none of its own.
+export const NodeWebSocket = WebSocket as unknown as WebSocketConstructor;
+
+// Polls without moving the fake clock (vi.waitFor would advance it); the machine may be busy, and the
+// fakes answer at once, so a long limit costs nothing when all is well.
+const realSetTimeout = globalThis.setTimeout;
+export async function eventually(check: () => void, limitMs = 4_000): Promise<void> {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    try {
+      return check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => realSetTimeout(resolve, 10));
+    }
+  }
 }
