@@ -10,6 +10,8 @@ import { logout } from "~/lib/auth/logout";
 import { useUser } from "~/lib/auth/user";
 import { openInBrowser, profilePage } from "~/lib/net/websitePages";
 import { useSettingsStore } from "~/stores/useSettingsStore";
+// Starts the chat hub at the first entry into the signed-in pages.
+import "~/stores/useRelayStore";
 
 // The frame of every signed-in page, and the background work that runs while one is shown.
 export default function Layout() {
