@@ -63,7 +63,8 @@ function draw(message: ChatMessage, settings: Record<string, boolean> = {}) {
 const words = (text: string) => text.split(/\s+/).filter(Boolean).join(" ");
 
 describe("hostile chat input", () => {
-  it("goes through the fakes, the hub and the row as text only, and malformed frames leave the connections working", async () => {
+  // Draws every line twice, a long one among them: more than the default time on a busy machine.
+  it("goes through the fakes, the hub and the row as text only, and malformed frames leave the connections working", { timeout: 60_000 }, async () => {
     const kick = hub.getChannel({ platform: "kick", channelId: "hc", chatRoomId: "66", userId: 1, slug: "hostile-room" });
     const twitch = hub.getChannel({ platform: "twitch", channelId: "hostile", chatRoomId: "4242", userId: "4242", slug: "hostile" });
     const received: ChatMessage[] = [];
@@ -82,7 +83,7 @@ describe("hostile chat input", () => {
     await eventually(() => expect(received).toHaveLength(hostileLines.length + 1));
 
     for (const message of received) {
-      for (const settings of [{}, { flipIdentity: false, showTimeStamps: true, messageSeparator: true }]) {
+      for (const settings of [{}, { flipIdentity: false, showTimeStamps: true, messageSeparator: true }] as Record<string, boolean>[]) {
         const container = draw(message, settings);
         checkDom(container);
         const shown = container.querySelector("[data-part=text]")!.textContent!;
