@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media fuzz-zip
+.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat fuzz-zip
 
 setup: build/.setup-stamp
 
@@ -43,6 +43,10 @@ bench-startup: build
 
 run: build
 	$(NATIVE)/sablo
+
+# Kick chat through the hub and parser beside a bare client making the same requests (not part of test).
+bench-chat: setup
+	node --expose-gc --import tsx bench/chat/run.ts
 
 # The HLS downloader against ffmpeg, yt-dlp and raw parallel curl on one loopback stream (not part of test).
 bench-hls: native

@@ -1,6 +1,7 @@
 import type { WebSocketConstructor } from "./types";
 
-export const RECONNECT_DELAY_MS = 5000;
+// The same fixed delay on every attempt, whether the connection closed at once or after hours.
+const RECONNECT_DELAY_MS = 5000;
 
 export interface SocketHandlers {
   open?(): void;
@@ -21,7 +22,6 @@ export class ReconnectingSocket {
     private readonly url: string,
     private readonly Socket: WebSocketConstructor,
     private readonly handlers: SocketHandlers,
-    readonly reconnectDelay = RECONNECT_DELAY_MS,
   ) {}
 
   get isOpen(): boolean {
@@ -78,6 +78,6 @@ export class ReconnectingSocket {
 
   private scheduleReopen(): void {
     clearTimeout(this.timer);
-    this.timer = setTimeout(() => this.open(), this.reconnectDelay);
+    this.timer = setTimeout(() => this.open(), RECONNECT_DELAY_MS);
   }
 }

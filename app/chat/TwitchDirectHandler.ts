@@ -124,11 +124,13 @@ export class TwitchDirectHandler {
   private async handleChat(event: unknown, broadcasterId: string): Promise<void> {
     const channel = broadcasterId === "" ? undefined : this.channels.get(broadcasterId);
     if (!channel) return;
+    let chat: ChatMessage;
     try {
-      const chat = await mapTwitchMessage(event, this.channelBadges.get(broadcasterId) ?? new Map(), this.cache, this.config);
-      channel.emit("chat:message", applyChannelEmotes(chat, this.emoteTables.get(`twitch:${broadcasterId}`)));
+      chat = await mapTwitchMessage(event, this.channelBadges.get(broadcasterId) ?? new Map(), this.cache, this.config);
     } catch {
       // An event that cannot be mapped is dropped.
+      return;
     }
+    channel.emit("chat:message", applyChannelEmotes(chat, this.emoteTables.get(`twitch:${broadcasterId}`)));
   }
 }

@@ -9,7 +9,7 @@ export interface ProfileEntry {
 
 // A run never leaves a channel, so senders would accumulate without end; the least recently looked-up
 // go first.
-export const PROFILE_CACHE_LIMIT = 5000;
+const PROFILE_CACHE_LIMIT = 5000;
 
 // Senders' Moravel profiles by slug. Every lookup asks the API again; a sender's later messages carry the
 // profile fetched for an earlier one, so a message waits for one request, not for a fresh answer.

@@ -29,11 +29,6 @@ export function text(value: unknown, what: string): string {
   return value;
 }
 
-// A member read through a record, own members only ("__proto__" or "constructor" never reach the prototype).
-export function member(value: JsonRecord, name: string): unknown {
-  return Object.hasOwn(value, name) ? value[name] : undefined;
-}
-
 // Parses a JSON text; undefined when it is not JSON.
 export function parseJson(raw: unknown): unknown {
   if (typeof raw !== "string" || raw === "") return undefined;

@@ -202,6 +202,12 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(impl_->view, &clear);
   }
+  if (!config.cors_allowlist.empty()) {
+    std::vector<const char*> patterns;
+    for (const auto& pattern : config.cors_allowlist) patterns.push_back(pattern.c_str());
+    patterns.push_back(nullptr);
+    webkit_web_view_set_cors_allowlist(impl_->view, patterns.data());
+  }
   // The smallest inner size is the page's: hints on the window would count the decorations' edges too.
   gtk_widget_set_size_request(GTK_WIDGET(impl_->view), config.min_width.value_or(-1), config.min_height.value_or(-1));
   gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(impl_->view));

@@ -36,6 +36,21 @@ std::expected<void, std::string> add_updater_endpoint(nlohmann::json& plugins, c
   return {};
 }
 
+// Kick's web API and 7TV send no CORS headers for our origin; the page reads them with its own fetch, so
+// their hosts (any port) are the window's CORS allow list, and only they.
+std::vector<std::string> cors_allowlist(const nlohmann::json& services) {
+  std::vector<std::string> patterns;
+  for (const auto* name : {"kick_api", "seventv_api"}) {
+    const std::string address = services.value(name, "");
+    constexpr std::string_view scheme = "https://";
+    if (!address.starts_with(scheme)) continue;
+    const auto authority = std::string_view(address).substr(scheme.size()).substr(0, address.find('/', scheme.size()) - scheme.size());
+    const auto host = authority.substr(0, authority.find(':'));
+    if (!host.empty()) patterns.push_back("https://" + std::string(host) + "/*");
+  }
+  return patterns;
+}
+
 }  // namespace
 
 std::string AppContext::service(std::string_view name) const {
@@ -61,6 +76,7 @@ std::expected<AppContext, std::string> build_app_context(const std::optional<Tes
   AppContext context;
   context.config.identity = std::move(app->identity);
   context.config.windows = std::move(app->windows);
+  for (auto& window : context.config.windows) window.cors_allowlist = cors_allowlist(*services);
   context.config.plugins = std::move(app->plugins);
   context.config.services = std::move(*services);
   context.config.capability = std::move(*capability);

@@ -132,6 +132,18 @@ TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects)
   EXPECT_FALSE(config.test->automation);
 }
 
+TEST(AppContext, LiftsCorsForKickAndSevenTvHostsOnly) {
+  EXPECT_EQ(built_in().config.windows.at(0).cors_allowlist, (std::vector<std::string>{"https://kick.com/*", "https://7tv.io/*"}));
+  const auto test = sablo::parse_test_configuration(json::parse(R"({
+    "services": {"kick_api": "https://kick.mv.localhost:9443", "seventv_api": "http://7tv.mv.localhost:80/v3"}
+  })"));
+  ASSERT_TRUE(test) << test.error();
+  const auto context = sablo::build_app_context(*test);
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->config.windows.at(0).cors_allowlist, (std::vector<std::string>{"https://kick.mv.localhost/*"}))
+      << "patterns name no port, and a plain-http address is never listed";
+}
+
 TEST(TestConfiguration, RefusesWhatWouldBreakTheRules) {
   const auto build = [](const char* text) {
     const auto test = sablo::parse_test_configuration(json::parse(text));

@@ -29,7 +29,7 @@ export async function startChatServices(): Promise<ChatServices> {
   const [moravel, kick, twitch, seventv] = await Promise.all([FakeServer.start(), KickFake.start(), TwitchEventSubFake.start(), SevenTvFake.start()]);
   const routes = addChatRoutes({
     server: moravel,
-    isAuthorized: (request: RecordedRequest) => request.headers.authorization === `Bearer ${TEST_TOKEN}`,
+    authorized: (request: RecordedRequest) => request.headers.authorization === `Bearer ${TEST_TOKEN}`,
   });
   const api = moravel.origin();
   return {

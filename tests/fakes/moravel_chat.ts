@@ -1,10 +1,11 @@
 import type { WebSocket } from "ws";
 import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
 
-// What the chat routes need of the Moravel API fake: its server and its check of a request's token.
+// What the chat routes need of the Moravel API fake (`MoravelApi` of moravel_api.ts): its server and its
+// check of a request's token.
 export interface MoravelApiCore {
   server: FakeServer;
-  isAuthorized(request: RecordedRequest): boolean;
+  authorized(request: RecordedRequest): boolean;
 }
 
 export interface KeptRequest {
@@ -58,7 +59,7 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
     socketFrames: [],
   };
   const authorized = (answer: (request: RecordedRequest) => Reply) => (request: RecordedRequest) =>
-    api.isAuthorized(request) ? answer(request) : unauthorized;
+    api.authorized(request) ? answer(request) : unauthorized;
   const server = api.server;
   server.route("GET", "/api/v1/channel/:platform/:slug", authorized(({ params }) => routes.profiles.get(`${params.platform}/${params.slug}`) ?? notFound));
   server.route("GET", "/api/v1/channel/kick/:slug/level/:id", authorized(({ params }) => routes.levels.get(`${params.slug}/${params.id}`) ?? notFound));

@@ -37,6 +37,8 @@ struct WindowConfig {
   bool visible = true;
   bool center = false;
   bool focus = true;
+  // URL patterns ("https://host/*") whose resources the page may read across origins without CORS headers.
+  std::vector<std::string> cors_allowlist;
 };
 
 struct RgbaImage {

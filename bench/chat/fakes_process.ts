@@ -1,0 +1,27 @@
+// The chat fakes in a process of their own, so their work does not count against the client measured.
+// Prints one JSON line with the addresses, then on each input line "<count> <senders> <offset>" sends that
+// many Kick chat events (from `senders` distinct senders, numbered from `offset`) on every open Pusher
+// connection and answers "sent".
+import { createInterface } from "node:readline";
+import { startChatServices, kickMessage } from "../../tests/fakes/chat_services";
+import { moravelEmote } from "../../tests/fakes/moravel_chat";
+
+const ROOM = "1";
+const CHANNEL_ID = "c1";
+
+const services = await startChatServices();
+services.routes.emotes.set(`${CHANNEL_ID}/kick`, { body: { emotes: ["pog", "wave", "lul", "hype"].map((name) => moravelEmote(name)) } });
+const config = services.config();
+process.stdout.write(`${JSON.stringify({ moravel: config.Moravel.Api.uri, kick: services.kick.server.origin(), pusher: services.kick.pusherUrl, twitch: services.twitch.url, seventv: services.seventv.server.origin() })}\n`);
+
+const words = ["hello", "there", "pog", "what", "a", "play", "wave", "gg", "nice", "lul"];
+
+createInterface({ input: process.stdin }).on("line", (line) => {
+  const [count, senders, offset] = line.split(" ").map(Number) as [number, number, number];
+  for (let i = 0; i < count; i++) {
+    const sender = offset + (i % senders);
+    const content = `${words[i % 10]} ${words[(i + 3) % 10]} [emote:${37000 + (i % 7)}:KEKW] ${words[(i + 5) % 10]} message ${i}`;
+    services.kick.chat(ROOM, kickMessage({ id: `m${offset}-${i}`, content }, { id: sender, username: `Sender${sender}`, slug: `sender${sender}` }));
+  }
+  process.stdout.write("sent\n");
+});

@@ -1,0 +1,103 @@
+import { describe, expect, it } from "vitest";
+import { hostileLines, hostileSender, malformedFrames } from "../fakes/chat_corpus";
+import { kickMessage } from "../fakes/chat_services";
+import { FakeServer } from "../fakes/fake_server";
+import { KickFake } from "../fakes/kick";
+import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
+import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../fakes/seventv";
+import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
+import { sabloBuilt } from "./harness";
+import { waitFor } from "./processes";
+import { signedInForFile } from "./signed_in";
+
+const KICK_HOST = "kick.mv.localhost";
+const EVENTSUB_HOST = "eventsub.mv.localhost";
+const SEVENTV_HOST = "seventv.mv.localhost";
+// A host the window's CORS allow list does not name.
+const OTHER_HOST = "other.mv.localhost";
+
+const history = { data: { messages: [kickMessage({ id: "h1" })], cursor: "x" } };
+const emotes = sevenTvAnswer([sevenTvEmote("wave")]);
+
+describe.skipIf(!sabloBuilt)("chat connections in the running program", () => {
+  let kick: KickFake;
+  let twitch: TwitchEventSubFake;
+  let seventv: SevenTvFake;
+  let other: FakeServer;
+  let routes: ChatRoutes;
+  const duringBoot: number[][] = [];
+  const counts = () => [routes.sockets.length, kick.connections.length, twitch.connections.length];
+
+  const signedIn = signedInForFile(() => ({
+    hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, OTHER_HOST],
+    setUp: async ({ api, certificates }) => {
+      routes = addChatRoutes(api);
+      [kick, twitch, seventv, other] = await Promise.all([KickFake.start(certificates), TwitchEventSubFake.start(certificates), SevenTvFake.start(certificates), FakeServer.start(certificates)]);
+      kick.history("c1", { body: history });
+      seventv.user("kick", "1", { body: emotes });
+      other.route("GET", "/data", { body: { no: "cors" } });
+      // The first boot stage: what chat connections exist while it runs.
+      api.server.route("GET", "/api/v1/global/health", () => {
+        duringBoot.push(counts());
+        return api.health;
+      });
+      const kickOrigin = kick.server.origin(KICK_HOST);
+      return {
+        kick_api: kickOrigin,
+        kick_pusher: kickOrigin.replace(/^https/, "wss"),
+        twitch_eventsub: twitch.server.origin(EVENTSUB_HOST).replace(/^https/, "wss"),
+        seventv_api: seventv.server.origin(SEVENTV_HOST),
+      };
+    },
+  }));
+
+  const page = <T,>(script: string, ...args: unknown[]) => signedIn().program.session.executeAsync<T>(script, ...args);
+  const until = (check: () => boolean, what: string, ms = 20_000) => waitFor(async () => (check() ? true : undefined), ms, what);
+
+  it("opens no chat connection during boot, and the three at the first entry into /app", async () => {
+    expect(duringBoot.length).toBeGreaterThan(0);
+    expect(duringBoot.every((seen) => seen.every((n) => n === 0))).toBe(true);
+    await until(() => counts().every((n) => n >= 1), "the three chat connections");
+    expect(counts()).toEqual([1, 1, 1]);
+  });
+
+  it("reads Kick's history and 7TV's answer whole through the page's fetch, without CORS headers, and not an unlisted host", async () => {
+    const read = `const [url, done] = arguments;
+      fetch(url).then((r) => r.text()).then((text) => done({ text }), (error) => done({ error: String(error) }));`;
+    expect(await page(read, `${kick.server.origin(KICK_HOST)}/api/v2/channels/c1/messages`)).toEqual({ text: JSON.stringify(history) });
+    expect(await page(read, `${seventv.server.origin(SEVENTV_HOST)}/v3/users/kick/1`)).toEqual({ text: JSON.stringify(emotes) });
+    expect(await page<{ error?: string }>(read, `${other.origin(OTHER_HOST)}/data`)).toHaveProperty("error");
+    expect(other.requests.length).toBeLessThanOrEqual(1);
+  });
+
+  it("answers Pusher's ping with a pong and stays connected", async () => {
+    await until(() => kick.open.length === 1, "an open Pusher connection");
+    const connection = kick.open[0]!;
+    kick.ping();
+    await until(() => connection.pongs === 1, "the pong");
+    await new Promise((resolve) => setTimeout(resolve, kick.pongTimeoutMs + 500));
+    expect(connection.socket.readyState).toBe(1);
+  });
+
+  it("keeps running through malformed and hostile frames", async () => {
+    for (const frame of malformedFrames) {
+      kick.sendRaw(frame);
+      twitch.sendRaw(frame);
+      for (const socket of routes.sockets) socket.send(frame);
+    }
+    for (const line of hostileLines) kick.sendRaw(JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.1.v2", data: JSON.stringify(kickMessage({ content: line.content }, hostileSender)) }));
+    expect(await page("arguments[0](location.pathname)")).toBe("/app");
+    expect(kick.open).toHaveLength(1);
+    expect(twitch.open).toHaveLength(1);
+  });
+
+  it("reopens each connection after the fake closes it", async () => {
+    const before = counts();
+    for (const socket of routes.sockets) socket.close();
+    kick.closeAll();
+    twitch.closeAll();
+    await until(() => counts().every((n, i) => n === before[i]! + 1), "the three connections again", 30_000);
+    // EventSub welcomes the new connection; the program waits for it and subscribes nothing it has not joined.
+    expect(twitch.open).toHaveLength(1);
+  });
+});
