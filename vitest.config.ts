@@ -7,5 +7,8 @@ export default defineConfig({
   test: {
     include: ["app/**/*.test.{ts,tsx}"],
     environment: "node",
+    // Many cases import their modules afresh (stores that read their file at import, once-per-run state);
+    // on a loaded machine the first such import of a file can take seconds.
+    testTimeout: 20_000,
   },
 });
