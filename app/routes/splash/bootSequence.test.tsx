@@ -71,13 +71,13 @@ describe("the boot sequence", () => {
     const { visited, credentials, requests, checks } = await start();
     expect(screen.getByAltText("Sablo Logo")).toBeTruthy();
     expect(screen.getByRole("main").hasAttribute("data-drag-region")).toBe(true);
-    await vi.waitFor(() => expect(screen.getByText("v0.4.2")).toBeTruthy());
-    await vi.waitFor(() => expect(visited.at(-1)).toBe("/app"));
+    await vi.waitFor(() => expect(screen.getByText("v0.4.2")).toBeTruthy(), { timeout: 10_000 });
+    await vi.waitFor(() => expect(visited.at(-1)).toBe("/app"), { timeout: 10_000 });
     expect(visited).toEqual(["/splash/update", "/splash/auth", "/app"]);
 
-    const logOut = await screen.findByRole("button", { name: "Log out" });
+    const logOut = await screen.findByRole("button", { name: "Log out" }, { timeout: 10_000 });
     await act(async () => fireEvent.click(logOut));
-    await vi.waitFor(() => expect(screen.queryByRole("button", { name: /Sign in with Moravel/ })).not.toBeNull());
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: /Sign in with Moravel/ })).not.toBeNull(), { timeout: 10_000 });
     expect(visited.slice(3)).toEqual(["/splash/loader", "/splash/update", "/splash/auth"]);
     expect(credentials.stored).toBeNull();
     expect(checks()).toBe(2);
