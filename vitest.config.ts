@@ -7,7 +7,8 @@ export default defineConfig({
   test: {
     include: ["app/**/*.test.{ts,tsx}"],
     environment: "node",
-    // A loaded two-core machine runs a page test's first render in seconds; the default 5 s is too tight.
+    // Many cases import their modules afresh (stores that read their file at import, once-per-run state);
+    // on a loaded machine the first such import of a file can take seconds.
     testTimeout: 30_000,
   },
 });

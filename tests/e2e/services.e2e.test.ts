@@ -1,11 +1,12 @@
 import { execFile } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
+import { SystemBrowser } from "../fakes/system_browser";
 import { minisign } from "../fakes/update_server";
 import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
@@ -89,7 +90,8 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
     expect(got.body).toBe("hello");
     expect(got.head.status).toBe(200);
     expect(got.head.headers).toContainEqual(["x-dup", "padded"]);
-    expect(fake.requests.at(-1)?.headers["x-branch"]).toBe("nightly");
+    // The boot stages ask this fake for its health meanwhile.
+    expect(fake.requests.filter((r) => r.path === "/hello").at(-1)?.headers["x-branch"]).toBe("nightly");
 
     const plain = `http://${FAKE_HOST}/hello`;
     expect(await pageFetch(plain)).toEqual({ error: `url not allowed on the configured scope: ${plain}` });
@@ -99,20 +101,13 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
   });
 
   it("shell open: the desktop's handler receives the address; other schemes are refused", async () => {
-    const { data, config, root } = program().desktop.folders;
-    const record = join(root, "opened.txt");
-    const script = join(root, "record-url.sh");
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
-    mkdirSync(join(data, "applications"), { recursive: true });
-    writeFileSync(join(data, "applications", "recorder.desktop"),
-      `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`);
-    writeFileSync(join(config, "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=recorder.desktop\n");
+    const browser = SystemBrowser.install(program().desktop.folders);
     const url = "https://moravel.example/sign-in/app";
     await waitFor(async () => {
       const opened = await invoke(program(), "plugin:shell|open", { path: url });
-      return opened.ok && readLines(record).length > 0 ? true : undefined;
+      return opened.ok && browser.opened().length > 0 ? true : undefined;
     }, 10_000, "the recorded address");
-    expect(readLines(record)[0]).toBe(url);
+    expect(browser.opened()).toEqual([url]);
     expect(await invoke(program(), "plugin:shell|open", { path: "file:///etc/passwd" })).toMatchObject({ ok: false });
   });
 

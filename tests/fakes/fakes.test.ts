@@ -70,6 +70,16 @@ describe("fakes", () => {
     await expect(get("/gone", HOST)).rejects.toMatchObject({ code: "ECONNRESET" });
   });
 
+  it("refuses connections on its port while down and answers there again once listening", async () => {
+    fake.route("GET", "/up", { body: "up" });
+    const port = fake.port;
+    await fake.stopListening();
+    await expect(get("/up", HOST)).rejects.toMatchObject({ code: "ECONNREFUSED" });
+    await fake.listenAgain();
+    expect(fake.port).toBe(port);
+    expect(await get("/up", HOST)).toEqual({ status: 200, body: "up" });
+  });
+
   it("runs WebSocket endpoints over TLS on the same port", async () => {
     fake.websocket("/ws", (socket) => socket.on("message", (data) => socket.send(`echo ${String(data)}`)));
     // ws hands `servername` on to TLS; its types only leave it out.

@@ -93,7 +93,7 @@ describe("MVFetch", () => {
     });
     const first = MVFetch(`${API}/first`);
     const second = MVFetch(`${API}/second`);
-    await vi.waitFor(() => expect(Object.keys(arrivals)).toHaveLength(2));
+    await vi.waitFor(() => expect(Object.keys(arrivals)).toHaveLength(2), { timeout: 10_000 });
     arrivals.second!();
     await second;
     arrivals.first!();
@@ -101,7 +101,7 @@ describe("MVFetch", () => {
     expect(sent.map((request) => request.headers.get("authorization"))).toEqual(["Bearer OLD", "Bearer OLD"]);
     expect(credentials.stored).toBe("first");
     const third = MVFetch(`${API}/third`);
-    await vi.waitFor(() => expect(arrivals.third).toBeDefined());
+    await vi.waitFor(() => expect(arrivals.third).toBeDefined(), { timeout: 10_000 });
     expect(sent[2]!.headers.get("authorization")).toBe("Bearer first");
     arrivals.third!();
     await third;
@@ -115,13 +115,13 @@ describe("MVFetch", () => {
       return rotation(`Bearer ${name}`);
     });
     const late = MVFetch(`${API}/late`);
-    await vi.waitFor(() => expect(arrivals.late).toBeDefined());
+    await vi.waitFor(() => expect(arrivals.late).toBeDefined(), { timeout: 10_000 });
     await TokenStore.delete();
     arrivals.late!();
     await late;
     expect(credentials.stored).toBeNull();
     const after = MVFetch(`${API}/after`);
-    await vi.waitFor(() => expect(arrivals.after).toBeDefined());
+    await vi.waitFor(() => expect(arrivals.after).toBeDefined(), { timeout: 10_000 });
     arrivals.after!();
     await after;
     expect(credentials.stored).toBe("after");

@@ -45,16 +45,16 @@ describe("the user query", () => {
   it("fails once without retry when no token is stored, and gives the kick account when the record has one", async () => {
     const { sent, wrapper, useUserAccount } = await setUp(null, () => ({ status: 401 }));
     const noUser = renderHook(() => useUserAccount("kick"), { wrapper });
-    await waitFor(() => expect(noUser.result.current.isLoading).toBe(false));
+    await waitFor(() => expect(noUser.result.current.isLoading).toBe(false), { timeout: 10_000 });
     expect(noUser.result.current).toEqual({ isLoading: false, isSuccess: false, account: undefined });
     expect(sent).toHaveLength(1);
     expect(sent[0]!.headers.has("authorization")).toBe(false);
     const again = await setUp("T", () => ({ body: JSON.stringify(record) }));
     const kick = renderHook(() => again.useUserAccount("kick"), { wrapper: again.wrapper });
-    await waitFor(() => expect(kick.result.current.isSuccess).toBe(true));
+    await waitFor(() => expect(kick.result.current.isSuccess).toBe(true), { timeout: 10_000 });
     expect(kick.result.current.account).toEqual(record.Accounts[1]);
     const youtube = renderHook(() => again.useUserAccount("youtube"), { wrapper: again.wrapper });
-    await waitFor(() => expect(youtube.result.current.isSuccess).toBe(true));
+    await waitFor(() => expect(youtube.result.current.isSuccess).toBe(true), { timeout: 10_000 });
     expect(youtube.result.current.account).toBeUndefined();
   });
 
@@ -76,7 +76,7 @@ describe("logout", () => {
     await logout(client, navigate);
     expect(credentials.stored).toBeNull();
     expect(navigate.mock.calls).toEqual([["/splash/loader"]]);
-    await vi.waitFor(() => expect(sent).toHaveLength(3));
+    await vi.waitFor(() => expect(sent).toHaveLength(3), { timeout: 10_000 });
     expect(sent[1]).toMatchObject({ method: "POST", url: "https://api.mv.localhost:8443/api/v2/app/auth/logout" });
     expect(sent[1]!.headers.get("authorization")).toBe("Bearer T");
     expect(sent[2]!.headers.has("authorization")).toBe(false);

@@ -40,7 +40,7 @@ async function start({ token = null, getFails = false, exchange = { body: '{"tok
   const { default: Auth } = await import("./Auth");
   const { renderStage } = await import("./renderStage");
   const stage = renderStage(<Auth />, "/splash/auth");
-  await vi.waitFor(() => expect(button() ?? stage.navigations()[0]).toBeTruthy());
+  await vi.waitFor(() => expect(button() ?? stage.navigations()[0]).toBeTruthy(), { timeout: 10_000 });
   const codes = () =>
     sent.filter((request) => request.url.endsWith("/validate")).map((request) => /\r\n\r\n(.*)\r\n/.exec(request.body)?.[1]);
   const press = async () => {
@@ -93,7 +93,7 @@ describe("sign-in action", () => {
     expect(exchange).toMatchObject({ method: "POST", url: "https://api.mv.localhost:8443/api/v2/app/auth/validate" });
     expect(exchange.headers.has("authorization")).toBe(false);
     expect(credentials.stored).toBe("issued");
-    await vi.waitFor(() => expect(stage.navigations()).toEqual(["/app"]));
+    await vi.waitFor(() => expect(stage.navigations()).toEqual(["/app"]), { timeout: 10_000 });
   });
 
   it.each([

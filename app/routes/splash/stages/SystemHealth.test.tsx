@@ -78,6 +78,6 @@ describe("health", () => {
     await vi.waitFor(async () => {
       await act(() => vi.advanceTimersByTimeAsync(10));
       expect(stage.navigations()).toEqual(["/splash/update"]);
-    });
+    }, { timeout: 10_000 });
   });
 });
