@@ -135,4 +135,16 @@ TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
   EXPECT_EQ(server.connections(), 0);
 }
 
+TEST_F(Routed, HeadersThatChooseTheHostOrFrameTheConnectionAreRefusedBeforeSending) {
+  for (std::string name : {"Host", "content-length", "Transfer-Encoding", "CONNECTION", "Keep-Alive", "te", "Trailer",
+                           "Upgrade", "Expect", "Proxy-Authorization", "proxy-connection"}) {
+    auto answer = fetch({{"method", "POST"},
+                         {"url", base + "/hello"},
+                         {"headers", json::array({json::array({"X-Branch", "nightly"}), json::array({name, "1"})})},
+                         {"data", base64("x")}});
+    EXPECT_EQ(answer["error"], "forbidden request header: " + name);
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "../command_result.hpp"
 #include "../plugin_http_client.hpp"
+#include "forbidden_headers.hpp"
 #include "url_scope.hpp"
 
 #include "appshell/handles.hpp"
@@ -55,6 +56,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   request.method = config.value("method", std::string("GET"));
   auto headers = header_pairs_arg(config.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
+  if (auto sendable = http::check_request_headers(*headers); !sendable) return std::unexpected(sendable.error());
   request.headers = std::move(*headers);
   if (auto data = config.value("data", Json()); data.is_string()) {
     // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
