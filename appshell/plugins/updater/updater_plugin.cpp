@@ -6,6 +6,7 @@
 #include "package.hpp"
 #include "release.hpp"
 #include "semver.hpp"
+#include "signed_release.hpp"
 
 #include "http_status.hpp"
 #include "net/http_client.hpp"
@@ -94,7 +95,8 @@ Result check(App& app, const sablo::net::Client& client, const Json& settings, c
   return std::unexpected(last_error.empty() ? "no update endpoint is configured" : last_error);
 }
 
-// Downloads the package, reporting progress to the page's channel, and keeps it once it verifies.
+// Downloads the package, reporting progress to the page's channel, and keeps it once it verifies and its
+// signed comment names the offered version for this platform.
 std::expected<void, std::string> download(App& app, const sablo::net::Client& client, const std::string& pubkey,
                                           PendingUpdate& update, const std::string& channel) {
   auto key = minisign::parse_public_key(pubkey);
@@ -132,7 +134,10 @@ std::expected<void, std::string> download(App& app, const sablo::net::Client& cl
   if (!response) return std::unexpected(response.error().text);
   if (!accepted) return std::unexpected(http_failure("update download failed", response->status));
   app.send_to_channel(channel, {{"event", "Finished"}});
-  if (auto valid = minisign::verify(*key, package, update.release.signature); !valid) return std::unexpected(valid.error());
+  auto trusted = minisign::verify(*key, package, update.release.signature);
+  if (!trusted) return std::unexpected(trusted.error());
+  if (auto vouched = check_signed_release(*trusted, update.release.version, app.config().identity.version); !vouched)
+    return std::unexpected(vouched.error());
   std::lock_guard lock(update.mutex);
   update.verified_package = std::move(package);
   return {};
