@@ -20,6 +20,9 @@ namespace {
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
+// A page's response body may decode to this much; the page receives it in base64 besides.
+constexpr std::uint64_t max_body_bytes = std::uint64_t{64} << 20;
+
 struct HttpClient {
   base::net::Client client;
 };
@@ -63,6 +66,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
     if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
     request.body = unbase64(data.get<std::string>());
   }
+  request.max_body_bytes = max_body_bytes;
   request.cancel = &pending->cancel;
   request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
     auto ok = http::check_scope(target, scope);

@@ -20,6 +20,10 @@ namespace {
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
+// What a manifest and a package may decode to, counted as they arrive.
+constexpr std::uint64_t max_manifest_bytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
+
 struct UpdaterClient {
   base::net::Client client;
 };
@@ -50,6 +54,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   request.url = endpoint;
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
+  request.max_body_bytes = max_manifest_bytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update endpoint must use https: " + target;
@@ -107,6 +112,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   request.url = update.release.url;
   request.headers = update.headers;
   request.headers.emplace_back("Accept", "application/octet-stream");
+  request.max_body_bytes = max_package_bytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update package address must use https: " + target;
@@ -127,7 +133,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   };
   request.on_body = [&](std::string_view piece) {
     if (!accepted) return;
-    package.append(piece);
+    base::net::append_body(package, piece, max_package_bytes);
     app.send_to_channel(channel, {{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
   };
   auto response = client.send(request);

@@ -1,7 +1,9 @@
 #include "appshell/plugins/http.hpp"
 
 #include "threaded_app.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -63,10 +65,14 @@ struct Routed : HttpPluginTest {
     hello.body = std::string("bin\0ary", 7);
     Answer stalled;
     stalled.fault = Answer::Fault::stall;
+    Answer bomb;
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    bomb.body = sablo::test::gzip_bomb(256);
     return HttpTestServer::routes({{"/moved", Answer::redirect("/hello", 303)},
                                    {"/hello", hello},
                                    {"/escape", Answer::redirect("https://127.0.0.1/elsewhere")},
-                                   {"/stall", stalled}});
+                                   {"/stall", stalled},
+                                   {"/bomb", bomb}});
   }
   Routed() : HttpPluginTest(handler()) {}
 };
@@ -112,6 +118,37 @@ TEST_F(Routed, ARedirectThatLeavesTheListIsNotFollowed) {
   auto answer = call("fetch_send", {{"rid", rid}});
   EXPECT_EQ(answer["error"], "url not allowed on the configured scope: https://127.0.0.1/elsewhere");
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Two Location headers: the first names an address off the list, the last an allowed one.
+struct SplitRedirect : HttpPluginTest {
+  static HttpTestServer::Handler handler(const std::string* allowed_base) {
+    return [allowed_base](const sablo::test::RecordedRequest& r) {
+      if (r.target != "/split") return Answer{};
+      Answer split = Answer::redirect("https://127.0.0.1" + allowed_base->substr(allowed_base->rfind(':')) + "/secret");
+      split.headers.emplace_back("Location", *allowed_base + "/hello");
+      return split;
+    };
+  }
+  SplitRedirect() : HttpPluginTest(handler(&base)) {}
+};
+
+TEST_F(SplitRedirect, ARedirectWhoseLocationsDisagreeIsRefused) {
+  auto rid = value_of(fetch({{"url", base + "/split"}}));
+  auto answer = call("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(answer["error"], "error sending request for url (" + base +
+                                 "/split): the response has several Location headers that disagree");
+  ASSERT_EQ(server.requests().size(), 1u) << "neither address is asked";
+}
+
+TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  auto rid = value_of(fetch({{"url", base + "/bomb"}}));
+  sablo::test::reset_peak_memory();
+  auto answer = call("fetch_send", {{"rid", rid}});
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
+  EXPECT_EQ(answer["error"], "error reading response body from url (" + base +
+                                 "/bomb): response body is larger than 67108864 bytes");
 }
 
 TEST_F(Routed, CancelStopsARequestInFlight) {

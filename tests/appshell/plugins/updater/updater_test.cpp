@@ -1,7 +1,9 @@
 #include "appshell/plugins/updater.hpp"
 
 #include "threaded_app.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
 #include "release.hpp"
 #include "semver.hpp"
 #include "signed_release.hpp"
@@ -13,6 +15,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -58,13 +61,19 @@ struct UpdaterTest : ::testing::Test {
   std::mutex mutex;
   std::string manifest;
   std::string package;
+  std::vector<std::string> split_locations;  // the Location headers of /split.json
+  std::set<std::string> gzip_coded;            // targets whose body is sent as gzip-coded
   HttpTestServer server{[this](const sablo::test::RecordedRequest& r) {
                           std::lock_guard lock(mutex);
                           Answer a;
+                          if (gzip_coded.contains(r.target)) a.headers = {{"Content-Encoding", "gzip"}};
                           if (r.target == "/update.json") {
                             a.body = manifest;
                           } else if (r.target == "/sablo.tar.gz") {
                             a.body = package;
+                          } else if (r.target == "/split.json") {
+                            a.status = 302;
+                            for (const auto& location : split_locations) a.headers.emplace_back("Location", location);
                           } else {
                             a.status = 404;
                           }
@@ -221,6 +230,46 @@ TEST_F(UpdaterTest, UnsafePackagesAndPlainHttpAreRefused) {
   EXPECT_EQ(check()["error"], "the update package address must use https: http://127.0.0.1:1/sablo.tar.gz");
   start("http://127.0.0.1:1/update.json");
   EXPECT_EQ(check()["error"], "the update endpoint must use https: http://127.0.0.1:1/update.json");
+}
+
+TEST_F(UpdaterTest, AnEndpointRedirectWhoseFirstLocationIsPlainHttpIsRefused) {
+  // libcurl would follow the first Location; the last is the https one a check of it would pass.
+  HttpTestServer plain([](const sablo::test::RecordedRequest&) { return Answer{}; });
+  {
+    std::lock_guard lock(mutex);
+    split_locations = {plain.base_url() + "/update.json", server.base_url() + "/update.json"};
+  }
+  std::string pkg = good_package();
+  publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
+  start(server.base_url() + "/split.json");
+  EXPECT_EQ(check()["error"], "error sending request for url (" + server.base_url() +
+                                  "/split.json): the response has several Location headers that disagree");
+  EXPECT_EQ(plain.connections(), 0);
+}
+
+TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  {
+    std::lock_guard lock(mutex);
+    manifest = sablo::test::gzip_bomb(256, ' ');
+    gzip_coded = {"/update.json"};
+  }
+  sablo::test::reset_peak_memory();
+  EXPECT_EQ(check()["error"], "error reading response body from url (" + server.base_url() +
+                                  "/update.json): response body is larger than 1048576 bytes");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * mib + 64 * mib);
+
+  publish("0.5.0", sablo::test::gzip_bomb(600), "unused");
+  {
+    std::lock_guard lock(mutex);
+    gzip_coded = {"/sablo.tar.gz"};
+  }
+  auto update = value_of(check());
+  sablo::test::reset_peak_memory();
+  EXPECT_EQ(install(update["rid"])["error"], "error reading response body from url (" + server.base_url() +
+                                                 "/sablo.tar.gz): response body is larger than 536870912 bytes");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * mib + 64 * mib);
+  EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo"));
 }
 
 std::string other_platform() { return appshell::platform_key() == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64"; }
