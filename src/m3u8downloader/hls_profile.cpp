@@ -8,12 +8,13 @@ std::expected<base::net::Client, std::string> make_hls_client() {
   return base::net::Client::create(std::move(options));
 }
 
-base::net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel) {
+base::net::Request hls_request(std::string url, HlsResource resource, const std::atomic<bool>* cancel) {
   base::net::Request request;
   request.url = std::move(url);
   request.cancel = cancel;
+  request.max_body_bytes = resource == HlsResource::playlist ? max_playlist_bytes : max_segment_bytes;
   request.headers = {{"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};
-  if (range == RangeHeader::with) request.headers.emplace_back("Range", "bytes=0-");
+  if (resource == HlsResource::playlist) request.headers.emplace_back("Range", "bytes=0-");
   request.headers.insert(request.headers.end(),
                          {{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Site", "cross-site"}});
   return request;

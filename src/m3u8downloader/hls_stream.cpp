@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 
 constexpr char cancelled[] = "Download cancelled";
 constexpr auto cancel_poll = 50ms;
+// A playlist longer than this is logged once, as it arrived, not a second time as it is written.
+constexpr std::size_t max_playlist_logged_twice = 64 << 10;
 
 struct SegmentEntry {
   std::string url;
@@ -131,7 +133,7 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
 
   auto client = make_hls_client();
   if (!client) return std::unexpected(client.error());
-  auto response = client->get(hls_request(job.m3u8_url, RangeHeader::with, &job.cancel));
+  auto response = client->get(hls_request(job.m3u8_url, HlsResource::playlist, &job.cancel));
   if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
   // Any status: the body is the playlist.
   std::string text = base::net::body_text(*response);
@@ -163,7 +165,11 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   std::filesystem::path local_playlist = job.folder / local_playlist_name;
   print_line("Writing playlist to " + local_playlist.string());
   print_line("Playlist content:");
-  print_line(text);
+  if (text.size() <= max_playlist_logged_twice) {
+    print_line(text);
+  } else {
+    print_line("(" + std::to_string(text.size()) + " bytes, as above)");
+  }
   auto file = create_file(local_playlist);
   if (!file) return std::unexpected(file.error());
   if (auto written = write_all(file->get(), text); !written) return written;

@@ -36,7 +36,7 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
 
-  base::net::Request request = hls_request(url, RangeHeader::without, &stop);
+  base::net::Request request = hls_request(url, HlsResource::segment, &stop);
   request.body_storage = std::move(buffer);
   auto response = client.get(std::move(request));
   if (!response && response.error().stage == base::net::Error::Stage::request) return std::unexpected(response.error().text);

@@ -3,6 +3,7 @@
 #include "hls_profile.hpp"
 #include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,18 @@ TEST(GetM3u8Playlists, RequestFailuresAreTheClientText) {
   printed = testing::internal::GetCapturedStdout();
   ASSERT_FALSE(b.has_value());
   EXPECT_EQ(printed, "Failed to get response text: " + b.error() + "\n");
+}
+
+TEST(GetM3u8Playlists, APlaylistThatDecodesPastSixteenMebibytesIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  Answer bomb = body(sablo::test::gzip_bomb(256, '#'), {{"Content-Encoding", "gzip"}});
+  HttpTestServer server(HttpTestServer::routes({{"/bomb.m3u8", bomb}}));
+  sablo::test::reset_peak_memory();
+  auto variants = get_m3u8_playlists(server.base_url() + "/bomb.m3u8");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 16 * mib + 64 * mib);
+  ASSERT_FALSE(variants.has_value());
+  EXPECT_EQ(variants.error(), "error reading response body from url (" + server.base_url() +
+                                  "/bomb.m3u8): response body is larger than 16777216 bytes");
 }
 
 }  // namespace

@@ -242,6 +242,27 @@ TEST_F(ProcessVideo, EmptyPlaylistGoesStraightToTheConverter) {
   EXPECT_EQ(emitter_.progress(), (std::vector<int>{1, 100}));
 }
 
+TEST_F(ProcessVideo, ALongPlaylistIsLoggedOnceAShortOneTwice) {
+  const std::string long_comment = "# " + std::string(70000, 'x');
+  HttpTestServer server(HttpTestServer::routes({{"/short.m3u8", ok("#EXTM3U\n# short\n")},
+                                                {"/long.m3u8", ok("#EXTM3U\n" + long_comment + "\n")}}));
+  auto occurrences = [](const std::string& log, const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+    return n;
+  };
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(run(server, fake_converter("exit 0"), 100, "/short.m3u8").has_value());
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(occurrences(log, "# short\n"), 2u);
+
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(run(server, fake_converter("exit 0"), 100, "/long.m3u8").has_value());
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(occurrences(log, long_comment), 1u);
+  EXPECT_NE(log.find("Playlist content:\n(70011 bytes, as above)\n"), std::string::npos);
+}
+
 TEST_F(ProcessVideo, CancelBeforeTheFirstChunkStartsNoSegment) {
   HttpTestServer server(HttpTestServer::routes(synthetic_stream(3)));
   std::ofstream(output_) << "an older video";

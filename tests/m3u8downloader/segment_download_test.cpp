@@ -1,7 +1,9 @@
 #include "segment_download.hpp"
 
 #include "hls_profile.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,19 @@ TEST_F(SegmentDownload, ABodyThatBreaksOffLeavesAnEmptyFileAndTheClientText) {
   ASSERT_FALSE(d.has_value());
   EXPECT_TRUE(d.error().starts_with("error sending request for url (")) << d.error();
   EXPECT_FALSE(std::filesystem::exists(folder_ / "d.ts"));
+}
+
+TEST_F(SegmentDownload, ASegmentThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  Answer bomb = with_status(200, sablo::test::gzip_bomb(256));
+  bomb.headers = {{"Content-Encoding", "gzip"}};
+  HttpTestServer server(HttpTestServer::routes({{"/seg", bomb}}));
+  sablo::test::reset_peak_memory();
+  auto r = fetch(server, "bomb.ts");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "error reading response body from url (" + server.base_url() +
+                           "/seg): response body is larger than 67108864 bytes");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "../command_result.hpp"
 #include "../plugin_http_client.hpp"
+#include "forbidden_headers.hpp"
 #include "url_scope.hpp"
 
 #include "base/handles.hpp"
@@ -18,6 +19,9 @@ namespace {
 
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
+
+// A page's response body may decode to this much; the page receives it in base64 besides.
+constexpr std::uint64_t max_body_bytes = std::uint64_t{64} << 20;
 
 struct HttpClient {
   base::net::Client client;
@@ -55,12 +59,14 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   request.method = config.value("method", std::string("GET"));
   auto headers = header_pairs_arg(config.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
+  if (auto sendable = http::check_request_headers(*headers); !sendable) return std::unexpected(sendable.error());
   request.headers = std::move(*headers);
   if (auto data = config.value("data", Json()); data.is_string()) {
     // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
     if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
     request.body = unbase64(data.get<std::string>());
   }
+  request.max_body_bytes = max_body_bytes;
   request.cancel = &pending->cancel;
   request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
     auto ok = http::check_scope(target, scope);

@@ -87,7 +87,8 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_k
   return key;
 }
 
-std::expected<void, std::string> verify(const PublicKey& key, std::string_view data, std::string_view signature_file) {
+std::expected<std::string, std::string> verify(const PublicKey& key, std::string_view data,
+                                               std::string_view signature_file) {
   auto all = lines(signature_file);
   if (all.size() < 4 || !all[0].starts_with(untrusted_prefix) || !all[2].starts_with(trusted_prefix))
     return invalid("not a minisign signature file");
@@ -115,7 +116,7 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view d
   signed_comment += trusted;
   if (global.size() != 64 || !ed25519_verify(key, global, signed_comment))
     return std::unexpected("the signature's trusted comment does not verify");
-  return {};
+  return std::string(trusted);
 }
 
 }  // namespace appshell::minisign

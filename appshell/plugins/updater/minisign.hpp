@@ -24,8 +24,8 @@ struct PublicKey {
 
 [[nodiscard]] std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_key_file);
 
-// Nothing when `signature_file` is a valid signature of `data` by `key`, trusted comment included.
-[[nodiscard]] std::expected<void, std::string> verify(const PublicKey& key, std::string_view data,
-                                                      std::string_view signature_file);
+// The trusted comment when `signature_file` is a valid signature of `data` by `key`, that comment included.
+[[nodiscard]] std::expected<std::string, std::string> verify(const PublicKey& key, std::string_view data,
+                                                             std::string_view signature_file);
 
 }  // namespace appshell::minisign

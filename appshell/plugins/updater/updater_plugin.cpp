@@ -6,6 +6,7 @@
 #include "package.hpp"
 #include "release.hpp"
 #include "semver.hpp"
+#include "signed_release.hpp"
 
 #include "base/http_status.hpp"
 #include "base/net/http_client.hpp"
@@ -18,6 +19,10 @@ namespace {
 
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
+
+// What a manifest and a package may decode to, counted as they arrive.
+constexpr std::uint64_t max_manifest_bytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
 
 struct UpdaterClient {
   base::net::Client client;
@@ -49,6 +54,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   request.url = endpoint;
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
+  request.max_body_bytes = max_manifest_bytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update endpoint must use https: " + target;
@@ -94,7 +100,8 @@ Result check(App& app, const base::net::Client& client, const Json& settings, co
   return std::unexpected(last_error.empty() ? "no update endpoint is configured" : last_error);
 }
 
-// Downloads the package, reporting progress to the page's channel, and keeps it once it verifies.
+// Downloads the package, reporting progress to the page's channel, and keeps it once it verifies and its
+// signed comment names the offered version for this platform.
 std::expected<void, std::string> download(App& app, const base::net::Client& client, const std::string& pubkey,
                                           PendingUpdate& update, const std::string& channel) {
   auto key = minisign::parse_public_key(pubkey);
@@ -105,6 +112,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   request.url = update.release.url;
   request.headers = update.headers;
   request.headers.emplace_back("Accept", "application/octet-stream");
+  request.max_body_bytes = max_package_bytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update package address must use https: " + target;
@@ -125,14 +133,17 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   };
   request.on_body = [&](std::string_view piece) {
     if (!accepted) return;
-    package.append(piece);
+    base::net::append_body(package, piece, max_package_bytes);
     app.send_to_channel(channel, {{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
   };
   auto response = client.send(request);
   if (!response) return std::unexpected(response.error().text);
   if (!accepted) return std::unexpected(http_failure("update download failed", response->status));
   app.send_to_channel(channel, {{"event", "Finished"}});
-  if (auto valid = minisign::verify(*key, package, update.release.signature); !valid) return std::unexpected(valid.error());
+  auto trusted = minisign::verify(*key, package, update.release.signature);
+  if (!trusted) return std::unexpected(trusted.error());
+  if (auto vouched = check_signed_release(*trusted, update.release.version, app.config().identity.version); !vouched)
+    return std::unexpected(vouched.error());
   std::lock_guard lock(update.mutex);
   update.verified_package = std::move(package);
   return {};

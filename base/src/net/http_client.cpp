@@ -10,12 +10,18 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace base::net {
 
 namespace {
 
-constexpr long max_redirects = 10;
+constexpr int max_redirects = 10;
+// A redirect's own body is read past (keeping the connection) only while it is as small as such pages are.
+constexpr std::uint64_t max_redirect_body = 64 << 10;
+// Growing past this, a capped body reserves its whole cap.
+constexpr std::size_t large_body = 1 << 20;
 constexpr long max_pooled_connections = 64;
 constexpr curl_off_t max_reserve = 64 << 20;
 constexpr char protocols[] = "http,https";
@@ -55,6 +61,32 @@ bool starts_with_ci(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+bool equals_ci(std::string_view text, std::string_view lower_case) {
+  return text.size() == lower_case.size() && starts_with_ci(text, lower_case);
+}
+
+// "scheme://host:port" with the default port filled in, lower case; empty when the address cannot be read.
+std::string origin_of(const std::string& url) {
+  base::CurlUrl parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (auto [part, flags, before] : {std::tuple{CURLUPART_SCHEME, 0u, ""}, std::tuple{CURLUPART_HOST, 0u, "://"},
+                                     std::tuple{CURLUPART_PORT, unsigned{CURLU_DEFAULT_PORT}, ":"}}) {
+    char* raw = nullptr;
+    if (curl_url_get(parsed.get(), part, &raw, flags) != CURLUE_OK) return {};
+    base::CurlString text(raw);
+    origin += before;
+    origin += text.get();
+  }
+  std::ranges::transform(origin, origin.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return origin;
+}
+
+bool is_http_or_https(const std::string& url) {
+  std::string origin = origin_of(url);
+  return origin.starts_with("http://") || origin.starts_with("https://");
+}
+
 }  // namespace
 
 // One transfer: owned by the caller of get() until the loop reports it finished.
@@ -68,9 +100,17 @@ struct Transfer {
   Response response;
   // The header block of the final (not redirected) response has ended.
   bool final_headers = false;
-  std::optional<std::string> block_location;
+  std::vector<std::string> block_locations;
   HeaderList block_headers;
   std::optional<std::string> refused_redirect;
+  // Redirects: the method the next request uses, the origin credentials may go to, the hops so far, and
+  // the address the response now arriving redirects to (its body is then read past, not kept).
+  std::string method;
+  std::string first_origin;
+  int redirects = 0;
+  std::optional<std::string> next_url;
+  std::uint64_t redirect_body = 0;
+  bool redirect_body_dropped = false;
   bool body_too_large = false;
   std::uint64_t streamed = 0;  // body bytes handed to Request::on_body
 
@@ -90,7 +130,13 @@ std::string body_error(const std::string& url, std::string_view cause) {
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  const std::uint64_t cap = t->options->max_body_bytes;
+  if (t->next_url) {
+    t->redirect_body += size * count;
+    if (t->redirect_body <= max_redirect_body) return size * count;
+    t->redirect_body_dropped = true;
+    return 0;  // the redirect is still followed, on another connection
+  }
+  const std::uint64_t cap = t->request.max_body_bytes;
   const std::uint64_t had = t->request.on_body ? t->streamed : t->response.body.size();
   if (cap != 0 && had + size * count > cap) {
     t->body_too_large = true;
@@ -108,7 +154,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
       if (length > 0) t->response.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, max_reserve)));
     }
-    t->response.body.append(data, size * count);
+    append_body(t->response.body, std::string_view(data, size * count), cap);
   } catch (const std::bad_alloc&) {
     return 0;  // libcurl ends the transfer with a write error
   }
@@ -121,31 +167,48 @@ std::string effective_url(CURL* easy) {
   return url ? url : "";
 }
 
-// The Location of the block that just ended, resolved against the address it answered.
-std::string redirect_target(Transfer& t) {
-  base::CurlUrl base(curl_url());
-  std::string current = effective_url(t.easy.get());
-  if (!base || curl_url_set(base.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(base.get(), CURLUPART_URL, t.block_location->c_str(), 0) != CURLUE_OK)
-    return *t.block_location;
+// A Location resolved against the address it answered, read as libcurl reads one it follows.
+std::optional<std::string> resolve_location(CURL* easy, const std::string& location) {
+  base::CurlUrl next(curl_url());
+  std::string current = effective_url(easy);
+  if (!next || curl_url_set(next.get(), CURLUPART_URL, current.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(next.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return std::nullopt;
   char* raw = nullptr;
-  if (curl_url_get(base.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return *t.block_location;
+  if (curl_url_get(next.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return std::nullopt;
   base::CurlString resolved(raw);
-  return resolved.get();
+  return std::string(resolved.get());
 }
 
-// Returns false to stop the transfer when the header block ends in a redirect the caller refuses.
+// The refusal of the redirect the block that just ended asks for, if it is refused; else its target is
+// kept as the next request's address, the very text every check saw.
+std::optional<std::string> judge_redirect(Transfer& t) {
+  const auto& locations = t.block_locations;
+  if (std::ranges::any_of(locations, [&](const auto& l) { return l != locations.front(); }))
+    return send_error(t.request.url, "the response has several Location headers that disagree");
+  auto resolved = resolve_location(t.easy.get(), locations.front());
+  if (!resolved) return send_error(t.request.url, "redirect to an address that cannot be read: " + locations.front());
+  std::string target = std::move(*resolved);
+  if (!is_http_or_https(target)) return send_error(t.request.url, "redirect to a protocol other than http or https: " + target);
+  if (++t.redirects > max_redirects)
+    return send_error(t.request.url, "Maximum (" + std::to_string(max_redirects) + ") redirects followed");
+  if (t.request.check_redirect) {
+    if (auto refusal = t.request.check_redirect(target)) return refusal;
+  }
+  t.next_url = std::move(target);
+  return std::nullopt;
+}
+
+// Returns false to stop the transfer when the header block ends in a redirect that is refused.
 bool end_of_block(Transfer& t) {
   long code = 0;
   curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &code);
-  bool redirected = code >= 300 && code < 400 && t.block_location;
-  if (redirected && t.request.check_redirect) {
-    if (auto refusal = t.request.check_redirect(redirect_target(t))) {
-      t.refused_redirect = std::move(refusal);
-      return false;
-    }
+  bool redirected = code >= 300 && code < 400 && !t.block_locations.empty();
+  if (redirected) {
+    t.refused_redirect = judge_redirect(t);
+    return !t.refused_redirect;
   }
-  if (code >= 200 && !redirected) {
+  if (code >= 200) {
     t.final_headers = true;
     t.response.headers = std::move(t.block_headers);
     t.response.url = effective_url(t.easy.get());
@@ -159,14 +222,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string_view line(data, size * count);
   try {
     if (starts_with_ci(line, "http/")) {
-      t->block_location.reset();
+      t->block_locations.clear();
       t->block_headers.clear();
     } else if (line == "\r\n" || line == "\n") {
       if (!end_of_block(*t)) return 0;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       std::string name(trim_ows(line.substr(0, colon)));
       std::string value(trim_ows(line.substr(colon + 1)));
-      if (name.size() == 8 && starts_with_ci(name, "location")) t->block_location = value;
+      if (equals_ci(name, "location")) t->block_locations.push_back(value);
       t->block_headers.emplace_back(std::move(name), std::move(value));
     }
   } catch (...) {
@@ -192,16 +255,33 @@ void set_method(CURL* e, const Request& r) {
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
-  return std::ranges::any_of(headers, [&](const auto& h) {
-    return h.first.size() == name.size() && starts_with_ci(h.first, name);
-  });
+  return std::ranges::any_of(headers, [&](const auto& h) { return equals_ci(h.first, name); });
 }
 
-bool append_header(Transfer& t, const std::string& line) {
-  curl_slist* next = curl_slist_append(t.headers.get(), line.c_str());
+bool append_header(base::CurlHeaders& list, const std::string& line) {
+  curl_slist* next = curl_slist_append(list.get(), line.c_str());
   if (!next) return false;
-  (void)t.headers.release();
-  t.headers.reset(next);
+  (void)list.release();
+  list.reset(next);
+  return true;
+}
+
+enum class Credentials { send, withhold };
+
+// The header lines of one request of the transfer; false when memory ran out.
+bool build_headers(Transfer& t, Credentials credentials) {
+  base::CurlHeaders list;
+  for (const auto& [name, value] : t.request.headers) {
+    if (credentials == Credentials::withhold && (equals_ci(name, "authorization") || equals_ci(name, "cookie"))) continue;
+    if (!append_header(list, name + ": " + value)) return false;
+  }
+  if (t.request.body || t.request.method == "POST") {
+    // No form type guessed for a body the caller did not type, and no 100-continue round trip.
+    if (!has_header(t.request.headers, "content-type") && !append_header(list, "Content-Type:")) return false;
+    if (!append_header(list, "Expect:")) return false;
+  }
+  curl_easy_setopt(t.easy.get(), CURLOPT_HTTPHEADER, list.get());
+  t.headers = std::move(list);
   return true;
 }
 
@@ -220,31 +300,23 @@ std::optional<std::string> prepare(Transfer& t) {
   for (const auto& [name, value] : t.request.headers) {
     if (!is_token(name)) return send_error(url_text, "invalid HTTP header name");
     if (!is_header_value(value)) return send_error(url_text, "invalid HTTP header value");
-    if (!append_header(t, name + ": " + value)) return send_error(url_text, "out of memory");
   }
-  if (t.request.body || t.request.method == "POST") {
-    // No form type guessed for a body the caller did not type, and no 100-continue round trip.
-    if (!has_header(t.request.headers, "content-type") && !append_header(t, "Content-Type:"))
-      return send_error(url_text, "out of memory");
-    if (!append_header(t, "Expect:")) return send_error(url_text, "out of memory");
-  }
+  if (!build_headers(t, Credentials::send)) return send_error(url_text, "out of memory");
+  t.method = t.request.method;
+  t.first_origin = origin_of(url_text);
   set_method(e, t.request);
   const ClientOptions& o = *t.options;
   curl_easy_setopt(e, CURLOPT_CURLU, t.url.get());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
   // Decoding on; the caller's own Accept-Encoding header, when it sends one, is what goes out.
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (!o.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.low_speed_bytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.low_speed_time.count()));
   // Refuses an announced Content-Length over the cap before any of the body arrives.
-  if (o.max_body_bytes != 0)
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_body_bytes));
+  if (t.request.max_body_bytes != 0)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.request.max_body_bytes));
   if (o.ca_file) curl_easy_setopt(e, CURLOPT_CAINFO, o.ca_file->c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
@@ -260,19 +332,43 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
   CURL* e = t.easy.get();
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+  if (t.refused_redirect) return Error{Error::Stage::request, 0, *t.refused_redirect};
   if (!cancelled && code == CURLE_OK) {
     t.response.status = status;
     const char* type = nullptr;
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.content_type = type;
     return std::nullopt;
   }
-  if (t.refused_redirect) return Error{Error::Stage::request, 0, *t.refused_redirect};
   std::string cause = cancelled        ? "cancelled"
-                      : t.body_too_large ? "response body is larger than " + std::to_string(t.options->max_body_bytes) + " bytes"
+                      : t.body_too_large ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
                       : t.errbuf[0]      ? t.errbuf
                                          : curl_easy_strerror(code);
   if (t.final_headers) return Error{Error::Stage::body, status, body_error(t.request.url, cause)};
   return Error{Error::Stage::request, 0, send_error(t.request.url, cause)};
+}
+
+// Turns the transfer to the redirect's target: the method as the status asks, credentials only for the
+// first request's origin. A text when the next request cannot be made.
+std::optional<std::string> prepare_redirect(Transfer& t) {
+  CURL* e = t.easy.get();
+  long code = 0;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
+  if (((code == 301 || code == 302) && t.method == "POST") || (code == 303 && t.method != "GET" && t.method != "HEAD")) {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    t.method = "GET";
+  }
+  std::string target = std::move(*t.next_url);
+  t.next_url.reset();
+  t.redirect_body = 0;
+  t.redirect_body_dropped = false;
+  t.errbuf[0] = '\0';
+  // The target as text: libcurl reads a URL handle it was given again only when no text URL is set.
+  curl_easy_setopt(e, CURLOPT_CURLU, nullptr);
+  if (curl_easy_setopt(e, CURLOPT_URL, target.c_str()) != CURLE_OK) return send_error(t.request.url, "out of memory");
+  auto credentials = origin_of(target) == t.first_origin ? Credentials::send : Credentials::withhold;
+  if (!build_headers(t, credentials)) return send_error(t.request.url, "out of memory");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -326,7 +422,11 @@ struct Client::Impl {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* t = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-        finish(*t, msg->data.result, false);
+        CURLcode result = msg->data.result;
+        if (t->next_url && (result == CURLE_OK || t->redirect_body_dropped)) {
+          if (follow(*t)) continue;  // else finish() reports what follow() refused
+        }
+        finish(*t, result, false);
         running.remove(t);
       }
       for (auto it = running.begin(); it != running.end();) {
@@ -341,6 +441,15 @@ struct Client::Impl {
       curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? idle_poll_ms : cancel_poll_ms, nullptr);
     }
     for (Transfer* t : running) finish(*t, CURLE_ABORTED_BY_CALLBACK, true);
+  }
+
+  // Sends the transfer's next request; false when it cannot, with the refusal kept for finish().
+  bool follow(Transfer& t) {
+    curl_multi_remove_handle(multi.get(), t.easy.get());
+    t.refused_redirect = prepare_redirect(t);
+    if (t.refused_redirect) return false;
+    curl_multi_add_handle(multi.get(), t.easy.get());
+    return true;
   }
 
   void finish(Transfer& t, CURLcode code, bool cancelled) {
@@ -361,6 +470,13 @@ struct Client::Impl {
     if (loop.joinable()) loop.join();
   }
 };
+
+void append_body(std::string& body, std::string_view piece, std::uint64_t cap) {
+  std::size_t needed = body.size() + piece.size();
+  if (cap != 0 && needed > body.capacity() && needed > large_body && needed <= cap)
+    body.reserve(static_cast<std::size_t>(cap));
+  body.append(piece);
+}
 
 std::expected<Client, std::string> Client::create(ClientOptions options) {
   ensure_global_init();

@@ -26,7 +26,6 @@ base::net::ClientOptions client_options(const std::optional<std::filesystem::pat
   // A stalled download is given up instead of hanging the command for ever.
   options.low_speed_bytes = 1024;
   options.low_speed_time = std::chrono::seconds(60);
-  options.max_body_bytes = kMaxArchiveBytes;
   options.ca_file = test_ca_file;
   return options;
 }
@@ -41,6 +40,7 @@ std::expected<std::string, std::string> fetch_archive(const std::string& url,
   if (!client) return std::unexpected("Failed to download FFmpeg: " + client.error());
   base::net::Request request;
   request.url = url;
+  request.max_body_bytes = kMaxArchiveBytes;
   auto response = client->get(std::move(request));
   if (response) {
     if (!is_success(response->status)) return std::unexpected(status_error(response->status));

@@ -146,20 +146,26 @@ TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
   Answer fits;
   fits.body = std::string(1000, 'f');
   HttpTestServer server(HttpTestServer::routes({{"/announced", announced}, {"/decoded", decoded}, {"/fits", fits}}));
-  ClientOptions options;
-  options.max_body_bytes = 1000;
-  Client client = make_client(options);
+  Client client = make_client();
+  auto capped = [&](const char* path) {
+    Request request = at(server.base_url() + path);
+    request.max_body_bytes = 1000;
+    return client.get(request);
+  };
 
-  auto r = client.get(at(server.base_url() + "/announced"));
+  auto r = capped("/announced");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().stage, Error::Stage::request) << r.error().text;
-  r = client.get(at(server.base_url() + "/decoded"));
+  r = capped("/decoded");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().stage, Error::Stage::body);
   EXPECT_TRUE(r.error().text.ends_with("): response body is larger than 1000 bytes")) << r.error().text;
-  r = client.get(at(server.base_url() + "/fits"));
+  r = capped("/fits");
   ASSERT_TRUE(r.has_value()) << r.error().text;
   EXPECT_EQ(r->body.size(), 1000u);
+  r = client.get(at(server.base_url() + "/decoded"));
+  ASSERT_TRUE(r.has_value()) << "the cap is the request's own";
+  EXPECT_EQ(r->body.size(), 100000u);
 }
 
 TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
@@ -233,6 +239,7 @@ TEST(HttpClient, SendsMethodAndBodyAndReportsTrimmedHeadersAndFinalAddress) {
   EXPECT_EQ(dups, (base::net::HeaderList{{"X-Dup", "one"}, {"X-Dup", "two"}, {"X-Empty", ""}}));
   auto seen = server.requests();
   ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].target, "/to");
   EXPECT_EQ(seen[1].method, "PUT");
   EXPECT_EQ(seen[1].body, std::string("a\0b", 3));
   for (const auto& [name, value] : seen[1].headers) EXPECT_NE(name, "Content-Type") << "no guessed form type";
@@ -292,4 +299,74 @@ TEST(HttpClient, StreamsTheBodyAfterTheHead) {
   EXPECT_EQ(order, (std::vector<std::string>{"head 200", "body"}));
   EXPECT_EQ(received, answer.body.size());
   EXPECT_TRUE(response->body.empty());
+}
+
+TEST(HttpClient, ARedirectWithLocationsThatDisagreeIsRefusedAndOneThatRepeatsItselfIsFollowed) {
+  Answer split = Answer::redirect("/allowed");
+  split.headers.emplace_back("Location", "/elsewhere");
+  Answer repeated = Answer::redirect("/allowed");
+  repeated.headers.emplace_back("location", "/allowed");
+  Answer arrived;
+  arrived.body = "arrived";
+  HttpTestServer server(HttpTestServer::routes(
+      {{"/split", split}, {"/repeated", repeated}, {"/allowed", arrived}, {"/elsewhere", arrived}}));
+  Client client = make_client();
+  std::vector<std::string> judged;
+  auto send = [&](const char* path) {
+    Request request = at(server.base_url() + path);
+    request.check_redirect = [&](const std::string& target) -> std::optional<std::string> {
+      judged.push_back(target);
+      return std::nullopt;
+    };
+    return client.send(request);
+  };
+
+  auto refused = send("/split");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "error sending request for url (" + server.base_url() +
+                                      "/split): the response has several Location headers that disagree");
+  auto followed = send("/repeated");
+  ASSERT_TRUE(followed.has_value()) << followed.error().text;
+  EXPECT_EQ(followed->body, "arrived");
+  EXPECT_EQ(judged, std::vector<std::string>{server.base_url() + "/allowed"});
+  std::vector<std::string> asked;
+  for (const auto& r : server.requests()) asked.push_back(r.target);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/split", "/repeated", "/allowed"}));
+}
+
+TEST(HttpClient, CredentialsStayWithTheFirstOriginAcrossRedirects) {
+  HttpTestServer server([](const sablo::test::RecordedRequest& r) {
+    if (r.target == "/same") {
+      Answer moved = Answer::redirect("/next");
+      moved.body = std::string(100000, 'r');  // read past, or dropped with its connection, never kept
+      return moved;
+    }
+    if (r.target.starts_with("/other")) {
+      // Another origin on the same server: "localhost" where the request named 127.0.0.1.
+      std::string port = r.target.substr(std::string("/other?").size());
+      return Answer::redirect("http://localhost:" + port + "/next");
+    }
+    Answer done;
+    done.body = "done";
+    return done;
+  });
+  Client client = make_client();
+  auto port = server.base_url().substr(server.base_url().rfind(':') + 1);
+  for (const std::string& path : {std::string("/same"), "/other?" + port}) {
+    Request request = at(server.base_url() + path);
+    request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "a=1"}, {"X-Keep", "k"}};
+    auto response = client.send(request);
+    ASSERT_TRUE(response.has_value()) << response.error().text;
+    EXPECT_EQ(response->body, "done");
+  }
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  auto names = [](const sablo::test::RecordedRequest& r) {
+    std::vector<std::string> out;
+    for (const auto& [name, value] : r.headers)
+      if (name == "Authorization" || name == "Cookie" || name == "X-Keep") out.push_back(name);
+    return out;
+  };
+  EXPECT_EQ(names(requests[1]), (std::vector<std::string>{"Authorization", "Cookie", "X-Keep"}));
+  EXPECT_EQ(names(requests[3]), std::vector<std::string>{"X-Keep"});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP plugin "http": requests for the page over the program's HTTP client, each address (and each
-// redirect) checked against the command's scope before anything is sent.
+// redirect) checked against the command's scope before anything is sent. Headers that choose the host
+// or frame the connection (Host, Content-Length, Connection, Proxy-*, ...) are refused.
 //
 //   fetch            {clientConfig: {method, url, headers: [[name, value]...], data: base64 | null}} -> rid
 //   fetch_send       {rid} -> {status, statusText, url, headers: [[name, value]...], rid}

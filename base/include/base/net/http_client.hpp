@@ -6,13 +6,19 @@
 // guessed), redirects followed up to 10 times, gzip (and what else libcurl decodes) undone, a connect
 // timeout and a low-speed limit, the request headers sent in the order given.
 //
+// Redirects are followed here, one request at a time, so that every check sees exactly the address the
+// next request goes to. A response whose Location headers disagree is refused. Authorization and Cookie
+// headers go only to the first request's origin (scheme, host and port).
+//
 // Failure texts, the client's "display text" that callers pass on:
 //   "HTTP client could not be created: {cause}"
 //   "error sending request for url ({url}): {cause}"   no usable response (bad URL, connection, TLS,
-//                                                       time-out, too many redirects, cancel)
+//                                                       time-out, a redirect refused, cancel)
 //   "error reading response body from url ({url}): {cause}"   the response began, its body failed
-// {cause} is libcurl's own detail for the failure, "cancelled" when the cancel flag stopped it, or
-// "response body is larger than {max_body_bytes} bytes".
+// {cause} is libcurl's own detail for the failure, "cancelled" when the cancel flag stopped it,
+// "response body is larger than {max_body_bytes} bytes", "Maximum (10) redirects followed",
+// "redirect to a protocol other than http or https: {target}" or
+// "the response has several Location headers that disagree".
 
 #include <atomic>
 #include <chrono>
@@ -37,8 +43,6 @@ struct ClientOptions {
   // A transfer slower than low_speed_bytes per second for low_speed_time is given up.
   long low_speed_bytes = 1;
   std::chrono::seconds low_speed_time{60};
-  // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
-  std::uint64_t max_body_bytes = 0;
   // Trust these CA certificates instead of the system store (tests name their own CA here).
   std::optional<std::filesystem::path> ca_file;
 };
@@ -51,15 +55,20 @@ struct ResponseHead {
 
 struct Request {
   std::string url;
-  std::string method = "GET";  // a POST that is redirected with 301, 302 or 303 goes on as a GET
+  // A POST redirected with 301 or 302, and any method but GET and HEAD redirected with 303, goes on as a
+  // GET without its body; 307 and 308 keep both.
+  std::string method = "GET";
   HeaderList headers;          // names must be tokens; values hold no CR, LF or NUL
   std::optional<std::string> body;
+  // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
+  std::uint64_t max_body_bytes = 0;
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
   const std::atomic<bool>* cancel = nullptr;
   // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
   // memory instead of fresh pages for each.
   std::string body_storage;
-  // Asked before each redirect is followed; a text refuses it and is the request's whole error text.
+  // Asked before each redirect is followed, with the next request's address; a text refuses it and is the
+  // request's whole error text.
   std::function<std::optional<std::string>(const std::string& target)> check_redirect;
   // Streaming: called once the final response's head has arrived, then with each piece of its body
   // (content coding undone), on the client's own thread; Response::body then stays empty. They must not
@@ -100,6 +109,11 @@ class Client {
   explicit Client(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Appends a piece of a body that may grow to `cap` bytes (0: no cap). Past 1 MiB the whole cap is reserved
+// at once (address space only: pages are touched as bytes arrive), so that a large body is never copied
+// while it grows and its memory stays within the cap.
+void append_body(std::string& body, std::string_view piece, std::uint64_t cap);
 
 // The body as text: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) chooses the encoding and is dropped,
 // else the charset of the Content-Type, else UTF-8; sequences invalid in that encoding become U+FFFD.

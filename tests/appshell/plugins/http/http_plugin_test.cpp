@@ -1,7 +1,9 @@
 #include "appshell/plugins/http.hpp"
 
 #include "threaded_app.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -63,10 +65,14 @@ struct Routed : HttpPluginTest {
     hello.body = std::string("bin\0ary", 7);
     Answer stalled;
     stalled.fault = Answer::Fault::stall;
+    Answer bomb;
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    bomb.body = sablo::test::gzip_bomb(256);
     return HttpTestServer::routes({{"/moved", Answer::redirect("/hello", 303)},
                                    {"/hello", hello},
                                    {"/escape", Answer::redirect("https://127.0.0.1/elsewhere")},
-                                   {"/stall", stalled}});
+                                   {"/stall", stalled},
+                                   {"/bomb", bomb}});
   }
   Routed() : HttpPluginTest(handler()) {}
 };
@@ -114,6 +120,37 @@ TEST_F(Routed, ARedirectThatLeavesTheListIsNotFollowed) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// Two Location headers: the first names an address off the list, the last an allowed one.
+struct SplitRedirect : HttpPluginTest {
+  static HttpTestServer::Handler handler(const std::string* allowed_base) {
+    return [allowed_base](const sablo::test::RecordedRequest& r) {
+      if (r.target != "/split") return Answer{};
+      Answer split = Answer::redirect("https://127.0.0.1" + allowed_base->substr(allowed_base->rfind(':')) + "/secret");
+      split.headers.emplace_back("Location", *allowed_base + "/hello");
+      return split;
+    };
+  }
+  SplitRedirect() : HttpPluginTest(handler(&base)) {}
+};
+
+TEST_F(SplitRedirect, ARedirectWhoseLocationsDisagreeIsRefused) {
+  auto rid = value_of(fetch({{"url", base + "/split"}}));
+  auto answer = call("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(answer["error"], "error sending request for url (" + base +
+                                 "/split): the response has several Location headers that disagree");
+  ASSERT_EQ(server.requests().size(), 1u) << "neither address is asked";
+}
+
+TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  auto rid = value_of(fetch({{"url", base + "/bomb"}}));
+  sablo::test::reset_peak_memory();
+  auto answer = call("fetch_send", {{"rid", rid}});
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
+  EXPECT_EQ(answer["error"], "error reading response body from url (" + base +
+                                 "/bomb): response body is larger than 67108864 bytes");
+}
+
 TEST_F(Routed, CancelStopsARequestInFlight) {
   auto rid = value_of(fetch({{"url", base + "/stall"}}));
   auto sent = app.call_async(plugin, "fetch_send", {{"rid", rid}}, allow_list());
@@ -132,6 +169,18 @@ TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
       << "a failed request is closed";
   EXPECT_EQ(fetch({{"url", base + "/hello"}, {"data", "eA=="}})["error"], "a GET or HEAD request cannot have a body");
   EXPECT_EQ(call("fetch_send", {{"rid", 999}})["error"], "resource id 999 is invalid");
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(Routed, HeadersThatChooseTheHostOrFrameTheConnectionAreRefusedBeforeSending) {
+  for (std::string name : {"Host", "content-length", "Transfer-Encoding", "CONNECTION", "Keep-Alive", "te", "Trailer",
+                           "Upgrade", "Expect", "Proxy-Authorization", "proxy-connection"}) {
+    auto answer = fetch({{"method", "POST"},
+                         {"url", base + "/hello"},
+                         {"headers", json::array({json::array({"X-Branch", "nightly"}), json::array({name, "1"})})},
+                         {"data", base64("x")}});
+    EXPECT_EQ(answer["error"], "forbidden request header: " + name);
+  }
   EXPECT_EQ(server.connections(), 0);
 }
 

@@ -1,8 +1,12 @@
 #include "appshell/plugins/updater.hpp"
 
 #include "threaded_app.hpp"
+#include "gzip.hpp"
 #include "http_test_server.hpp"
+#include "peak_memory.hpp"
+#include "release.hpp"
 #include "semver.hpp"
+#include "signed_release.hpp"
 #include "test_signing.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +15,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -56,13 +61,19 @@ struct UpdaterTest : ::testing::Test {
   std::mutex mutex;
   std::string manifest;
   std::string package;
+  std::vector<std::string> split_locations;  // the Location headers of /split.json
+  std::set<std::string> gzip_coded;            // targets whose body is sent as gzip-coded
   HttpTestServer server{[this](const sablo::test::RecordedRequest& r) {
                           std::lock_guard lock(mutex);
                           Answer a;
+                          if (gzip_coded.contains(r.target)) a.headers = {{"Content-Encoding", "gzip"}};
                           if (r.target == "/update.json") {
                             a.body = manifest;
                           } else if (r.target == "/sablo.tar.gz") {
                             a.body = package;
+                          } else if (r.target == "/split.json") {
+                            a.status = 302;
+                            for (const auto& location : split_locations) a.headers.emplace_back("Location", location);
                           } else {
                             a.status = 404;
                           }
@@ -96,6 +107,11 @@ struct UpdaterTest : ::testing::Test {
                    .dump();
   }
 
+  // The signature a release build makes: its trusted comment names the version and the platform.
+  std::string signed_as(const std::string& bytes, const std::string& version, bool prehashed = true) const {
+    return key.sign(bytes, "sablo " + version + " " + appshell::platform_key(), prehashed);
+  }
+
   json check() {
     return app->call(plugin, "check", {{"headers", json::array({json::array({"x-branch", "nightly"})})}});
   }
@@ -114,7 +130,7 @@ std::string good_package() {
 
 TEST_F(UpdaterTest, ChecksWithTheBranchHeaderAndInstallsWithProgressInOrder) {
   std::string pkg = good_package();
-  publish("0.5.0", pkg, key.sign(pkg));
+  publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
   auto update = value_of(check());
   EXPECT_EQ(update["version"], "0.5.0");
   EXPECT_EQ(update["currentVersion"], "0.4.2");
@@ -154,7 +170,7 @@ TEST_F(UpdaterTest, InstallsWhatTheSystemTarPacks) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::filesystem::remove_all(stage);
   std::string pkg = read_file(archive);
-  publish("0.4.3", pkg, key.sign(pkg));
+  publish("0.4.3", pkg, signed_as(pkg, "0.4.3"));
   value_of(install(value_of(check())["rid"]));
   EXPECT_EQ(read_file(app->data_dir() / "sablo"), "new program");
   EXPECT_EQ(read_file(app->data_dir() / "resources/dll/libcantabel.so"), "new library");
@@ -163,7 +179,7 @@ TEST_F(UpdaterTest, InstallsWhatTheSystemTarPacks) {
 TEST_F(UpdaterTest, SameOrOlderVersionsAreNoUpdate) {
   std::string pkg = good_package();
   for (const char* version : {"0.4.2", "0.4.1", "0.4.2-rc.1"}) {
-    publish(version, pkg, key.sign(pkg));
+    publish(version, pkg, signed_as(pkg, version));
     EXPECT_EQ(value_of(check()), nullptr) << version;
   }
 }
@@ -172,9 +188,9 @@ TEST_F(UpdaterTest, PackagesThatDoNotVerifyAreNeverInstalled) {
   std::string pkg = good_package();
   TestKey other(0x1122334455667788);  // same id, another key
   TestKey stranger(0x0102030405060708);
-  std::string signature = key.sign(pkg);
+  std::string signature = signed_as(pkg, "0.5.0");
   std::string bad_comment = signature;
-  bad_comment.replace(bad_comment.find("timestamp:1"), 11, "timestamp:2");
+  bad_comment.replace(bad_comment.find("sablo 0.5.0"), 11, "sablo 0.5.1");
   std::string tampered = pkg;
   tampered[tampered.size() / 2] ^= 1;
   struct Case {
@@ -194,7 +210,7 @@ TEST_F(UpdaterTest, PackagesThatDoNotVerifyAreNeverInstalled) {
     EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo")) << c.what;
   }
   // The legacy form signs the file itself.
-  publish("0.5.0", pkg, key.sign(pkg, "timestamp:1", false));
+  publish("0.5.0", pkg, signed_as(pkg, "0.5.0", false));
   value_of(install(value_of(check())["rid"]));
 }
 
@@ -203,17 +219,102 @@ TEST_F(UpdaterTest, UnsafePackagesAndPlainHttpAreRefused) {
                                                                     {{"/etc/escape", "x", 0644, '0'}},
                                                                     {{"link", "", 0777, '2'}}}) {
     std::string pkg = sablo::test::make_package(entries);
-    publish("0.5.0", pkg, key.sign(pkg));
+    publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
     auto answer = install(value_of(check())["rid"]);
     EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid update package: ")) << answer.dump();
   }
   EXPECT_FALSE(std::filesystem::exists(app->data_dir().parent_path() / "escape"));
 
   std::string pkg = good_package();
-  publish("0.5.0", pkg, key.sign(pkg), "http://127.0.0.1:1/sablo.tar.gz");
+  publish("0.5.0", pkg, signed_as(pkg, "0.5.0"), "http://127.0.0.1:1/sablo.tar.gz");
   EXPECT_EQ(check()["error"], "the update package address must use https: http://127.0.0.1:1/sablo.tar.gz");
   start("http://127.0.0.1:1/update.json");
   EXPECT_EQ(check()["error"], "the update endpoint must use https: http://127.0.0.1:1/update.json");
+}
+
+TEST_F(UpdaterTest, AnEndpointRedirectWhoseFirstLocationIsPlainHttpIsRefused) {
+  // libcurl would follow the first Location; the last is the https one a check of it would pass.
+  HttpTestServer plain([](const sablo::test::RecordedRequest&) { return Answer{}; });
+  {
+    std::lock_guard lock(mutex);
+    split_locations = {plain.base_url() + "/update.json", server.base_url() + "/update.json"};
+  }
+  std::string pkg = good_package();
+  publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
+  start(server.base_url() + "/split.json");
+  EXPECT_EQ(check()["error"], "error sending request for url (" + server.base_url() +
+                                  "/split.json): the response has several Location headers that disagree");
+  EXPECT_EQ(plain.connections(), 0);
+}
+
+TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives) {
+  using sablo::test::mib;
+  {
+    std::lock_guard lock(mutex);
+    manifest = sablo::test::gzip_bomb(256, ' ');
+    gzip_coded = {"/update.json"};
+  }
+  sablo::test::reset_peak_memory();
+  EXPECT_EQ(check()["error"], "error reading response body from url (" + server.base_url() +
+                                  "/update.json): response body is larger than 1048576 bytes");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * mib + 64 * mib);
+
+  publish("0.5.0", sablo::test::gzip_bomb(600), "unused");
+  {
+    std::lock_guard lock(mutex);
+    gzip_coded = {"/sablo.tar.gz"};
+  }
+  auto update = value_of(check());
+  sablo::test::reset_peak_memory();
+  EXPECT_EQ(install(update["rid"])["error"], "error reading response body from url (" + server.base_url() +
+                                                 "/sablo.tar.gz): response body is larger than 536870912 bytes");
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * mib + 64 * mib);
+  EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo"));
+}
+
+std::string other_platform() { return appshell::platform_key() == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64"; }
+
+TEST(SignedRelease, TheSignedCommentMustNameTheOfferedNewerVersionForThisPlatform) {
+  const std::string here = appshell::platform_key();
+  struct Case {
+    std::string comment, offered, error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"sablo 0.5.0 " + here, "0.5.0", ""},
+           {"sablo 0.5.0-rc.1 " + here, "0.5.0-rc.1", ""},
+           {"sablo 0.4.1 " + here, "0.5.0", "the package is signed as version 0.4.1, but the update offers 0.5.0"},
+           {"sablo 0.5.0+b1 " + here, "0.5.0", "the package is signed as version 0.5.0+b1, but the update offers 0.5.0"},
+           {"sablo 0.4.2 " + here, "0.4.2", "the package's signed version 0.4.2 is not newer than the running version 0.4.2"},
+           {"sablo 0.4.1 " + here, "0.4.1", "the package's signed version 0.4.1 is not newer than the running version 0.4.2"},
+           {"sablo 0.5.0 " + other_platform(), "0.5.0", "the package is signed for " + other_platform() + ", not for " + here},
+           {"sablo v0.5 " + here, "v0.5", "invalid version: v0.5"},
+           {"timestamp:1 file:pkg", "0.5.0",
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): timestamp:1 file:pkg"},
+           {"sablo  0.5.0 " + here, "0.5.0",
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): sablo  0.5.0 " + here},
+           {"other 0.5.0 " + here, "0.5.0",
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): other 0.5.0 " + here}}) {
+    auto checked = appshell::check_signed_release(c.comment, c.offered, "0.4.2");
+    EXPECT_EQ(checked ? std::string() : checked.error(), c.error) << c.comment;
+  }
+}
+
+TEST_F(UpdaterTest, ARollbackOrAnotherPlatformsPackageIsNeverInstalled) {
+  std::string pkg = good_package();
+  struct Case {
+    std::string comment, error;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"sablo 0.4.1 " + appshell::platform_key(), "the package is signed as version 0.4.1, but the update offers 0.5.0"},
+           {"sablo 0.5.0 " + other_platform(),
+            "the package is signed for " + other_platform() + ", not for " + appshell::platform_key()}}) {
+    publish("0.5.0", pkg, key.sign(pkg, c.comment));
+    auto update = value_of(check());
+    EXPECT_EQ(update["version"], "0.5.0");
+    EXPECT_EQ(install(update["rid"])["error"], c.error) << c.comment;
+    EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo")) << c.comment;
+    EXPECT_EQ(app->call(plugin, "install", {{"rid", update["rid"]}})["error"], "the update has not been downloaded");
+  }
 }
 
 }  // namespace
