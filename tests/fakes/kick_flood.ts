@@ -26,11 +26,13 @@ export function startFlood(kick: KickFake, ratePerSecond: number, senders = 100)
     identity: { color: "#7FDBFF", badges: [] },
   }));
   const perRoom = new Map<string, number>();
-  const startedAt = performance.now();
+  // The clock starts when the first room is subscribed, so that no burst makes up for the wait.
+  let startedAt: number | undefined;
   let sent = 0;
   const timer = setInterval(() => {
     const rooms = subscribedRooms(kick);
     if (rooms.length === 0) return;
+    startedAt ??= performance.now();
     const due = Math.floor(((performance.now() - startedAt) * ratePerSecond) / 1000);
     for (; sent < due; sent++) {
       const room = rooms[sent % rooms.length]!;
