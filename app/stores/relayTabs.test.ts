@@ -34,7 +34,7 @@ async function start(state: object | null = { tabs: fixture(), lastSelectedTab: 
   const store = createRelayStore();
   if (!holdLoads) await store.readSettled;
   const saves = () => fake.calls.filter((call) => call.cmd === "plugin:store|save").length;
-  return { store, disk, saves, ...plugin };
+  return { store, saves, ...plugin };
 }
 
 // A tab as the names of its channels, so that the table reads at a glance.

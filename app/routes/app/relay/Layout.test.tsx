@@ -30,7 +30,7 @@ async function load(state: object | undefined, options: { holdLoads?: boolean; u
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
   const fake = installFakeBridge();
   fake.services.moravel_avatar = "https://avatar.mv.localhost";
-  const disk = state ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } } : {};
+  const disk: Record<string, Record<string, unknown>> = state ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } } : {};
   const plugin = installFakeStore(fake, disk, options);
   const stores = await import("~/stores/useRelayStore");
   const routes = {
