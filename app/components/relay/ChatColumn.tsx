@@ -36,6 +36,8 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
     estimateSize: () => 20,
     overscan: 3,
     getItemKey: (index) => log!.seqAt(index),
+    // When older rows are dropped, the row at the top of the view stays where it is drawn.
+    anchorTo: "end",
   });
   const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, log, version);
   const [text, setText] = useState("");

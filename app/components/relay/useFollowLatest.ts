@@ -1,9 +1,7 @@
 import type { Virtualizer } from "@tanstack/react-virtual";
-import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { type RefObject, useCallback, useEffect, useRef, useState } from "react";
 import type { MessageLog } from "~/stores/messageLog";
 import { type FollowState, followStep, initialFollow } from "./followRule";
-
-const ESTIMATE = 20;
 
 // A column follows its latest message until the user scrolls away from the bottom or holds Alt.
 export function useFollowLatest<M>(
@@ -25,20 +23,14 @@ export function useFollowLatest<M>(
     if (length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
   }, [setPaused, virtualizer, length]);
 
-  // Rows dropped from the front of a full log: forget their sizes and, while paused, keep the rows in view
-  // where they are drawn.
+  // Rows dropped from the front of a full log: the list keeps no size for them. (The list itself keeps
+  // the rows in view where they are drawn: it is anchored to the row at the top of the view.)
   const firstSeq = useRef(0);
-  useLayoutEffect(() => {
+  useEffect(() => {
     const first = log?.firstSeq ?? 0;
-    let dropped = 0;
-    for (let seq = firstSeq.current; seq < first; seq++) {
-      dropped += virtualizer.itemSizeCache.get(seq) ?? ESTIMATE;
-      virtualizer.itemSizeCache.delete(seq);
-    }
+    for (let seq = firstSeq.current; seq < first; seq++) virtualizer.itemSizeCache.delete(seq);
     firstSeq.current = first;
-    const element = scroller.current;
-    if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
-  }, [log, version, virtualizer, scroller]);
+  }, [log, version, virtualizer]);
 
   useEffect(() => {
     if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });

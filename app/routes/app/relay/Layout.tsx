@@ -11,7 +11,7 @@ export default function RelayLayout() {
   const ready = useReadSettled(useRelayStore);
   return (
     <TooltipProvider delayDuration={0}>
-      <section id="relay" className="flex h-full min-h-0 w-full flex-col">
+      <section id="relay" className="flex h-full min-h-0 w-full flex-1 flex-col">
         <RelayTabStrip />
         <div className="flex min-h-0 flex-1 flex-col">{ready && <Outlet />}</div>
       </section>
