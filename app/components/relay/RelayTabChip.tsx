@@ -1,5 +1,3 @@
-import { useDraggable, useDroppable } from "@dnd-kit/core";
-import type { CSSProperties } from "react";
 import { useNavigate } from "react-router";
 import { Icon } from "~/components/ui/icon";
 import { split, trash } from "~/components/ui/icons";
@@ -8,6 +6,7 @@ import { mergeClassNames } from "~/components/ui/utils";
 import { type RelayTab, useRelayStore } from "~/stores/useRelayStore";
 import { channelAvatar } from "./channelAvatar";
 import type { Point } from "./tabRanking";
+import { useDragSlot } from "./useDragSlot";
 
 export interface RelayTabChipProps {
   tab: RelayTab;
@@ -29,30 +28,18 @@ function platformBorder(tab: RelayTab) {
 export function RelayTabChip({ tab, open, hovered, shift, wasDragged }: RelayTabChipProps) {
   const navigate = useNavigate();
   const { separateTab, removeTab } = useRelayStore.getState();
-  const draggable = useDraggable({ id: tab.id });
-  const droppable = useDroppable({ id: tab.id });
+  const slot = useDragSlot(tab.id, shift);
   const first = tab.channels[0];
-  const dragging = draggable.isDragging;
-  const offset = dragging ? (draggable.transform ?? { x: 0, y: 0 }) : shift;
-  const style: CSSProperties = {
-    transform: offset.x || offset.y ? `translate3d(${offset.x}px, ${offset.y}px, 0)` : undefined,
-    transition: dragging ? undefined : "transform 250ms ease",
-    zIndex: dragging ? 10 : undefined,
-  };
   const avatar = first && channelAvatar(first);
   return (
     <ContextMenu>
       <ContextMenuTrigger asChild>
         <div
-          ref={(node) => {
-            draggable.setNodeRef(node);
-            droppable.setNodeRef(node);
-          }}
-          {...draggable.listeners}
-          {...draggable.attributes}
+          ref={slot.setNodeRef}
+          {...slot.handle}
           role="link"
           data-tab-id={tab.id}
-          style={style}
+          style={slot.style}
           onClick={() => {
             if (!wasDragged()) navigate(`/app/relay/${tab.id}`);
           }}

@@ -1,12 +1,4 @@
-import {
-  type CollisionDetection,
-  DndContext,
-  type DragEndEvent,
-  type Modifier,
-  PointerSensor,
-  useSensor,
-  useSensors,
-} from "@dnd-kit/core";
+import { type CollisionDetection, DndContext, type DragEndEvent, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
 import { useCallback, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useParams } from "react-router";
 import { Icon } from "~/components/ui/icon";
@@ -16,10 +8,9 @@ import { useRelayStore } from "~/stores/useRelayStore";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { RelayTabChip } from "./RelayTabChip";
 import { type Box, type ChipBoxes, decideDrop, displacedShifts, type Point, rankTargets, type RankEntry } from "./tabRanking";
+import { horizontalOnly, NO_SHIFT } from "./useDragSlot";
 import { useStripScroll } from "./useStripScroll";
 
-const horizontalOnly: Modifier = ({ transform }) => ({ ...transform, y: 0 });
-const NO_SHIFT: Point = { x: 0, y: 0 };
 
 const toBox = (rect: { left: number; top: number; width: number; height: number }): Box => ({
   left: rect.left,

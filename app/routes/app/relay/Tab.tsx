@@ -1,26 +1,14 @@
-import {
-  closestCenter,
-  DndContext,
-  type DragEndEvent,
-  type Modifier,
-  PointerSensor,
-  useDraggable,
-  useDroppable,
-  useSensor,
-  useSensors,
-} from "@dnd-kit/core";
+import { closestCenter, DndContext, type DragEndEvent, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { ChatColumn } from "~/components/relay/ChatColumn";
 import { ColumnHeader } from "~/components/relay/ColumnHeader";
 import { type Box, displacedShifts, type Point } from "~/components/relay/tabRanking";
+import { horizontalOnly, NO_SHIFT, useDragSlot, verticalOnly } from "~/components/relay/useDragSlot";
 import { useMediaQuery } from "~/hooks/useMediaQuery";
 import { mergeClassNames } from "~/components/ui/utils";
 import { idText } from "~/stores/relayTabs";
 import { type RelayChannel, useRelayStore } from "~/stores/useRelayStore";
-
-const horizontalOnly: Modifier = ({ transform }) => ({ ...transform, y: 0 });
-const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });
 
 // A column's drag id: its channel id and platform, and which occurrence it is (a tab may hold one channel twice).
 const columnIds = (channels: RelayChannel[]) => {
@@ -34,27 +22,17 @@ const columnIds = (channels: RelayChannel[]) => {
 };
 
 function DraggableColumn({ tabId, channel, id, multi, shift }: { tabId: string; channel: RelayChannel; id: string; multi: boolean; shift: Point }) {
-  const draggable = useDraggable({ id, disabled: !multi });
-  const droppable = useDroppable({ id });
-  const dragging = draggable.isDragging;
-  const offset = dragging ? (draggable.transform ?? { x: 0, y: 0 }) : shift;
+  const slot = useDragSlot(id, shift, !multi);
   return (
     <ChatColumn
       channel={channel}
-      columnRef={(node) => {
-        draggable.setNodeRef(node);
-        droppable.setNodeRef(node);
-      }}
-      style={{
-        transform: offset.x || offset.y ? `translate3d(${offset.x}px, ${offset.y}px, 0)` : undefined,
-        transition: dragging ? undefined : "transform 250ms ease",
-        zIndex: dragging ? 10 : undefined,
-      }}
+      columnRef={slot.setNodeRef}
+      style={slot.style}
       header={
         multi ? (
           <ColumnHeader
             channel={channel}
-            handle={{ ...draggable.listeners, ...draggable.attributes }}
+            handle={slot.handle}
             onClose={() => useRelayStore.getState().removeChannelFromTab(tabId, channel.channelId)}
           />
         ) : undefined
@@ -119,7 +97,7 @@ export default function Tab() {
             tabId={tabId}
             channel={channel}
             multi={channels.length > 1}
-            shift={shifts && i !== drag!.from ? shifts[i]! : { x: 0, y: 0 }}
+            shift={shifts && i !== drag!.from ? shifts[i]! : NO_SHIFT}
           />
         ))}
       </div>
