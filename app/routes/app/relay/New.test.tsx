@@ -65,7 +65,7 @@ describe("New tab page", () => {
 
     searchAnswer = async () => [option("zzz")];
     await type("beta");
-    expect(screen.getByText("Streamer not in system, press enter to add anyways.")).toBeTruthy();
+    expect(await screen.findByText("Streamer not in system, press enter to add anyways.")).toBeTruthy();
     await enter();
     expect(lookups).toEqual(["alpha", "beta"]);
     expect(chosen()).toEqual(["ALPHA", "BETA"]);
@@ -76,9 +76,11 @@ describe("New tab page", () => {
     searchAnswer = async () => [option("gammaray"), option("gam")];
     open();
     await type("gam");
+    await screen.findByText("GAM");
     await enter();
     expect(lookups).toEqual(["gam"]);
     await type("gmr");
+    await screen.findByText("GAMMARAY");
     await enter();
     expect(lookups).toEqual(["gam", "gammaray"]);
   });
