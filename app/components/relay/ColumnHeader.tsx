@@ -1,5 +1,6 @@
 import type { HTMLAttributes } from "react";
-import { KickGlyph, TwitchGlyph } from "~/components/chat/PlatformGlyphs";
+import { KickGlyph } from "~/components/chat/KickGlyph";
+import { TwitchGlyph } from "~/components/chat/TwitchGlyph";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
 import type { RelayChannel } from "~/stores/useRelayStore";

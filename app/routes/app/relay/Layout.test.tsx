@@ -4,10 +4,6 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RelayChannel, RelayTab } from "~/stores/useRelayStore";
 
-vi.mock("~/components/chat/ChatMessageRow", () => ({
-  ChatMessageRow: ({ message }: { message: { id: string } }) => <p>{message.id}</p>,
-}));
-vi.mock("~/components/chat/PlatformGlyphs", () => ({ KickGlyph: () => <svg />, TwitchGlyph: () => <svg /> }));
 
 const channel = (id: number, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
   channelId: id,
