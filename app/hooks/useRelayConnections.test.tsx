@@ -18,7 +18,7 @@ class FakeChannel implements RelayChannelObject {
   loadHistory = () => void this.history++;
   sendMessage = async () => null;
   emit(id: string) {
-    for (const listener of this.listeners) listener({ id, createdAt: "", origin: "kick" });
+    for (const listener of this.listeners) listener({ id, createdAt: "", origin: "kick" } as ChatMessage);
   }
 }
 

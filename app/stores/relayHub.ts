@@ -1,18 +1,7 @@
 // What the relay pages use of the chat hub and its channel objects.
-export interface ChatMessage {
-  id: string;
-  createdAt: string;
-  origin: string;
-  [field: string]: unknown;
-}
+import type { ChannelDescriptor, ChatMessage } from "~/chat/types";
 
-export interface ChannelDescriptor {
-  platform: string;
-  channelId: string;
-  userId: number | string;
-  chatRoomId: string;
-  slug: string;
-}
+export type { ChannelDescriptor, ChatMessage };
 
 export type MessageListener = (message: ChatMessage) => void;
 

@@ -1,15 +1,24 @@
-// The relay pages' three stores, one instance each for the whole web UI.
+import { createChatHub } from "~/chat/ChatHub";
+import { chatHubConfig } from "~/chat/chatHubConfig";
+import type { ChatMessage } from "~/chat/types";
+import { MVFetch } from "~/lib/auth/MVFetch";
 import { createConnectionStore } from "./relayConnectionsStore";
-import type { ChatMessage, RelayChannelObject, RelayHub } from "./relayHub";
+import type { RelayChannelObject, RelayHub } from "./relayHub";
 import { createMessageStore } from "./relayMessages";
 import { createRelayStore } from "./relayTabs";
 
+// The one chat hub of the run, made when this module first loads: on the first entry into the signed-in
+// pages (only their layout and the relay pages under it import it). It outlives logouts and lives until
+// the program ends. Its Moravel requests carry the token through MVFetch.
+export const MV3 = createChatHub(
+  chatHubConfig(MVFetch, (url, init) => globalThis.fetch(url, init)),
+  globalThis.WebSocket,
+);
+
+// The relay pages' three stores, one instance each for the whole web UI.
 export * from "./relayTabs";
 export type { MessageState } from "./relayMessages";
 export type { ConnectionState } from "./relayConnectionsStore";
-
-// Stand-in until the chat hub joins this module.
-const MV3 = undefined as unknown as RelayHub;
 
 export const useRelayStore = createRelayStore();
 export const useMessageStore = createMessageStore<ChatMessage>();

@@ -4,6 +4,10 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RelayChannel, RelayTab } from "~/stores/useRelayStore";
 
+// The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
+vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
+vi.mock("~/chat/ChatHub", () => ({ createChatHub: () => ({ getChannel: () => { throw new Error("no hub here"); } }) }));
+
 
 const channel = (id: number, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
   channelId: id,

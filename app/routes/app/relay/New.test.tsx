@@ -7,6 +7,10 @@ import type { SearchOption } from "~/components/relay/SearchCombobox";
 import { type RelayChannel, useRelayStore } from "~/stores/useRelayStore";
 import New from "./New";
 
+// The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
+vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
+vi.mock("~/chat/ChatHub", () => ({ createChatHub: () => ({ getChannel: () => { throw new Error("no hub here"); } }) }));
+
 const lookups: string[] = [];
 let searchAnswer: (text: string) => Promise<SearchOption[]>;
 vi.mock("~/components/relay/channelSearch", () => ({
