@@ -38,6 +38,8 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   const centre = (rect: Rect) => ({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
   const clickOn = async (selector: string) => {
     const { x, y } = centre(await rectOf(selector));
+    // xdotool's synchronous move waits for a movement, so the pointer must not be there already.
+    await main.movePointerBy(7, 7);
     await main.click(x, y);
   };
   const typeKeys = async (text: string) => {
@@ -47,6 +49,11 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   const subscribed = () => new Set(relay.kick.open.flatMap((connection) => connection.subscribed));
   const chat = (room: number, id: string, content: string) =>
     relay.kick.chat(String(room), kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }));
+  // The text of the row at the top of the first column's view.
+  const topRow = () =>
+    session().execute<string>(
+      "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.textContent ?? '';",
+    );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
       "const list = document.querySelector('[data-testid=chat-list]'); return { top: list.scrollTop, height: list.scrollHeight, client: list.clientHeight };",
@@ -82,15 +89,19 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
     for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
     await showsText("live line 59");
     await main.keyDown("alt");
-    await sleep(200);
-    const before = await listScroll();
-    for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
-    await pageUntil("the list grown", "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]", before.height);
-    await sleep(300);
-    const held = await listScroll();
-    expect(held.top).toBe(before.top);
-    expect(held.height - held.top - held.client).toBeGreaterThan(30);
-    await main.keyUp("alt");
+    try {
+      await sleep(200);
+      const before = await listScroll();
+      const topBefore = await topRow();
+      for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
+      await pageUntil("the list grown", "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]", before.height);
+      await sleep(300);
+      const held = await listScroll();
+      expect(await topRow()).toBe(topBefore);
+      expect(held.height - held.top - held.client).toBeGreaterThan(30);
+    } finally {
+      await main.keyUp("alt");
+    }
     await showsText("live line 89");
     const released = await listScroll();
     expect(Math.abs(released.height - released.top - released.client)).toBeLessThanOrEqual(30);

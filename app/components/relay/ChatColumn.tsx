@@ -9,7 +9,7 @@ import { Input } from "~/components/ui/Input";
 import { mergeClassNames } from "~/components/ui/utils";
 import { messageKey, type RelayChannel, useConnectionStore, useMessageStore } from "~/stores/useRelayStore";
 import { idText } from "~/stores/relayTabs";
-import { useFollowLatest } from "./useFollowLatest";
+import { ESTIMATED_ROW, useFollowLatest } from "./useFollowLatest";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -33,11 +33,9 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
   const virtualizer = useVirtualizer({
     count: log?.length ?? 0,
     getScrollElement: () => scroller.current,
-    estimateSize: () => 20,
+    estimateSize: () => ESTIMATED_ROW,
     overscan: 3,
     getItemKey: (index) => log!.seqAt(index),
-    // When older rows are dropped, the row at the top of the view stays where it is drawn.
-    anchorTo: "end",
   });
   const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, log, version);
   const [text, setText] = useState("");

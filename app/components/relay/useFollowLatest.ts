@@ -1,7 +1,9 @@
 import type { Virtualizer } from "@tanstack/react-virtual";
-import { type RefObject, useCallback, useEffect, useRef, useState } from "react";
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { MessageLog } from "~/stores/messageLog";
 import { type FollowState, followStep, initialFollow } from "./followRule";
+
+export const ESTIMATED_ROW = 20;
 
 // A column follows its latest message until the user scrolls away from the bottom or holds Alt.
 export function useFollowLatest<M>(
@@ -12,6 +14,7 @@ export function useFollowLatest<M>(
 ) {
   const [paused, setPausedState] = useState(false);
   const follow = useRef<FollowState>(initialFollow);
+  const altHeld = useRef(false);
   const setPaused = useCallback((value: boolean) => {
     follow.current = { ...follow.current, paused: value };
     setPausedState(value);
@@ -23,14 +26,20 @@ export function useFollowLatest<M>(
     if (length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
   }, [setPaused, virtualizer, length]);
 
-  // Rows dropped from the front of a full log: the list keeps no size for them. (The list itself keeps
-  // the rows in view where they are drawn: it is anchored to the row at the top of the view.)
+  // Rows dropped from the front of a full log: forget their sizes and, while paused, move the view up by
+  // their height, so that the rows in view stay where they are drawn.
   const firstSeq = useRef(0);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const first = log?.firstSeq ?? 0;
-    for (let seq = firstSeq.current; seq < first; seq++) virtualizer.itemSizeCache.delete(seq);
+    let dropped = 0;
+    for (let seq = firstSeq.current; seq < first; seq++) {
+      dropped += virtualizer.itemSizeCache.get(seq) ?? ESTIMATED_ROW;
+      virtualizer.itemSizeCache.delete(seq);
+    }
     firstSeq.current = first;
-  }, [log, version, virtualizer]);
+    const element = scroller.current;
+    if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
+  }, [log, version, virtualizer, scroller]);
 
   useEffect(() => {
     if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
@@ -40,11 +49,13 @@ export function useFollowLatest<M>(
     const element = scroller.current;
     if (!element) return;
     const onScroll = () => {
-      follow.current = followStep(follow.current, {
+      const next = followStep(follow.current, {
         offset: element.scrollTop,
         scrollSize: element.scrollHeight,
         viewportSize: element.clientHeight,
       });
+      // While Alt is held nothing resumes following: the list's own adjustments near the bottom would.
+      follow.current = altHeld.current ? { ...next, paused: true } : next;
       setPausedState(follow.current.paused);
     };
     element.addEventListener("scroll", onScroll, { passive: true });
@@ -56,14 +67,19 @@ export function useFollowLatest<M>(
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Alt") return;
       event.preventDefault();
+      altHeld.current = true;
       setPaused(true);
     };
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key !== "Alt") return;
       event.preventDefault();
+      altHeld.current = false;
       scrollToLatestRef.current();
     };
-    const onBlur = () => setPaused(false);
+    const onBlur = () => {
+      altHeld.current = false;
+      setPaused(false);
+    };
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("keyup", onKeyUp);
     window.addEventListener("blur", onBlur);
