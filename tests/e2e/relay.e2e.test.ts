@@ -41,6 +41,7 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
     // xdotool's synchronous move waits for a movement, so the pointer must not be there already.
     await main.movePointerBy(7, 7);
     await main.click(x, y);
+    await pageUntil(`${selector} focused`, "return document.activeElement?.matches(arguments[0]) || !document.querySelector(arguments[0])?.matches('input')", selector);
   };
   const typeKeys = async (text: string) => {
     for (const char of text) await main.key(char === " " ? "space" : char === "-" ? "minus" : char);
@@ -49,10 +50,10 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   const subscribed = () => new Set(relay.kick.open.flatMap((connection) => connection.subscribed));
   const chat = (room: number, id: string, content: string) =>
     relay.kick.chat(String(room), kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }));
-  // The text of the row at the top of the first column's view.
+  // The index of the row at the top of the first column's view.
   const topRow = () =>
-    session().execute<string>(
-      "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.textContent ?? '';",
+    session().execute<number>(
+      "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
     );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
@@ -97,7 +98,8 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
       await pageUntil("the list grown", "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]", before.height);
       await sleep(300);
       const held = await listScroll();
-      expect(await topRow()).toBe(topBefore);
+      // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
+      expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
       expect(held.height - held.top - held.client).toBeGreaterThan(30);
     } finally {
       await main.keyUp("alt");
