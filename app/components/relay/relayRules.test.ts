@@ -76,7 +76,7 @@ describe("drop decision", () => {
 
 describe("relay shortcuts", () => {
   const tabs = ["a", "b", "c"].map((id) => ({ id, channels: [] }));
-  const key = (key: string, shiftKey = false, ctrlKey = true) => shortcutFor({ key, shiftKey, ctrlKey });
+  const key = (key: string, shiftKey = false, ctrlKey = true, code = "") => shortcutFor({ key, shiftKey, ctrlKey, code });
 
   it("reads Ctrl+T and Ctrl+N but not Ctrl+Shift+T or plain keys", () => {
     expect([key("t"), key("n"), key("T", true), key("t", false, false)].map((action) => action.kind)).toEqual([
@@ -85,8 +85,10 @@ describe("relay shortcuts", () => {
       "none",
       "none",
     ]);
-    expect([key("Tab"), key("Tab", true)]).toEqual([
+    // WebKitGTK's Ctrl+Shift+Tab has no key value, only the code.
+    expect([key("Tab"), key("Tab", true), key("Unidentified", true, true, "Tab")]).toEqual([
       { kind: "select", direction: 1 },
+      { kind: "select", direction: -1 },
       { kind: "select", direction: -1 },
     ]);
   });

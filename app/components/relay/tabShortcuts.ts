@@ -3,10 +3,11 @@ import type { RelayTab } from "~/stores/useRelayStore";
 export type ShortcutAction = { kind: "newTab" } | { kind: "select"; direction: 1 | -1 } | { kind: "none" };
 
 // The relay keys: Ctrl+T or Ctrl+N (lower-case, so Ctrl+Shift+T stays the theme's) and Ctrl+(Shift+)Tab.
-export function shortcutFor(event: Pick<KeyboardEvent, "ctrlKey" | "shiftKey" | "key">): ShortcutAction {
+// The Tab key is also read by its code: WebKitGTK reports Ctrl+Shift+Tab (ISO_Left_Tab) as "Unidentified".
+export function shortcutFor(event: Pick<KeyboardEvent, "ctrlKey" | "shiftKey" | "key" | "code">): ShortcutAction {
   if (!event.ctrlKey) return { kind: "none" };
   if (event.key === "t" || event.key === "n") return { kind: "newTab" };
-  if (event.key === "Tab") return { kind: "select", direction: event.shiftKey ? -1 : 1 };
+  if (event.key === "Tab" || event.code === "Tab") return { kind: "select", direction: event.shiftKey ? -1 : 1 };
   return { kind: "none" };
 }
 
