@@ -1,32 +1,34 @@
 // What the benchmark reads inside the page, through the driver: frame times from requestAnimationFrame,
 // and the number of chat messages the message store has taken in. The store is found among the page's
-// own modules (a module loaded again by its address is the same instance), so the program carries
+// own modules (a module imported again by its address is the same instance), so the program carries
 // nothing for the benchmark.
 import type { Session } from "../../tests/e2e/webdriver";
 
 export async function installProbe(session: Session): Promise<void> {
-  const found = await session.executeAsync<boolean>(`
+  const found = await session.executeAsync<boolean | string>(`
     const done = arguments[arguments.length - 1];
     window.__benchFrames = [];
     const loop = (time) => { window.__benchFrames.push(time); requestAnimationFrame(loop); };
     requestAnimationFrame(loop);
-    const addresses = new Set([
-      ...performance.getEntriesByType("resource").map((entry) => entry.name),
-      ...[...document.scripts].map((script) => script.src),
-      ...[...document.querySelectorAll("link[rel=modulepreload]")].map((link) => link.href),
-    ].filter((address) => address.endsWith(".js")));
+    // The router's manifest lists every module of the build (the custom scheme's loads leave no
+    // resource timing entries).
+    const manifest = window.__reactRouterManifest;
+    const addresses = new Set([manifest.entry.module, ...manifest.entry.imports, ...Object.values(manifest.routes).flatMap((route) => [route.module, ...(route.imports ?? [])])]);
     (async () => {
       for (const address of addresses) {
-        const module = await import(address).catch(() => ({}));
+        const module = await import(address).catch((error) => {
+          window.__benchErrors = [...(window.__benchErrors ?? []), String(error)];
+          return {};
+        });
         for (const value of Object.values(module)) {
           const state = typeof value?.getState === "function" ? value.getState() : undefined;
           if (state?.messageHistory instanceof Map) window.__benchMessages = value;
         }
       }
-      done(window.__benchMessages !== undefined);
+      done(window.__benchMessages !== undefined || JSON.stringify({ addresses: [...addresses], errors: window.__benchErrors }));
     })();
   `);
-  if (!found) throw new Error("the message store was not found among the page's modules");
+  if (found !== true) throw new Error(`the message store was not found among the page's modules: ${found}`);
 }
 
 // Frame times since the last call (the list is emptied).
