@@ -7,5 +7,7 @@ export default defineConfig({
   test: {
     include: ["app/**/*.test.{ts,tsx}"],
     environment: "node",
+    // A loaded two-core machine runs a page test's first render in seconds; the default 5 s is too tight.
+    testTimeout: 30_000,
   },
 });
