@@ -24,7 +24,9 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   const session = () => relay.program.session;
   const pageUntil = (what: string, script: string, ...args: unknown[]) =>
     waitFor(async () => ((await session().execute<boolean>(script, ...args)) ? true : undefined), 15_000, what);
-  const showsText = (text: string) => pageUntil(`"${text}" on the page`, "return document.body.innerText.includes(arguments[0])", text);
+  // The hub makes two Moravel requests per message before it delivers it: a batch takes a while.
+  const showsText = (text: string) =>
+    waitFor(async () => ((await session().execute<boolean>("return document.body.innerText.includes(arguments[0])", text)) ? true : undefined), 45_000, `"${text}" on the page`);
   const path = () => session().execute<string>("return location.pathname");
   const rectOf = (selector: string) =>
     waitFor(
@@ -86,7 +88,7 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
     expect(await chips()).toEqual(["tab-a", "tab-b", "tab-empty", "tab-refused"]);
   });
 
-  it("follows the column's new messages, holds still while Alt is held, and shows the latest on release", async () => {
+  it("follows the column's new messages, holds still while Alt is held, and shows the latest on release", { timeout: 120_000 }, async () => {
     for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
     await showsText("live line 59");
     await main.keyDown("alt");
