@@ -107,8 +107,11 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
       await main.keyUp("alt");
     }
     await showsText("live line 89");
-    const released = await listScroll();
-    expect(Math.abs(released.height - released.top - released.client)).toBeLessThanOrEqual(30);
+    // Following again: the view comes to rest at the bottom once the last rows are measured.
+    await pageUntil(
+      "the view at the latest message",
+      "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
+    );
   });
 
   it("sends a line from the box to the Moravel send route", async () => {
