@@ -22,9 +22,12 @@ export function useFollowLatest<M>(
   const length = log?.length ?? 0;
 
   const scrollToLatest = useCallback(() => {
-    setPaused(false);
+    // The jump itself is no upward scroll: were it to land short of the bottom while rows are measured,
+    // the previous report's direction must not pause the column again.
+    follow.current = { paused: false, movedUp: false, lastOffset: scroller.current?.scrollTop ?? 0 };
+    setPausedState(false);
     if (length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
-  }, [setPaused, virtualizer, length]);
+  }, [scroller, virtualizer, length]);
 
   // Rows dropped from the front of a full log: forget their sizes and, while paused, move the view up by
   // their height, so that the rows in view stay where they are drawn.
