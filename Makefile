@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat fuzz-zip
+.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz-zip
 
 setup: build/.setup-stamp
 
@@ -40,6 +40,10 @@ test: test-web fuzz-zip test-native test-cantabel-tsan test-cantabel-asan test-e
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
 bench-startup: build
 	npm run bench:startup
+
+# Not part of `make test`: the relay page's frame times, stored messages and memory under a chat flood.
+bench-relay: build
+	npm run bench:relay
 
 run: build
 	$(NATIVE)/sablo

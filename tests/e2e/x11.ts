@@ -76,6 +76,15 @@ export class XWindow {
     await this.tool("xdotool", "mouseup", "1");
   }
 
+  // A key held down until `keyUp`, as a user holds a modifier.
+  async keyDown(key: string): Promise<void> {
+    await this.tool("xdotool", "keydown", key);
+  }
+
+  async keyUp(key: string): Promise<void> {
+    await this.tool("xdotool", "keyup", key);
+  }
+
   // The pointer by (dx, dy) on the screen, wherever it is now.
   async movePointerBy(dx: number, dy: number): Promise<void> {
     await this.tool("xdotool", "mousemove_relative", "--sync", "--", String(dx), String(dy));

@@ -6,6 +6,14 @@ export const windowClose =
   "M6.4 5 12 10.6 17.6 5 19 6.4 13.4 12 19 17.6 17.6 19 12 13.4 6.4 19 5 17.6 10.6 12 5 6.4Z";
 // An arrow that bends back over to the right.
 export const redo = "M11 7a8 8 0 0 0-7.9 9.4l2-.4A6 6 0 0 1 11 9a6 6 0 0 1 4.6 2.1L13 13.7h7.5V6.2l-3.5 3.5A8 8 0 0 0 11 7Z";
+export const plus = "M11 4h2v7h7v2h-7v7h-2v-7H4v-2h7Z";
+export const chevronRight = "M9.3 5.3 16 12l-6.7 6.7-1.4-1.4 5.3-5.3-5.3-5.3Z";
+export const chevronDown = "M6.7 8.3 12 13.6l5.3-5.3 1.4 1.4-6.7 6.7-6.7-6.7Z";
+export const paperPlane = "M2 21 23 12 2 3v7l15 2-15 2Z";
+// Two panes side by side: a tab taken apart.
+export const split = "M3 5h8v14H3Zm10 0h8v14h-8Z";
+export const gear =
+  "M10 2h4l.6 2.6 1.8.8 2.3-1.4 2.8 2.8-1.4 2.3.8 1.8L22 10v4l-2.6.6-.8 1.8 1.4 2.3-2.8 2.8-2.3-1.4-1.8.8L14 22h-4l-.6-2.6-1.8-.8-2.3 1.4-2.8-2.8 1.4-2.3-.8-1.8L2 14v-4l2.6-.6.8-1.8-1.4-2.3 2.8-2.8 2.3 1.4 1.8-.8ZM12 8.5a3.5 3.5 0 1 0 0 7 3.5 3.5 0 0 0 0-7Z";
 export const home = "M12 3 2 11h3v10h5v-6h4v6h5V11h3Z";
 // Two speech bubbles.
 export const relay =

@@ -10,8 +10,9 @@ import { useSettingsStore } from "~/stores/useSettingsStore";
 import { useUpdateStore } from "~/stores/useUpdateStore";
 import Layout from "./Layout";
 
-// The chat hub, which the layout's module starts, is not this file's subject.
+// The chat hub, which the layout's module starts, and the relay connections are not this file's subject.
 vi.mock("~/stores/useRelayStore", () => ({}));
+vi.mock("~/hooks/useRelayConnections", () => ({ useRelayConnections: () => {} }));
 
 const metadata = (version: string) => ({ rid: 3, currentVersion: "0.4.2", version, date: "", body: "", rawJson: {} });
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));

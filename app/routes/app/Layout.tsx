@@ -5,13 +5,13 @@ import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/hooks/useMediaUpdates";
 import { useQueueDriver } from "~/hooks/useQueueDriver";
+// Also starts the chat hub, at the first entry into the signed-in pages.
+import { useRelayConnections } from "~/hooks/useRelayConnections";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
 import { logout } from "~/lib/auth/logout";
 import { useUser } from "~/lib/auth/user";
 import { openInBrowser, profilePage } from "~/lib/net/websitePages";
 import { useSettingsStore } from "~/stores/useSettingsStore";
-// Starts the chat hub at the first entry into the signed-in pages.
-import "~/stores/useRelayStore";
 
 // The frame of every signed-in page, and the background work that runs while one is shown.
 export default function Layout() {
@@ -24,6 +24,7 @@ export default function Layout() {
   useUpdatePoll();
   useQueueDriver();
   useAutoStartSync();
+  useRelayConnections();
   return (
     <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
       <AppSidebar

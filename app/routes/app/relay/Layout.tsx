@@ -1,5 +1,20 @@
 import { Outlet } from "react-router";
+import { RelayTabStrip } from "~/components/relay/RelayTabStrip";
+import { TooltipProvider } from "~/components/ui/ToolTip";
+import { useReadSettled } from "~/hooks/useReadSettled";
+import { useRelayShortcuts } from "~/hooks/useRelayShortcuts";
+import { useRelayStore } from "~/stores/useRelayStore";
 
-export default function Layout() {
-  return <Outlet />;
+export default function RelayLayout() {
+  useRelayShortcuts();
+  // The pages decide on the stored tabs, so they wait until "relay.json" has been read (or failed to be).
+  const ready = useReadSettled(useRelayStore);
+  return (
+    <TooltipProvider delayDuration={0}>
+      <section id="relay" className="flex h-full min-h-0 w-full flex-1 flex-col">
+        <RelayTabStrip />
+        <div className="flex min-h-0 flex-1 flex-col">{ready && <Outlet />}</div>
+      </section>
+    </TooltipProvider>
+  );
 }

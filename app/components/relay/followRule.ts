@@ -1,0 +1,23 @@
+// Whether a chat column follows new messages, decided at each scroll report. The decision uses the
+// direction of the report before this one, so one upward report alone never pauses the column.
+export interface FollowState {
+  paused: boolean;
+  movedUp: boolean;
+  lastOffset: number;
+}
+
+export interface ScrollReport {
+  offset: number;
+  scrollSize: number;
+  viewportSize: number;
+}
+
+export const initialFollow: FollowState = { paused: false, movedUp: false, lastOffset: 0 };
+
+export function followStep(state: FollowState, { offset, scrollSize, viewportSize }: ScrollReport): FollowState {
+  const near = Math.abs(offset - scrollSize + viewportSize) <= 30;
+  let { paused } = state;
+  if (!state.movedUp && near) paused = false;
+  if (state.movedUp && !near) paused = true;
+  return { paused, movedUp: offset < state.lastOffset, lastOffset: offset };
+}

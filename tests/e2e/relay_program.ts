@@ -1,0 +1,97 @@
+// The signed-in program with every chat service faked and a stored "relay.json": the relay pages' end-to-
+// end tests and the relay benchmark start it the same way.
+import { KickFake } from "../fakes/kick";
+import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
+import { addSearchRoutes, type SearchHit } from "../fakes/moravel_search";
+import { SevenTvFake } from "../fakes/seventv";
+import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
+import type { ProgramOptions } from "./harness";
+import { type SignedIn, signedInProgram } from "./signed_in";
+
+export const KICK_HOST = "kick.mv.localhost";
+export const TWITCH_HOST = "eventsub.mv.localhost";
+export const SEVENTV_HOST = "seventv.mv.localhost";
+
+export interface RelayChannelRecord {
+  channelId: number;
+  chatRoomId: number;
+  userId: number;
+  slug: string;
+  platform: string;
+  username: string;
+}
+
+export interface RelayTabRecord {
+  id: string;
+  channels: RelayChannelRecord[];
+}
+
+export interface RelayProgram extends SignedIn {
+  kick: KickFake;
+  twitch: TwitchEventSubFake;
+  seventv: SevenTvFake;
+  chat: ChatRoutes;
+  search: ReturnType<typeof addSearchRoutes>;
+}
+
+// A Kick channel as stored and as the Kick fake looks it up by slug.
+export function kickChannel(n: number): RelayChannelRecord {
+  return { channelId: 1000 + n, chatRoomId: 2000 + n, userId: 3000 + n, slug: `streamer-${n}`, platform: "kick", username: `Streamer${n}` };
+}
+
+export const relayFile = (tabs: unknown[], lastSelectedTab?: string) => ({
+  storage: JSON.stringify({ json: JSON.stringify({ state: { tabs, lastSelectedTab }, version: 0 }) }),
+});
+
+export async function relayProgram(
+  relay: { tabs: unknown[]; lastSelectedTab?: string },
+  options: { hits?: SearchHit[]; lookups?: RelayChannelRecord[] } & Pick<ProgramOptions, "windowManager"> = {},
+): Promise<RelayProgram> {
+  let fakes: Pick<RelayProgram, "kick" | "twitch" | "seventv" | "chat" | "search"> | undefined;
+  const signedIn = await signedInProgram({
+    windowManager: options.windowManager,
+    hosts: [KICK_HOST, TWITCH_HOST, SEVENTV_HOST],
+    storeFiles: { "relay.json": relayFile(relay.tabs, relay.lastSelectedTab) },
+    setUp: async ({ api, certificates }) => {
+      const [kick, twitch, seventv] = await Promise.all([
+        KickFake.start(certificates),
+        TwitchEventSubFake.start(certificates),
+        SevenTvFake.start(certificates),
+      ]);
+      for (const channel of options.lookups ?? []) {
+        kick.channel(channel.slug, {
+          body: { id: channel.channelId, slug: channel.slug, chatroom: { id: channel.chatRoomId }, user: { id: channel.userId, username: channel.username }, subscriber_badges: [] },
+        });
+      }
+      const chat = addChatRoutes({ server: api.server, isAuthorized: (request) => api.authorized(request) });
+      const search = addSearchRoutes(api, options.hits);
+      fakes = { kick, twitch, seventv, chat, search };
+      return {
+        kick_api: kick.server.origin(KICK_HOST),
+        kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
+        twitch_eventsub: twitch.server.origin(TWITCH_HOST).replace(/^https/, "wss"),
+        seventv_api: seventv.server.origin(SEVENTV_HOST),
+      };
+    },
+  });
+  const chatFakes = fakes!;
+  return {
+    ...signedIn,
+    ...chatFakes,
+    stop: async () => {
+      await signedIn.stop();
+      await Promise.all([chatFakes.kick.close(), chatFakes.twitch.close(), chatFakes.seventv.close()]);
+    },
+  };
+}
+
+// Moves the page to `path` without loading it again: through a link to it when the page shows one, as
+// the sidebar's, otherwise through the history the router follows.
+export function navigateInPage(program: SignedIn, path: string): Promise<unknown> {
+  return program.program.session.execute(
+    `const link = document.querySelector(\`a[href="\${arguments[0]}"]\`);
+     if (link) link.click();
+     else { history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate")); }`,
+    path,
+  );
+}
