@@ -34,6 +34,15 @@ std::string base64_decode(std::string_view text) {
   return out;
 }
 
+// The page reads the same names from config/app.json (app/lib/shell/bridge.ts).
+TEST(AppContext, HandsTheShellThePageNames) {
+  const auto& page = built_in().config.page;
+  EXPECT_EQ(page.scheme, "sablo");
+  EXPECT_EQ(page.message_handler, "sablo");
+  EXPECT_EQ(page.bridge_global, "__SABLO__");
+  EXPECT_EQ(page.deliver_global, "__SABLO_DELIVER__");
+}
+
 TEST(AppContext, CarriesTheIdentityAndTheOneWindow) {
   const auto& config = built_in().config;
   EXPECT_EQ(config.identity.product_name, "Moravel Sablo");
