@@ -46,7 +46,7 @@ TEST(AppContext, HandsTheShellThePageNames) {
 TEST(AppContext, CarriesTheIdentityAndTheOneWindow) {
   const auto& config = built_in().config;
   EXPECT_EQ(config.identity.product_name, "Moravel Sablo");
-  EXPECT_EQ(config.identity.version, "0.4.2");
+  EXPECT_EQ(config.identity.version, SABLO_VERSION);
   EXPECT_EQ(config.identity.identifier, "app.moravel.companion");
   ASSERT_EQ(config.windows.size(), 1U);
   const auto& main = config.windows[0];
