@@ -1,4 +1,5 @@
 #include "app_context/app_context.hpp"
+#include "base/base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,6 @@ using nlohmann::json;
 const sablo::AppContext& built_in() {
   static const auto context = sablo::build_app_context();
   return context.value();
-}
-
-std::string base64_decode(std::string_view text) {
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const auto value = alphabet.find(c);
-    if (value == std::string_view::npos) return "<not base64>";
-    bits = (bits << 6) | static_cast<unsigned>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return out;
 }
 
 // The page reads the same names from config/app.json (app/lib/shell/bridge.ts).
@@ -75,12 +57,12 @@ TEST(AppContext, SetsTheDeepLinkSchemeAndTheUpdater) {
   // A minisign public key file: a comment naming the key id, then Ed25519's tag, the same id and the key.
   const auto pubkey = plugins["updater"]["pubkey"].get<std::string>();
   ASSERT_EQ(pubkey.size(), 152U);
-  const auto file = base64_decode(pubkey);
+  const auto file = base::base64_decode(pubkey);
   ASSERT_EQ(file.size(), 114U);
   const std::string comment = file.substr(0, 57), key_line = file.substr(57);
   ASSERT_TRUE(comment.starts_with("untrusted comment: minisign public key: ")) << comment;
   ASSERT_TRUE(comment.ends_with("\n") && key_line.ends_with("\n"));
-  const auto key = base64_decode(key_line.substr(0, 56));
+  const auto key = base::base64_decode(key_line.substr(0, 56));
   ASSERT_EQ(key.size(), 42U);
   EXPECT_EQ(key.substr(0, 2), "Ed");
   std::string key_id_hex;
