@@ -1,6 +1,7 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "appshell/plugins/notification.hpp"
 #include "open_uri.hpp"

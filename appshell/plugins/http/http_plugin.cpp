@@ -1,6 +1,6 @@
 #include "appshell/plugins/http.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "../plugin_http_client.hpp"
 #include "url_scope.hpp"
 
