@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz-zip
+.PHONY: setup build web native test test-native test-web test-e2e typecheck format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz-zip
 
 setup: build/.setup-stamp
 
@@ -35,7 +35,23 @@ fuzz-zip: native
 test-e2e: build
 	npm run test:e2e
 
-test: test-web fuzz-zip test-native test-cantabel-tsan test-cantabel-asan test-e2e
+# The style is what the two formatters make of the code: .clang-format for C++, .prettierrc.json for the
+# web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift.
+CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
+WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts"
+
+format: setup
+	$(CXX_FILES) | xargs -0 clang-format -i
+	npx prettier --write --log-level warn $(WEB_FILES)
+
+check-format: setup
+	$(CXX_FILES) | xargs -0 clang-format --dry-run -Werror
+	npx prettier --check --log-level warn $(WEB_FILES)
+
+typecheck: setup
+	npm run typecheck
+
+test: check-format typecheck test-web fuzz-zip test-native test-cantabel-tsan test-cantabel-asan test-e2e
 
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
 bench-startup: build

@@ -1,7 +1,7 @@
 #pragma once
 // The HTTP client of a plugin that sends the page's requests (http, updater): the test CA when a test
 // configuration names one, a connect timeout, and a request that receives nothing for 30 s fails, so a
-// silent server cannot hold a caller (the boot's health check retries only failed attempts) for ever.
+// silent server cannot hold a caller that retries only failed attempts for ever.
 
 #include "appshell/app.hpp"
 #include "base/net/http_client.hpp"

@@ -60,9 +60,12 @@ void fill(std::string& source, std::string_view placeholder, const std::string& 
   source.replace(source.find(placeholder), placeholder.size(), value);
 }
 
-// Our own configuration and key, serialised as JSON, which is a valid script expression.
-std::string bridge_source(const nlohmann::json& services, const std::string& key) {
+// Our own names, configuration and key, serialised as JSON, which is a valid script expression.
+std::string bridge_source(const PageNames& names, const nlohmann::json& services, const std::string& key) {
   std::string source(kBridgeScript);
+  nlohmann::json page_names = {
+      {"bridge", names.bridge_global}, {"deliver", names.deliver_global}, {"handler", names.message_handler}};
+  fill(source, "__NAMES__", page_names.dump(-1, ' ', true));
   fill(source, "__SERVICES__", services.dump(-1, ' ', true));
   fill(source, "__KEY__", nlohmann::json(key).dump());
   return source;
@@ -82,23 +85,25 @@ std::string random_key() {
 
 }  // namespace
 
-base::GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
+base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names, const nlohmann::json& services,
                                                  std::function<void(std::function<void()>)> post,
                                                  std::function<void(BridgeCall)> on_call,
                                                  std::function<bool()> page_is_own) {
   base::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   std::string key = random_key();
-  std::string source = bridge_source(services, key);
-  std::string own_pages = std::string(kOwnOrigin) + "/*";
+  std::string source = bridge_source(names, services, key);
+  std::string own_pages = own_origin(names.scheme) + "/*";
   const char* allow[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(manager.get(), script);
   webkit_user_script_unref(script);
 
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), "sablo", nullptr);
+  const std::string& name = names.message_handler;
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), name.c_str(), nullptr);
   auto* handler = new Handler{key, std::move(post), std::move(on_call), std::move(page_is_own)};
-  g_signal_connect_data(manager.get(), "script-message-with-reply-received::sablo", G_CALLBACK(on_message), handler,
+  std::string signal = "script-message-with-reply-received::" + name;
+  g_signal_connect_data(manager.get(), signal.c_str(), G_CALLBACK(on_message), handler,
                         [](gpointer p, GClosure*) { delete static_cast<Handler*>(p); }, GConnectFlags{});
   return manager;
 }

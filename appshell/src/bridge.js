@@ -1,7 +1,8 @@
 // Injected into the top frame before any page script: the page's bridge to the program.
 (() => {
-  if (window.__SABLO__) return;
-  const handler = window.webkit.messageHandlers.sablo;
+  const names = __NAMES__;
+  if (window[names.bridge]) return;
+  const handler = window.webkit.messageHandlers[names.handler];
   // Every frame can reach the message handler, but only this top-frame script knows the key.
   const key = __KEY__;
   const callbacks = new Map();
@@ -29,16 +30,16 @@
   };
 
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, "__SABLO__", fixed(Object.freeze({
+  Object.defineProperty(window, names.bridge, fixed(Object.freeze({
     invoke,
     transformCallback,
     unregisterCallback,
     services: Object.freeze(__SERVICES__),
   })));
-  Object.defineProperty(window, "__SABLO_DELIVER__", fixed(deliver));
+  Object.defineProperty(window, names.deliver, fixed(deliver));
 
   // Drag regions: a primary press directly on a marked element, then a move, moves the window; a double
-  // press toggles maximized. The move starts only once the pointer moves, since the window manager takes
+  // press toggles maximized. The shell knows which window sent the command. The move starts only once the pointer moves, since the window manager takes
   // the pointer for the move and the second press of a double press would never reach the page.
   let pressed = false;
   document.addEventListener("mousedown", (event) => {
@@ -46,12 +47,12 @@
     if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute("data-drag-region")) return;
     event.preventDefault();
     pressed = event.detail === 1;
-    if (event.detail === 2) invoke("plugin:window|internal_toggle_maximize", { label: "main" }).catch(() => {});
+    if (event.detail === 2) invoke("plugin:window|internal_toggle_maximize").catch(() => {});
   }, true);
   document.addEventListener("mousemove", (event) => {
     if (!pressed || (event.buttons & 1) === 0) return;
     pressed = false;
-    invoke("plugin:window|start_dragging", { label: "main" }).catch(() => {});
+    invoke("plugin:window|start_dragging").catch(() => {});
   }, true);
   document.addEventListener("mouseup", () => void (pressed = false), true);
 })();

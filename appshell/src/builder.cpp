@@ -1,4 +1,4 @@
-#include "appshell/app.hpp"
+#include "appshell/builder.hpp"
 
 #include "core_plugins/core_plugins.hpp"
 #include "gtk_app.hpp"

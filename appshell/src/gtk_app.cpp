@@ -132,14 +132,14 @@ void GtkApp::create_window(const WindowConfig& window_config) {
   auto page_is_own = [this, label] {
     WebWindow* w = web_window(label);
     const char* uri = w ? webkit_web_view_get_uri(w->web_view()) : nullptr;
-    return uri && is_own_origin(uri);
+    return uri && is_own_origin(uri, own_origin(config_.page.scheme));
   };
   auto on_call = [this, label](BridgeCall call) {
     Invoke invoke{std::move(call.command), std::move(call.args), window(label), std::move(call.responder)};
     Routes routes{config_.capability, parts_.plugins, parts_.invoke_handler};
     route_call(*this, routes, invoke, CallOrigin{label, label, call.own_origin});
   };
-  auto content = make_bridge(config_.services, [this](std::function<void()> task) { post(std::move(task)); },
+  auto content = make_bridge(config_.page, config_.services, [this](std::function<void()> task) { post(std::move(task)); },
                              std::move(on_call), std::move(page_is_own));
   WebWindow::Hooks hooks{
       [this](WebWindow& w, WindowEvent& e) { on_window_event(w, e); },
@@ -147,7 +147,7 @@ void GtkApp::create_window(const WindowConfig& window_config) {
   };
   bool automation = config_.test && config_.test->automation;
   windows_.push_back(
-      std::make_unique<WebWindow>(window_config, web_context_.get(), content.get(), automation, std::move(hooks)));
+      std::make_unique<WebWindow>(window_config, config_.page, web_context_.get(), content.get(), automation, std::move(hooks)));
 }
 
 std::expected<int, std::string> GtkApp::run() {

@@ -2,6 +2,8 @@
 // The running application over GTK: windows, main-loop queue, worker pool, events, exit requests.
 
 #include "appshell/app.hpp"
+#include "appshell/builder.hpp"
+#include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "event_hub.hpp"
 #include "main_queue.hpp"

@@ -3,6 +3,7 @@
 // plugin; other names reach the application's invoke handler. Only our own pages may call anything.
 
 #include "appshell/app.hpp"
+#include "appshell/builder.hpp"
 #include "appshell/capability.hpp"
 
 #include <vector>

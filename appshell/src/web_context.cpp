@@ -17,11 +17,18 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& text)
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
+// What the scheme handler serves, and from which origin.
+struct SchemeFiles {
+  const AssetTable* table;
+  std::string pages;  // "<origin>/"
+};
+
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* table = static_cast<const AssetTable*>(data);
+  const auto& files = *static_cast<const SchemeFiles*>(data);
+  const AssetTable* table = files.table;
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (!table || !uri.starts_with(std::string(kOwnOrigin) + "/")) {
+  if (!table || !uri.starts_with(files.pages)) {
     finish_with_error(request, "not found");
     return;
   }
@@ -86,9 +93,10 @@ base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const 
   base::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  std::string scheme(kOwnScheme);
+  const std::string& scheme = config.page.scheme;
   webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), answer_scheme_request,
-                                         const_cast<AssetTable*>(config.assets), nullptr);
+                                         new SchemeFiles{config.assets, own_origin(scheme) + "/"},
+                                         [](gpointer p) { delete static_cast<SchemeFiles*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

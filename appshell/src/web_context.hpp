@@ -1,5 +1,5 @@
 #pragma once
-// The web view's context: a persistent profile in the application data folder, the sablo: scheme that
+// The web view's context: a persistent profile in the application data folder, the configured scheme that
 // serves the embedded files, automation for WebDriver when a test asks for it.
 
 #include "appshell/config.hpp"

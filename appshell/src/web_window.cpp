@@ -1,6 +1,7 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "appshell/plugins/notification.hpp"
 #include "open_uri.hpp"
@@ -46,6 +47,8 @@ void keep_timers_running_when_hidden(WebKitSettings* settings) {
 struct WebWindow::Impl {
   WebWindow* self = nullptr;
   std::string label;
+  std::string origin;        // the application's own origin
+  std::string deliver_call;  // the script that hands a payload to the page
   Hooks hooks;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -71,10 +74,10 @@ struct WebWindow::Impl {
 
   // The page's standard Notification object: granted to our own pages only, shown by the desktop's
   // notification server. Other permission requests keep WebKit's default answer.
-  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
     if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && is_own_origin(uri)) {
+    if (uri && is_own_origin(uri, static_cast<Impl*>(data)->origin)) {
       webkit_permission_request_allow(request);
     } else {
       webkit_permission_request_deny(request);
@@ -84,7 +87,7 @@ struct WebWindow::Impl {
 
   static gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
     const char* uri = webkit_web_view_get_uri(view);
-    if (!uri || !is_own_origin(uri)) return TRUE;  // dropped
+    if (!uri || !is_own_origin(uri, static_cast<Impl*>(data)->origin)) return TRUE;  // dropped
     const char* title = webkit_notification_get_title(notification);
     const char* body = webkit_notification_get_body(notification);
     const char* app_name = gtk_window_get_title(static_cast<Impl*>(data)->window);
@@ -127,18 +130,19 @@ struct WebWindow::Impl {
   // which frame sent a message, so no page of another origin may ever load. Links the user follows to the
   // web go to the system browser.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+                                   gpointer data) {
+    const std::string& origin = static_cast<Impl*>(data)->origin;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string_view target = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target)) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(target, origin)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
     webkit_policy_decision_ignore(decision);
-    if (webkit_navigation_action_is_user_gesture(action) && !is_own_origin(target)) {
+    if (webkit_navigation_action_is_user_gesture(action) && !is_own_origin(target, origin)) {
       if (auto opened = open_in_browser(target); !opened) std::fprintf(stderr, "%s\n", opened.error().c_str());
     }
     return TRUE;
@@ -147,11 +151,13 @@ struct WebWindow::Impl {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 };
 
-WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitUserContentManager* content,
-                     bool automation, Hooks hooks)
+WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
+                     WebKitUserContentManager* content, bool automation, Hooks hooks)
     : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->label = config.label;
+  impl_->origin = own_origin(page.scheme);
+  impl_->deliver_call = "window[" + nlohmann::json(page.deliver_global).dump() + "](id, payload);";
   impl_->hooks = std::move(hooks);
   impl_->maximizable = config.maximizable;
 
@@ -222,8 +228,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   g_signal_connect(impl_->view, "permission-request", G_CALLBACK(Impl::on_permission_request), impl_.get());
   // Our own origin starts out allowed, so the page's Notification.permission reads "granted" at once.
   {
-    std::string own(kOwnOrigin);
-    base::Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(webkit_security_origin_new_for_uri(own.c_str()));
+    base::Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(
+        webkit_security_origin_new_for_uri(impl_->origin.c_str()));
     GList* allowed = g_list_append(nullptr, origin.get());
     webkit_web_context_initialize_notification_permissions(webkit_web_view_get_context(impl_->view), allowed, nullptr);
     g_list_free(allowed);
@@ -242,7 +248,7 @@ WebWindow::~WebWindow() {
 const std::string& WebWindow::label() const { return impl_->label; }
 
 void WebWindow::load(const std::string& path) {
-  std::string uri = std::string(kOwnOrigin) + (path.starts_with('/') ? "" : "/") + path;
+  std::string uri = impl_->origin + (path.starts_with('/') ? "" : "/") + path;
   webkit_web_view_load_uri(impl_->view, uri.c_str());
 }
 
@@ -335,7 +341,7 @@ void WebWindow::deliver(long long id, const nlohmann::json& payload) {
   g_variant_dict_insert(&arguments, "id", "x", static_cast<gint64>(id));
   std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   g_variant_dict_insert(&arguments, "payload", "s", text.c_str());
-  webkit_web_view_call_async_javascript_function(impl_->view, "window.__SABLO_DELIVER__(id, payload);", -1,
+  webkit_web_view_call_async_javascript_function(impl_->view, impl_->deliver_call.c_str(), -1,
                                                  g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr,
                                                  nullptr);
 }

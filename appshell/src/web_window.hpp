@@ -26,8 +26,8 @@ class WebWindow final : public Window {
     std::function<void(WebWindow&)> on_page_committed;  // a new page: its callbacks are gone
   };
 
-  WebWindow(const WindowConfig& config, WebKitWebContext* context, WebKitUserContentManager* content,
-            bool automation, Hooks hooks);
+  WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
+            WebKitUserContentManager* content, bool automation, Hooks hooks);
   ~WebWindow() override;
 
   [[nodiscard]] const std::string& label() const override;

@@ -4,7 +4,7 @@
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { Desktop } from "../../tests/e2e/desktop";
-import { Launched, MINIBROWSER, sabloBuilt } from "../../tests/e2e/harness";
+import { Launched, MINIBROWSER } from "../../tests/e2e/harness";
 import { sleep, withTimeout } from "../../tests/e2e/processes";
 import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
 import { memoryOf } from "./memory";
@@ -88,8 +88,8 @@ function report(samples: Record<Contender, Sample[]>): void {
 }
 
 async function main(): Promise<void> {
-  if (!sabloBuilt || !existsSync(`${CLIENT}/index.html`)) {
-    console.error("build the program first (make build): build/native/sablo and build/client are needed");
+  if (!existsSync(`${CLIENT}/index.html`)) {
+    console.error("build the web UI first (make build): build/client is needed");
     process.exit(1);
   }
   const site = await StaticSite.start(CLIENT, BEACON_SCRIPT);

@@ -74,6 +74,9 @@ std::expected<AppConfig, std::string> parse_app_config(const nlohmann::json& doc
     if (!is_semantic_version(config.identity.version)) {
       return std::unexpected("the version " + config.identity.version + " is not a semantic version");
     }
+    const auto& page = document.at("page");
+    config.page = {page.at("scheme").get<std::string>(), page.at("messageHandler").get<std::string>(),
+                   page.at("bridgeGlobal").get<std::string>(), page.at("deliverGlobal").get<std::string>()};
     for (const auto& window : document.at("windows")) config.windows.push_back(parse_window(window));
     config.plugins = document.value("plugins", nlohmann::json::object());
     return config;

@@ -1,5 +1,6 @@
 #pragma once
-// Reading config/app.json: the application's identity, its windows and the plugins' settings.
+// Reading config/app.json: the application's identity, the names its page and the shell share, its windows
+// and the plugins' settings.
 
 #include "appshell/config.hpp"
 
@@ -12,6 +13,7 @@ namespace sablo {
 
 struct AppConfig {
   appshell::Identity identity;
+  appshell::PageNames page;
   std::vector<appshell::WindowConfig> windows;
   nlohmann::json plugins = nlohmann::json::object();
 };

@@ -75,6 +75,7 @@ std::expected<AppContext, std::string> build_app_context(const std::optional<Tes
 
   AppContext context;
   context.config.identity = std::move(app->identity);
+  context.config.page = std::move(app->page);
   context.config.windows = std::move(app->windows);
   for (auto& window : context.config.windows) window.cors_allowlist = cors_allowlist(*services);
   context.config.plugins = std::move(app->plugins);

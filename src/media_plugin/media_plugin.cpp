@@ -1,7 +1,8 @@
 #include "media_plugin/media_plugin.hpp"
 
-#include "media_library.hpp"
 #include "base/utf8.hpp"
+#include "cantabel/cantabel.h"
+#include "media_library.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,9 @@ namespace sablo::media {
 
 namespace {
 
-using MediaCallback = void (*)(const char*);
-using RegisterCallbackFn = void (*)(MediaCallback);
-using UnregisterCallbackFn = void (*)();
+// The library's own declarations type what is looked up, so a change of its interface fails to compile.
+using RegisterCallbackFn = decltype(&RegisterCallback);
+using UnregisterCallbackFn = decltype(&UnregisterCallback);
 
 // Each lock guards its own slot only; no code holds both. The callback takes only the handle's lock, so
 // it can finish while the main thread holds the library's lock inside UnregisterCallback.

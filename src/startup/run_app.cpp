@@ -12,6 +12,7 @@
 #include "desktop/window_handlers.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/builder.hpp"
 #include "appshell/plugins/clipboard.hpp"
 #include "appshell/plugins/deep_link.hpp"
 #include "appshell/plugins/dialog.hpp"

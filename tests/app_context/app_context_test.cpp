@@ -1,4 +1,5 @@
 #include "app_context/app_context.hpp"
+#include "base/base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,19 @@ const sablo::AppContext& built_in() {
   return context.value();
 }
 
-std::string base64_decode(std::string_view text) {
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const auto value = alphabet.find(c);
-    if (value == std::string_view::npos) return "<not base64>";
-    bits = (bits << 6) | static_cast<unsigned>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<char>((bits >> count) & 0xFF));
-    }
-  }
-  return out;
+// The page reads the same names from config/app.json (app/lib/shell/bridge.ts).
+TEST(AppContext, HandsTheShellThePageNames) {
+  const auto& page = built_in().config.page;
+  EXPECT_EQ(page.scheme, "sablo");
+  EXPECT_EQ(page.message_handler, "sablo");
+  EXPECT_EQ(page.bridge_global, "__SABLO__");
+  EXPECT_EQ(page.deliver_global, "__SABLO_DELIVER__");
 }
 
 TEST(AppContext, CarriesTheIdentityAndTheOneWindow) {
   const auto& config = built_in().config;
   EXPECT_EQ(config.identity.product_name, "Moravel Sablo");
-  EXPECT_EQ(config.identity.version, "0.4.2");
+  EXPECT_EQ(config.identity.version, SABLO_VERSION);
   EXPECT_EQ(config.identity.identifier, "app.moravel.companion");
   ASSERT_EQ(config.windows.size(), 1U);
   const auto& main = config.windows[0];
@@ -66,12 +57,12 @@ TEST(AppContext, SetsTheDeepLinkSchemeAndTheUpdater) {
   // A minisign public key file: a comment naming the key id, then Ed25519's tag, the same id and the key.
   const auto pubkey = plugins["updater"]["pubkey"].get<std::string>();
   ASSERT_EQ(pubkey.size(), 152U);
-  const auto file = base64_decode(pubkey);
+  const auto file = base::base64_decode(pubkey);
   ASSERT_EQ(file.size(), 114U);
   const std::string comment = file.substr(0, 57), key_line = file.substr(57);
   ASSERT_TRUE(comment.starts_with("untrusted comment: minisign public key: ")) << comment;
   ASSERT_TRUE(comment.ends_with("\n") && key_line.ends_with("\n"));
-  const auto key = base64_decode(key_line.substr(0, 56));
+  const auto key = base::base64_decode(key_line.substr(0, 56));
   ASSERT_EQ(key.size(), 42U);
   EXPECT_EQ(key.substr(0, 2), "Ed");
   std::string key_id_hex;

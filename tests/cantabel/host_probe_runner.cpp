@@ -1,27 +1,17 @@
 #include "host_probe_runner.hpp"
 
+#include "read_file.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 extern char** environ;
 
 namespace cantabel::testing {
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 ProgramResult RunHostProbe(const std::string& mode, const std::string& environment_entry) {
   const std::string program = HOST_PROBE;
@@ -55,8 +45,8 @@ ProgramResult RunHostProbe(const std::string& mode, const std::string& environme
   posix_spawn_file_actions_destroy(&actions);
   ::close(out);
   ::close(err);
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
+  result.out = sablo::test::read_file(out_path);
+  result.err = sablo::test::read_file(err_path);
   ::unlink(out_path);
   ::unlink(err_path);
   return result;

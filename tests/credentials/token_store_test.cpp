@@ -1,4 +1,5 @@
 #include "credentials/token_store.hpp"
+#include "read_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ std::string stored_in_service() {
 bool any_file_under_home_contains(const std::string& text) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME"))) {
     if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (bytes.str().find(text) != std::string::npos) return true;
+    if (sablo::test::read_file(entry.path()).find(text) != std::string::npos) return true;
   }
   return false;
 }

@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { sabloBuilt } from "./harness";
+import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
-describe.skipIf(!sabloBuilt)("page bridge", () => {
+describe("page bridge", () => {
   const program = programForFile();
 
   it.each([
-    { cmd: "plugin:app|version", args: {}, settled: { ok: true, value: "0.4.2" } },
+    { cmd: "plugin:app|version", args: {}, settled: { ok: true, value: VERSION } },
     { cmd: "plugin:window|close", args: { label: "main" }, settled: { ok: false, error: "Command plugin:window|close not allowed by ACL" } },
     { cmd: "nope", args: {}, settled: { ok: false, error: "Command nope not found" } },
     {

@@ -6,7 +6,6 @@ import { KickFake } from "../fakes/kick";
 import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
 import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../fakes/seventv";
 import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
-import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
 import { signedInForFile } from "./signed_in";
 
@@ -19,7 +18,7 @@ const OTHER_HOST = "other.mv.localhost";
 const history = { data: { messages: [kickMessage({ id: "h1" })], cursor: "x" } };
 const emotes = sevenTvAnswer([sevenTvEmote("wave")]);
 
-describe.skipIf(!sabloBuilt)("chat connections in the running program", () => {
+describe("chat connections in the running program", () => {
   let kick: KickFake;
   let twitch: TwitchEventSubFake;
   let seventv: SevenTvFake;

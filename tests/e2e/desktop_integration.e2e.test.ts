@@ -4,7 +4,7 @@ import { dirname, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
-import { SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { SABLO, sabloProcesses } from "./harness";
 import { type Child, sleep, waitFor } from "./processes";
 import { programForFile } from "./program";
 
@@ -61,7 +61,7 @@ async function exitCodeOf(child: Child): Promise<number | null> {
   return child.process.exitCode;
 }
 
-describe.skipIf(!sabloBuilt)("desktop integration of the running program", () => {
+describe("desktop integration of the running program", () => {
   const program = programForFile(() => ({ windowManager: true }));
   let item = "";
 
@@ -170,7 +170,7 @@ describe.skipIf(!sabloBuilt)("desktop integration of the running program", () =>
   });
 });
 
-describe.skipIf(!sabloBuilt)("quitting from the tray menu", () => {
+describe("quitting from the tray menu", () => {
   let desktop: Desktop;
   beforeAll(async () => {
     desktop = await Desktop.start({ windowManager: true });

@@ -8,8 +8,11 @@ import { freePort, processesOfRun, waitFor } from "./processes";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");
+// The program's version, from the one place that sets it.
+export { version as VERSION } from "../../config/app.json";
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-export const sabloBuilt = existsSync(SABLO);
+// Every end-to-end file drives the built program: without it they fail here instead of passing by skipping.
+if (!existsSync(SABLO)) throw new Error(`build the program first (make build): ${SABLO} is missing`);
 // The program's identifier, which names its folder under the XDG data folder.
 export const IDENTIFIER = "app.moravel.companion";
 

@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { appDataFolder, sabloBuilt } from "./harness";
+import { appDataFolder } from "./harness";
 import { storedToken } from "./keyring";
 import { openPage, pageValue } from "./page";
 import { waitFor } from "./processes";
@@ -35,7 +35,7 @@ async function setSetting(session: Session, title: string, choice?: string) {
   );
 }
 
-describe.skipIf(!sabloBuilt)("app layout in the running program", () => {
+describe("app layout in the running program", () => {
   const signedIn = signedInForFile(() => ({
     windowManager: true,
     // An entry that an earlier run left while autostart was on; the setting now says off.

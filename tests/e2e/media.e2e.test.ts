@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
-import { type Launched, SABLO, sabloBuilt } from "./harness";
+import { type Launched, SABLO, VERSION } from "./harness";
 import { FakePlayer } from "./mpris_player";
 import { catchesSignal, sleep, waitFor } from "./processes";
 import { invoke, listen, programForFile, received } from "./program";
@@ -43,7 +43,7 @@ function nextReport(launched: Launched, after: number, wanted: (records: MediaSe
 
 const programLines = (launched: Launched) => launched.desktop.readLog("webdriver").split("\n");
 
-describe.skipIf(!sabloBuilt)("media bridge with the library beside the program", () => {
+describe("media bridge with the library beside the program", () => {
   const program = programForFile();
   let player: FakePlayer;
   beforeAll(async () => {
@@ -91,7 +91,7 @@ describe.skipIf(!sabloBuilt)("media bridge with the library beside the program",
   });
 });
 
-describe.skipIf(!sabloBuilt)("media bridge without the library", () => {
+describe("media bridge without the library", () => {
   // A copy of the program in a folder of its own, which has no resources/dll beside it.
   let folder = "";
   afterAll(() => folder && rmSync(folder, { recursive: true, force: true }));
@@ -106,7 +106,7 @@ describe.skipIf(!sabloBuilt)("media bridge without the library", () => {
     await listen(launched, "media-update");
     await startPlayer(launched.desktop);
 
-    expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: "0.4.2" });
+    expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: VERSION });
     const path = join(folder, "resources/dll/libcantabel.so");
     expect(programLines(launched)).toEqual(
       expect.arrayContaining([`Attempting to load DLL from: "${path}"`, "Failed to load DLL: DLL file does not exist at the specified path"]),
@@ -117,7 +117,7 @@ describe.skipIf(!sabloBuilt)("media bridge without the library", () => {
   });
 });
 
-describe.skipIf(!sabloBuilt)("media bridge at exit", () => {
+describe("media bridge at exit", () => {
   let desktop: Desktop | undefined;
   afterAll(() => desktop?.stop());
 

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
-import { appDataFolder, sabloBuilt } from "./harness";
+import { appDataFolder } from "./harness";
 import { FakePlayer } from "./mpris_player";
 import { atRest, clickOn, openPage, pageValue, textOf } from "./page";
 import { sleep, waitFor } from "./processes";
@@ -38,7 +38,7 @@ function framedCover(path: string): void {
   writeFileSync(path, PNG.sync.write(png));
 }
 
-describe.skipIf(!sabloBuilt)("music in the running program", () => {
+describe("music in the running program", () => {
   let music: MoravelMusic;
   let cdn: FakeServer;
   const signedIn = signedInForFile(() => ({

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FakeServer } from "../fakes/fake_server";
-import { sabloBuilt } from "./harness";
 import { sleep } from "./processes";
+import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
 // A page of another origin that would call the program at once if it ever loaded.
@@ -19,7 +19,7 @@ const FRAME_CALL = `
     .then((envelope) => report({ kind: "answered", envelope }), (error) => report({ kind: "rejected", error: String(error) }));
 `;
 
-describe.skipIf(!sabloBuilt)("pages of other origins", () => {
+describe("pages of other origins", () => {
   let other: FakeServer;
   beforeAll(async () => {
     other = await FakeServer.start();
@@ -53,7 +53,12 @@ describe.skipIf(!sabloBuilt)("pages of other origins", () => {
        document.body.append(frame);
        setTimeout(() => done({ kind: "no answer" }), 3000);`,
     );
-    expect(outcome).not.toMatchObject({ kind: "answered", envelope: { ok: true } });
+    // The frame reaches the channel and the program answers it, with the refusal: not a call that got lost.
+    expect(outcome).toEqual({
+      kind: "answered",
+      envelope: { ok: false, error: "Command plugin:app|version not allowed by ACL" },
+    });
+    expect(await invoke(program(), "plugin:app|version")).toEqual({ ok: true, value: VERSION });
   });
 
   it("refuses a top-level navigation elsewhere and keeps the page's bridge working", async () => {
@@ -62,6 +67,6 @@ describe.skipIf(!sabloBuilt)("pages of other origins", () => {
     await sleep(1000);
     expect(await launched.session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(other.requests).toEqual([]);
-    expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: "0.4.2" });
+    expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: VERSION });
   });
 });

@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { kickMessage } from "../fakes/chat_services";
-import { appDataFolder, sabloBuilt } from "./harness";
+import { appDataFolder } from "./harness";
 import { sleep, waitFor } from "./processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
 import { waitForPath } from "./signed_in";
@@ -18,7 +18,7 @@ const TABS = [
   { id: "tab-refused", channels: [{ ...k4, platform: "youtube" }] },
 ];
 
-describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
+describe("relay pages in the running program", () => {
   let relay: RelayProgram;
   let main: XWindow;
   const session = () => relay.program.session;

@@ -8,8 +8,8 @@ import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
 import { SystemBrowser } from "../fakes/system_browser";
 import { minisign } from "../fakes/update_server";
-import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
+import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
 const run = promisify(execFile);
@@ -25,7 +25,7 @@ const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8
 // The shell services of the page, through the real bridge of the real program, with stand-ins where a
 // person or another program would answer: a notification server on the test bus, a recording URL
 // handler as the desktop's browser, and the save dialog driven at the window level.
-describe.skipIf(!sabloBuilt)("shell services", () => {
+describe("shell services", () => {
   let dir: string;
   let certificates: Certificates;
   let fake: FakeServer;
@@ -103,21 +103,19 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
   it("shell open: the desktop's handler receives the address; other schemes are refused", async () => {
     const browser = SystemBrowser.install(program().desktop.folders);
     const url = "https://moravel.example/sign-in/app";
-    await waitFor(async () => {
-      const opened = await invoke(program(), "plugin:shell|open", { path: url });
-      return opened.ok && browser.opened().length > 0 ? true : undefined;
-    }, 10_000, "the recorded address");
+    expect(await invoke(program(), "plugin:shell|open", { path: url })).toMatchObject({ ok: true });
+    // The handler runs on its own; the call is made once and its effect waited for.
+    await waitFor(() => (browser.opened().length > 0 ? true : undefined), 10_000, "the recorded address");
     expect(browser.opened()).toEqual([url]);
     expect(await invoke(program(), "plugin:shell|open", { path: "file:///etc/passwd" })).toMatchObject({ ok: false });
   });
 
   it("notification: the plugin and the page's Notification object reach the server as plain text", async () => {
     const record = join(program().desktop.folders.root, "notifications.jsonl");
-    program().desktop.spawn("notifications", NOTIFICATION_SERVER, [record]);
-    await waitFor(async () => {
-      const sent = await invoke(program(), "plugin:notification|notify", { options: { title: "Link Copied", body: "a <b>&</b> b" } });
-      return sent.ok ? true : undefined;
-    }, 10_000, "the notification server");
+    const server = program().desktop.spawn("notifications", NOTIFICATION_SERVER, [record], {}, { commandPipes: true });
+    expect(await server.readLine(1, 10_000)).toBe("ready");
+    const options = { title: "Link Copied", body: "a <b>&</b> b" };
+    expect(await invoke(program(), "plugin:notification|notify", { options })).toMatchObject({ ok: true });
     // Our origin is granted from the start, so the page needs no request (which would want a user gesture).
     const permission = await program().session.execute(
       `new Notification("Download Complete", { body: "<i>x</i> has been downloaded successfully" });
@@ -179,7 +177,7 @@ describe.skipIf(!sabloBuilt)("shell services", () => {
            .then(() => done({ update, events }), (error) => done({ update, events, error: String(error) })))
          .catch((error) => done({ error: String(error) }));`,
     )) as { update: { version: string; currentVersion: string }; events: { event: string; data?: Record<string, number> }[]; error: string };
-    expect(got.update).toMatchObject({ version: "0.5.0", currentVersion: "0.4.2" });
+    expect(got.update).toMatchObject({ version: "0.5.0", currentVersion: VERSION });
     expect(fake.requests.find((r) => r.path === "/update.json")?.headers["x-branch"]).toBe("nightly");
     expect(got.events[0]).toEqual({ event: "Started", data: { contentLength: 200_000 } });
     expect(got.events.at(-1)).toEqual({ event: "Finished" });

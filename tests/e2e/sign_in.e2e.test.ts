@@ -4,7 +4,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { FILES_HOST } from "../fakes/moravel_api";
 import { SystemBrowser } from "../fakes/system_browser";
 import { signInButtonShown, waitForHeading, waitForSignInButton } from "./boot_page";
-import { SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { SABLO, sabloProcesses } from "./harness";
 import { storedToken } from "./keyring";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
@@ -25,7 +25,7 @@ function* filesBelow(folder: string): Generator<[string, Buffer]> {
 
 // The whole road of a user: the program starts while the API is down, signs in through the browser and
 // the deep link, and starts again signed in. One desktop with an unlocked keyring for the whole file.
-describe.skipIf(!sabloBuilt)("boot and sign-in", () => {
+describe("boot and sign-in", () => {
   let fakes: Fakes;
   let browser: SystemBrowser;
   let session: Session;

@@ -4,14 +4,13 @@ import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
-import { sabloBuilt } from "./harness";
 import { programForFile } from "./program";
 
 const FAKE_HOST = "api.mv.localhost";
 
 // The seam every later test stands on: the configured addresses reach the page, and the web view takes the
 // fakes' certificate for the configured hosts and for no other name that the certificate carries.
-describe.skipIf(!sabloBuilt)("test configuration", () => {
+describe("test configuration", () => {
   let dir: string;
   let certificates: Certificates;
   let fake: FakeServer;

@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitForHeading, waitForSignInButton } from "./boot_page";
-import { appDataFolder, Launched, SABLO, sabloBuilt } from "./harness";
+import { appDataFolder, Launched, SABLO } from "./harness";
 import { storedToken } from "./keyring";
 import { waitFor } from "./processes";
 import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
@@ -13,7 +13,7 @@ const storeJson = (launched: Launched) => join(appDataFolder(launched.desktop), 
 
 // A token that an earlier version kept in "store.json" moves into the Secret Service at the first start;
 // without a Secret Service it stays where it is. An update whose signature does not verify changes nothing.
-describe.skipIf(!sabloBuilt)("the token move and an unverified update", () => {
+describe("the token move and an unverified update", () => {
   let fakes: Fakes;
   beforeAll(async () => {
     fakes = await startFakes();

@@ -1,7 +1,7 @@
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
-import { SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { SABLO, sabloProcesses, VERSION } from "./harness";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
 import type { Session } from "./webdriver";
@@ -33,7 +33,7 @@ async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
   return to;
 }
 
-describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
+describe("web UI in the running program", () => {
   // A window manager, so that minimize, maximize, moves and focus are answered.
   const program = programForFile(() => ({ windowManager: true }));
   let main: XWindow;
@@ -67,7 +67,7 @@ describe.skipIf(!sabloBuilt)("web UI in the running program", () => {
   });
 
   it("shows the shell's version in the title bar", async () => {
-    await until("the version", "return document.querySelector(arguments[0] + ' span')?.textContent === '0.4.2'", TITLE_BAR);
+    await until("the version", "return document.querySelector(arguments[0] + ' span')?.textContent === arguments[1]", TITLE_BAR, VERSION);
   });
 
   it("minimizes, toggles maximized and hides the window from the title-bar buttons; the program lives on", async () => {
@@ -268,7 +268,7 @@ function storedTheme(dataFolder: string): string | undefined {
   return JSON.parse(envelope.json).state.theme.value;
 }
 
-describe.skipIf(!sabloBuilt)("the theme across starts", () => {
+describe("the theme across starts", () => {
   const program = programForFile(() => ({ windowManager: true }));
 
   it("keeps Ctrl+Shift+T's choice in settings.json and starts again in it", async () => {

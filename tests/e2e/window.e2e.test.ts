@@ -1,11 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
 
 const innerSize = "return [window.innerWidth, window.innerHeight]";
 
-describe.skipIf(!sabloBuilt)("window main", () => {
+describe("window main", () => {
   // A window manager, so that the size hints and resizing behave as on a desktop.
   const program = programForFile(() => ({ windowManager: true }));
 

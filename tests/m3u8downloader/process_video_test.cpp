@@ -1,4 +1,5 @@
 #include "m3u8downloader/commands.hpp"
+#include "read_file.hpp"
 
 #include "http_test_server.hpp"
 #include "recording_emitter.hpp"
@@ -23,10 +24,7 @@ using sablo::test::RecordedRequest;
 using sablo::test::RecordingEmitter;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using sablo::test::read_file;
 
 Answer ok(std::string body) {
   Answer a;

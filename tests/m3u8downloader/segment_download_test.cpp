@@ -1,4 +1,5 @@
 #include "segment_download.hpp"
+#include "read_file.hpp"
 
 #include "hls_profile.hpp"
 #include "gzip.hpp"
@@ -29,11 +30,6 @@ class SegmentDownload : public ::testing::Test {
     return download_segment(server.base_url() + path, line, folder_, *client_, stop_, buffer_);
   }
 
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
   std::filesystem::path folder_;
   std::expected<base::net::Client, std::string> client_ = sablo::m3u8::make_hls_client();
   std::atomic<bool> stop_{false};
@@ -53,7 +49,7 @@ TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
   auto saved = fetch(server, "a.ts");
   ASSERT_TRUE(saved.has_value()) << saved.error();
   EXPECT_EQ(*saved, folder_ / "a.ts");
-  EXPECT_EQ(read(*saved), std::string("\0ts\xFF", 4));
+  EXPECT_EQ(sablo::test::read_file(*saved), std::string("\0ts\xFF", 4));
 
   sablo::test::Headers expected = {{"Host", server.base_url().substr(7)},
                                    {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},

@@ -1,6 +1,8 @@
-// The page's side of the native bridge. The program injects `__SABLO__` into the top frame before any
-// page script runs; tests install a fake with `installBridge`. Nothing here touches `window` on import,
-// because the root module also runs in node at build time.
+// The page's side of the native bridge. The program injects its bridge object into the top frame before
+// any page script runs, under the global that config/app.json names (the shell reads the same file); tests
+// install a fake with `installBridge`. Nothing here touches `window` on import, because the root module
+// also runs in node at build time.
+import { page } from "../../../config/app.json";
 
 export interface NativeBridge {
   // Calls a native command; settles with the command's value or rejects with its error text.
@@ -18,13 +20,17 @@ export function installBridge(bridge: NativeBridge | undefined): void {
   installed = bridge;
 }
 
+function injected(): NativeBridge | undefined {
+  return (globalThis as Record<string, unknown>)[page.bridgeGlobal] as NativeBridge | undefined;
+}
+
 export function bridge(): NativeBridge {
   if (installed) return installed;
-  const injected = (globalThis as { __SABLO__?: NativeBridge }).__SABLO__;
-  if (!injected) throw new Error("the native bridge is not available");
-  return injected;
+  const found = injected();
+  if (!found) throw new Error("the native bridge is not available");
+  return found;
 }
 
 export function hasBridge(): boolean {
-  return installed !== undefined || (globalThis as { __SABLO__?: unknown }).__SABLO__ !== undefined;
+  return installed !== undefined || injected() !== undefined;
 }

@@ -1,19 +1,15 @@
 #pragma once
-// The application: a builder that collects hooks, plugins and handlers, and the running application that
-// commands, hooks and plugins are handed.
+// The running application that commands, hooks and plugins are handed.
 
 #include "appshell/config.hpp"
 #include "appshell/emitter.hpp"
-#include "appshell/invoke.hpp"
 #include "appshell/plugin.hpp"
+#include "appshell/resource_table.hpp"
 #include "appshell/window.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <any>
-#include <cstdint>
-#include <map>
-#include <mutex>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -23,40 +19,6 @@
 #include <typeindex>
 
 namespace appshell {
-
-struct WindowEvent {
-  enum class Kind { CloseRequested, Focused, Moved, Resized, Destroyed } kind;
-  bool close_prevented = false;
-  void prevent_close() { close_prevented = true; }
-};
-
-// Objects that the page holds by number (a store, a pending request) until it closes them. Each number
-// remembers the type it was added with, so a number of another kind finds nothing.
-class ResourceTable {
- public:
-  using Id = std::uint32_t;
-  template <typename T>
-  Id add(std::shared_ptr<T> resource) {
-    return add_typed(std::type_index(typeid(T)), std::move(resource));
-  }
-  template <typename T>
-  [[nodiscard]] std::shared_ptr<T> get(Id id) const {
-    return std::static_pointer_cast<T>(find(id, std::type_index(typeid(T))));
-  }
-  // False when the number names nothing.
-  bool close(Id id);
-
- private:
-  struct Entry {
-    std::type_index type;
-    std::shared_ptr<void> resource;
-  };
-  Id add_typed(std::type_index type, std::shared_ptr<void> resource);
-  [[nodiscard]] std::shared_ptr<void> find(Id id, std::type_index type) const;
-  mutable std::mutex mutex_;
-  std::map<Id, Entry> resources_;
-  Id next_ = 1;
-};
 
 // The running application as hooks, plugins and commands see it. The shell implements it over GTK;
 // module tests implement it with a fake.
@@ -105,32 +67,6 @@ class App : public Emitter {
 
  protected:
   [[nodiscard]] virtual std::any& state_slot(std::type_index type) = 0;
-};
-
-// Handles the application's own commands: returns false for a name it does not know.
-using InvokeHandler = std::function<bool(App&, Invoke&)>;
-using WindowEventHandler = std::function<void(App&, Window&, WindowEvent&)>;
-using SetupHook = std::function<std::expected<void, std::string>(App&)>;
-
-class Builder {
- public:
-  Builder();
-  ~Builder();
-  Builder(Builder&&) noexcept;
-
-  Builder& setup(SetupHook hook);
-  Builder& plugin(Plugin plugin);
-  Builder& on_window_event(WindowEventHandler handler);
-  Builder& invoke_handler(InvokeHandler handler);
-
-  // Builds the application, creates the configured windows, runs the plugins' setup hooks in order and
-  // then the setup hook, and runs the main loop until an exit is accepted; the process then ends with
-  // that exit's code. Returns only on a failure to build or run.
-  [[nodiscard]] std::expected<void, std::string> run(Config config) &&;
-
- private:
-  struct Parts;
-  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace appshell

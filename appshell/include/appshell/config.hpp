@@ -41,6 +41,16 @@ struct WindowConfig {
   std::vector<std::string> cors_allowlist;
 };
 
+// The names by which the application's page and the shell find each other: the custom scheme that serves
+// the page (its origin is "<scheme>://localhost"), the script-message handler the page posts to, and the
+// two page globals, the bridge object and the function native code delivers payloads through.
+struct PageNames {
+  std::string scheme;
+  std::string message_handler;
+  std::string bridge_global;
+  std::string deliver_global;
+};
+
 struct RgbaImage {
   int width = 0;
   int height = 0;
@@ -59,6 +69,7 @@ struct TestSettings {
 struct Config {
   Identity identity;
   std::vector<WindowConfig> windows;
+  PageNames page;
   nlohmann::json plugins = nlohmann::json::object();   // settings per plugin name
   nlohmann::json services = nlohmann::json::object();  // outside services' base addresses, for the page
   Capability capability;

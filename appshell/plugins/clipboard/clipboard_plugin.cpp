@@ -1,6 +1,6 @@
 #include "appshell/plugins/clipboard.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 
 #include <gtk/gtk.h>
 

@@ -1,6 +1,6 @@
 #include "appshell/plugins/dialog.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "save_names.hpp"
 
 #include "base/handles.hpp"

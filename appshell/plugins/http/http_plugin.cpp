@@ -1,15 +1,13 @@
 #include "appshell/plugins/http.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "../plugin_http_client.hpp"
 #include "forbidden_headers.hpp"
 #include "url_scope.hpp"
 
-#include "base/handles.hpp"
+#include "base/base64.hpp"
 #include "base/http_status.hpp"
 #include "base/net/http_client.hpp"
-
-#include <glib.h>
 
 #include <atomic>
 
@@ -36,17 +34,6 @@ struct PendingFetch {
   std::mutex mutex;
 };
 
-std::string base64(std::string_view bytes) {
-  base::GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
-  return text.get();
-}
-
-std::string unbase64(const std::string& text) {
-  gsize size = 0;
-  base::Owned<guchar, g_free> bytes(g_base64_decode(text.c_str(), &size));
-  return std::string(reinterpret_cast<const char*>(bytes.get()), size);
-}
-
 Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scope) {
   const Json config = args.value("clientConfig", Json::object());
   auto url = text_arg(config, "url");
@@ -64,7 +51,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   if (auto data = config.value("data", Json()); data.is_string()) {
     // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
     if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
-    request.body = unbase64(data.get<std::string>());
+    request.body = base::base64_decode(data.get<std::string>());
   }
   request.max_body_bytes = max_body_bytes;
   request.cancel = &pending->cancel;
@@ -111,7 +98,7 @@ Result fetch_read_body(App& app, const Json& args) {
   if (!pending) return std::unexpected(pending.error());
   std::lock_guard lock((*pending)->mutex);
   if (!(*pending)->response) return std::unexpected("the response has not arrived");
-  std::string body = base64((*pending)->response->body);
+  std::string body = base::base64_encode((*pending)->response->body);
   app.resources().close(args["rid"].get<ResourceTable::Id>());
   return body;
 }

@@ -1,6 +1,6 @@
 #include "appshell/plugins/notification.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 
 #include "base/handles.hpp"
 

@@ -1,6 +1,6 @@
 #include "appshell/plugins/shell.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "open_uri.hpp"
 
 namespace appshell {

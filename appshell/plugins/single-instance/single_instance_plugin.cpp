@@ -46,7 +46,7 @@ std::string working_folder() {
 void on_method_call(GDBusConnection* bus, const char* sender, const char*, const char*, const char*,
                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* guard = static_cast<Guard*>(data);
-  // What a launch hands over reaches the page (a sign-in link): only our own user's launches count.
+  // What a launch hands over reaches the page (a deep link may carry a secret): only our own user's launches count.
   if (dbus::name_owner_user(bus, sender) != ::getuid()) {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
                                                "not a launch of this user");

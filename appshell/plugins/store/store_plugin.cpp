@@ -1,6 +1,6 @@
 #include "appshell/plugins/store.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "store_file.hpp"
 
 #include <map>

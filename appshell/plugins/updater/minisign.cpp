@@ -1,8 +1,8 @@
 #include "minisign.hpp"
 
+#include "base/base64.hpp"
 #include "base/handles.hpp"
 
-#include <glib.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -21,10 +21,8 @@ constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
 std::vector<std::uint8_t> unbase64(std::string_view text) {
-  std::string copy(text);
-  gsize size = 0;
-  base::Owned<guchar, g_free> bytes(g_base64_decode(copy.c_str(), &size));
-  return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
+  auto bytes = base::base64_decode(text);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string_view> lines(std::string_view text) {

@@ -1,8 +1,6 @@
 #include "release.hpp"
 
-#include "base/handles.hpp"
-
-#include <glib.h>
+#include "base/base64.hpp"
 
 namespace appshell {
 
@@ -32,9 +30,7 @@ std::expected<Release, std::string> parse_manifest(const std::string& body) {
       !entry.value("signature", nlohmann::json()).is_string())
     return fail("no package for " + platform_key());
   release.url = entry["url"].get<std::string>();
-  gsize size = 0;
-  base::Owned<guchar, g_free> text(g_base64_decode(entry["signature"].get<std::string>().c_str(), &size));
-  release.signature.assign(reinterpret_cast<const char*>(text.get()), size);
+  release.signature = base::base64_decode(entry["signature"].get<std::string>());
   return release;
 }
 

@@ -1,6 +1,6 @@
 #include "appshell/plugins/updater.hpp"
 
-#include "../command_result.hpp"
+#include "../arguments.hpp"
 #include "../plugin_http_client.hpp"
 #include "minisign.hpp"
 #include "package.hpp"

@@ -3,6 +3,7 @@
 // launch bring "main" back, and the tray menu's "Quit" ends the program.
 
 #include "appshell/app.hpp"
+#include "appshell/window_event.hpp"
 #include "appshell/tray.hpp"
 
 #include <string>

@@ -1,11 +1,11 @@
 #include "appshell/plugins/http.hpp"
+#include "base/base64.hpp"
 
 #include "threaded_app.hpp"
 #include "gzip.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,21 +15,6 @@ using sablo::test::Answer;
 using sablo::test::ThreadedApp;
 using sablo::test::HttpTestServer;
 using sablo::test::value_of;
-
-std::string base64(std::string_view bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out = text;
-  g_free(text);
-  return out;
-}
-
-std::string unbase64(const std::string& text) {
-  gsize size = 0;
-  guchar* bytes = g_base64_decode(text.c_str(), &size);
-  std::string out(reinterpret_cast<char*>(bytes), size);
-  g_free(bytes);
-  return out;
-}
 
 appshell::CommandScope allow_list() {
   appshell::CommandScope scope;
@@ -82,7 +67,7 @@ TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
                              {"url", base + "/moved"},
                              {"headers", json::array({json::array({"Content-Type", "multipart/form-data; boundary=x"}),
                                                       json::array({"X-Branch", "nightly"})})},
-                             {"data", base64("--x\r\nbody")}}));
+                             {"data", base::base64_encode("--x\r\nbody")}}));
   auto head = value_of(call("fetch_send", {{"rid", rid}}));
   EXPECT_EQ(head["status"], 200);
   EXPECT_EQ(head["statusText"], "OK");
@@ -93,7 +78,7 @@ TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
   for (const auto& pair : head["headers"])
     if (pair[0] != "Content-Length") seen.push_back(pair);
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(unbase64(value_of(call("fetch_read_body", {{"rid", rid}}))), std::string("bin\0ary", 7));
+  EXPECT_EQ(base::base64_decode(value_of(call("fetch_read_body", {{"rid", rid}})).get<std::string>()), std::string("bin\0ary", 7));
   EXPECT_FALSE(call("fetch_read_body", {{"rid", rid}})["ok"]) << "the request is closed once read";
 
   auto requests = server.requests();

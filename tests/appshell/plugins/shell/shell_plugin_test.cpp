@@ -1,4 +1,5 @@
 #include "appshell/plugins/shell.hpp"
+#include "read_file.hpp"
 
 #include "threaded_app.hpp"
 
@@ -37,10 +38,7 @@ struct RecordingHandler {
   }
   std::string opened(std::size_t lines) {
     for (int i = 0; i < 500; ++i) {
-      std::ifstream in(record);
-      std::stringstream s;
-      s << in.rdbuf();
-      std::string text = s.str();
+      std::string text = sablo::test::read_file(record);
       if (std::ranges::count(text, '\n') >= static_cast<long>(lines)) return text;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,4 +1,5 @@
 #include "appshell/plugins/store.hpp"
+#include "read_file.hpp"
 
 #include "appshell/atomic_file.hpp"
 #include "threaded_app.hpp"
@@ -20,12 +21,7 @@ using nlohmann::json;
 using sablo::test::ThreadedApp;
 using sablo::test::value_of;
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sablo::test::read_file;
 
 struct StoreTest : ::testing::Test {
   ThreadedApp app;

@@ -1,8 +1,8 @@
 #include "test_signing.hpp"
 
+#include "base/base64.hpp"
 #include "gzip.hpp"
 
-#include <glib.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -16,13 +16,6 @@ namespace {
 std::string raw(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
-
-std::string base64(const std::string& bytes) {
-  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out = text;
-  g_free(text);
-  return out;
-}
 
 struct TestKey::Impl {
   EVP_PKEY* key = nullptr;
@@ -58,8 +51,8 @@ std::string TestKey::public_key_setting() const {
   for (int i = 7; i >= 0; --i) id = (id << 8) | static_cast<unsigned char>(impl_->id[i]);
   std::snprintf(id_hex, sizeof id_hex, "%016llX", static_cast<unsigned long long>(id));
   std::string file = std::string("untrusted comment: minisign public key: ") + id_hex + "\n" +
-                     base64("Ed" + impl_->id + raw(pk)) + "\n";
-  return base64(file);
+                     base::base64_encode("Ed" + impl_->id + raw(pk)) + "\n";
+  return base::base64_encode(file);
 }
 
 std::string TestKey::sign(const std::string& data, const std::string& trusted_comment, bool prehashed) const {
@@ -72,8 +65,8 @@ std::string TestKey::sign(const std::string& data, const std::string& trusted_co
   }
   std::string sig = impl_->ed25519(message);
   std::string global = impl_->ed25519(sig + trusted_comment);
-  return "untrusted comment: signature from minisign secret key\n" + base64((prehashed ? "ED" : "Ed") + impl_->id + sig) +
-         "\ntrusted comment: " + trusted_comment + "\n" + base64(global) + "\n";
+  return "untrusted comment: signature from minisign secret key\n" + base::base64_encode((prehashed ? "ED" : "Ed") + impl_->id + sig) +
+         "\ntrusted comment: " + trusted_comment + "\n" + base::base64_encode(global) + "\n";
 }
 
 std::string make_package(const std::vector<PackageEntry>& entries) {

@@ -36,6 +36,4 @@ struct PackageEntry {
 
 [[nodiscard]] std::string make_package(const std::vector<PackageEntry>& entries);
 
-[[nodiscard]] std::string base64(const std::string& bytes);
-
 }  // namespace sablo::test

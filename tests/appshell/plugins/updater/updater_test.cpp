@@ -1,4 +1,6 @@
 #include "appshell/plugins/updater.hpp"
+#include "base/base64.hpp"
+#include "read_file.hpp"
 
 #include "threaded_app.hpp"
 #include "gzip.hpp"
@@ -48,12 +50,7 @@ TEST(SemVer, PrecedenceAgainstTheRunningVersion) {
     EXPECT_FALSE(SemVer::parse(bad).has_value()) << bad;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using sablo::test::read_file;
 
 // A release server whose manifest and package the test sets.
 struct UpdaterTest : ::testing::Test {
@@ -102,8 +99,8 @@ struct UpdaterTest : ::testing::Test {
     manifest = json({{"version", version},
                      {"notes", "Fixes"},
                      {"pub_date", "2026-12-01T10:00:00Z"},
-                     {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", sablo::test::base64(signature)}}},
-                                    {"linux-aarch64", {{"url", url}, {"signature", sablo::test::base64(signature)}}}}}})
+                     {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", base::base64_encode(signature)}}},
+                                    {"linux-aarch64", {{"url", url}, {"signature", base::base64_encode(signature)}}}}}})
                    .dump();
   }
 

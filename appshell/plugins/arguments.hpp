@@ -1,5 +1,6 @@
 #pragma once
-// Small pieces every plugin's commands share: settling from a result value, reading a resource number.
+// What the plugins' commands share to read their arguments (a text, a resource number, header pairs),
+// to settle from a result value and to turn a wrong JSON type into a rejection.
 
 #include "appshell/app.hpp"
 #include "appshell/plugin.hpp"
