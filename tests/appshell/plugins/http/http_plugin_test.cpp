@@ -163,7 +163,7 @@ TEST_F(Routed, HeadersThatChooseTheHostOrFrameTheConnectionAreRefusedBeforeSendi
     auto answer = fetch({{"method", "POST"},
                          {"url", base + "/hello"},
                          {"headers", json::array({json::array({"X-Branch", "nightly"}), json::array({name, "1"})})},
-                         {"data", base64("x")}});
+                         {"data", base::base64_encode("x")}});
     EXPECT_EQ(answer["error"], "forbidden request header: " + name);
   }
   EXPECT_EQ(server.connections(), 0);
