@@ -22,6 +22,8 @@ export interface Folders {
   config: string;
   cache: string;
   runtime: string;
+  // The desktop's own temporary folder (TMPDIR), so that what a run leaves there can be looked at.
+  tmp: string;
   logs: string;
 }
 
@@ -41,6 +43,7 @@ function makeFolders(): Folders {
     config: join(root, "home/.config"),
     cache: join(root, "home/.cache"),
     runtime: join(root, "runtime"),
+    tmp: join(root, "tmp"),
     logs: join(root, "logs"),
   };
   for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
@@ -86,6 +89,7 @@ export class Desktop {
       XDG_CONFIG_HOME: folders.config,
       XDG_CACHE_HOME: folders.cache,
       XDG_RUNTIME_DIR: folders.runtime,
+      TMPDIR: folders.tmp,
       // No accessibility bus: it would start another daemon per run and slows every launch.
       NO_AT_BRIDGE: "1",
       // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs seconds per

@@ -87,3 +87,47 @@ function shellValues(text: string): { x: number; y: number } {
   const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
   return { x: value("X"), y: value("Y") };
 }
+
+// A save dialog (GTK's file chooser) of the program, found by its title and driven with the keyboard as
+// a user would: the name field has the focus when it opens.
+export class SaveDialog {
+  private constructor(
+    private readonly desktop: Desktop,
+    readonly id: string,
+  ) {}
+
+  static async find(desktop: Desktop, title: string): Promise<SaveDialog> {
+    const id = await waitFor(async () => {
+      const { stdout } = await run("xdotool", ["search", "--name", `^${title}$`], { env: desktop.env, timeout: 5000 }).catch(() => ({ stdout: "" }));
+      return stdout.trim().split("\n")[0] || undefined;
+    }, 10_000, `the dialog "${title}"`);
+    const dialog = new SaveDialog(desktop, id);
+    await dialog.xdotool("windowactivate", "--sync", id);
+    return dialog;
+  }
+
+  private async xdotool(...args: string[]): Promise<string> {
+    const { stdout } = await run("xdotool", args, { env: this.desktop.env, timeout: 10_000 });
+    return stdout;
+  }
+
+  async title(): Promise<string> {
+    return (await this.xdotool("getwindowname", this.id)).trim();
+  }
+
+  // Replaces the suggested name with `path` and saves.
+  async choose(path: string): Promise<void> {
+    await this.xdotool("key", "ctrl+a");
+    await this.xdotool("type", "--delay", "20", path);
+    await this.accept();
+  }
+
+  // Saves under what the name field holds.
+  async accept(): Promise<void> {
+    await this.xdotool("key", "Return");
+  }
+
+  async cancel(): Promise<void> {
+    await this.xdotool("key", "Escape");
+  }
+}
