@@ -193,6 +193,8 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
                                                                "enable-back-forward-navigation-gestures", FALSE,
                                                                nullptr));
   keep_timers_running_when_hidden(settings.get());
+  // Under automation the page's console lines go to standard output, where the end-to-end tests read them.
+  if (automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "settings", settings.get(), "is-controlled-by-automation",
                                              automation ? TRUE : FALSE, nullptr));

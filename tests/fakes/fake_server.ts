@@ -52,6 +52,10 @@ function matchSegments(pattern: string[], pathname: string): Record<string, stri
 // HTTPS (and WSS); without, plain HTTP. A route set again for the same method and path replaces the old.
 export class FakeServer {
   readonly requests: RecordedRequest[] = [];
+  // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
+  // to whatever it answers.
+  amend?: (request: RecordedRequest, reply: Reply) => Reply;
+  private listeningPort = 0;
   private routes: RouteEntry[] = [];
   private readonly sockets = new Map<string, WebSocketServer>();
   private readonly connections = new Set<Socket>();
@@ -75,12 +79,34 @@ export class FakeServer {
   static async start(certificates?: Certificates): Promise<FakeServer> {
     const server = certificates ? createHttpsServer({ cert: certificates.cert, key: certificates.key }) : createHttpServer();
     const fake = new FakeServer(server, certificates ? "https" : "http");
-    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    await fake.listen(0);
+    fake.listeningPort = (server.address() as AddressInfo).port;
     return fake;
   }
 
+  private listen(port: number): Promise<void> {
+    return new Promise((resolve, reject) => {
+      this.server.once("error", reject);
+      this.server.listen(port, "127.0.0.1", () => {
+        this.server.off("error", reject);
+        resolve();
+      });
+    });
+  }
+
+  // Stays on its port, which refuses connections until `listenAgain`: a service that is down.
+  async stopListening(): Promise<void> {
+    const closed = new Promise<void>((resolve) => this.server.close(() => resolve()));
+    for (const socket of this.connections) socket.destroy();
+    await closed;
+  }
+
+  listenAgain(): Promise<void> {
+    return this.listen(this.listeningPort);
+  }
+
   get port(): number {
-    return (this.server.address() as AddressInfo).port;
+    return this.listeningPort;
   }
 
   // The base address under a host name (which must resolve to loopback), or 127.0.0.1.
@@ -123,7 +149,8 @@ export class FakeServer {
     this.requests.push(request);
     try {
       const route = found?.route;
-      const reply = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const scripted = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const reply = this.amend ? this.amend(request, scripted) : scripted;
       if (reply.delayMs) await new Promise((resolve) => setTimeout(resolve, reply.delayMs));
       if (reply.drop) {
         req.socket.destroy();
@@ -143,7 +170,6 @@ export class FakeServer {
       for (const client of endpoint.clients) client.terminate();
       endpoint.close();
     }
-    for (const socket of this.connections) socket.destroy();
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    if (this.server.listening) await this.stopListening();
   }
 }
