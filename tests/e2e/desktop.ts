@@ -134,7 +134,8 @@ export class Desktop {
     }
   }
 
-  // Starts a child inside this desktop; it is stopped with the desktop.
+  // Starts a child inside this desktop, in its home folder as a session's programs start (a save
+  // dialog without a folder opens there); it is stopped with the desktop.
   spawn(
     name: string,
     command: string,
@@ -142,7 +143,7 @@ export class Desktop {
     env: NodeJS.ProcessEnv = {},
     pipes: Pick<StartOptions, "extraPipes" | "commandPipes"> = {},
   ): Child {
-    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, log: this.log(name), ...pipes });
+    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, cwd: this.folders.home, log: this.log(name), ...pipes });
     this.children.push(child);
     return child;
   }
