@@ -15,11 +15,7 @@ export class XWindow {
 
   // The visible top-level window with this exact title.
   static async find(desktop: Desktop, title: string): Promise<XWindow> {
-    const id = await waitFor(async () => {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: desktop.env, timeout: 5000 });
-      return stdout.trim().split("\n")[0] || undefined;
-    }, 10_000, `the window "${title}"`);
-    return new XWindow(desktop, id);
+    return new XWindow(desktop, await windowWithTitle(desktop, title, ["--onlyvisible"]));
   }
 
   private async tool(command: string, ...args: string[]): Promise<string> {
@@ -82,6 +78,14 @@ export class XWindow {
   }
 }
 
+// The id of the first window with this exact title, once there is one.
+function windowWithTitle(desktop: Desktop, title: string, flags: string[] = []): Promise<string> {
+  return waitFor(async () => {
+    const { stdout } = await run("xdotool", ["search", ...flags, "--name", `^${title}$`], { env: desktop.env, timeout: 5000 }).catch(() => ({ stdout: "" }));
+    return stdout.trim().split("\n")[0] || undefined;
+  }, 10_000, `the window "${title}"`);
+}
+
 // The X and Y of xdotool's --shell output.
 function shellValues(text: string): { x: number; y: number } {
   const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
@@ -97,12 +101,8 @@ export class SaveDialog {
   ) {}
 
   static async find(desktop: Desktop, title: string): Promise<SaveDialog> {
-    const id = await waitFor(async () => {
-      const { stdout } = await run("xdotool", ["search", "--name", `^${title}$`], { env: desktop.env, timeout: 5000 }).catch(() => ({ stdout: "" }));
-      return stdout.trim().split("\n")[0] || undefined;
-    }, 10_000, `the dialog "${title}"`);
-    const dialog = new SaveDialog(desktop, id);
-    await dialog.xdotool("windowactivate", "--sync", id);
+    const dialog = new SaveDialog(desktop, await windowWithTitle(desktop, title));
+    await dialog.xdotool("windowactivate", "--sync", dialog.id);
     return dialog;
   }
 

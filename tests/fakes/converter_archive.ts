@@ -16,23 +16,24 @@ export function zipArchive(entries: Record<string, Buffer>): Buffer {
   for (const [name, data] of Object.entries(entries)) {
     const nameBytes = Buffer.from(name);
     const packed = deflateRawSync(data);
+    // Both headers carry the same run of CRC, sizes and name length, at their own places.
+    const describe = (header: Buffer, at: number) => {
+      header.writeUInt32LE(crc32(data), at);
+      header.writeUInt32LE(packed.length, at + 4);
+      header.writeUInt32LE(data.length, at + 8);
+      header.writeUInt16LE(nameBytes.length, at + 12);
+    };
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
     local.writeUInt16LE(8, 8);
-    local.writeUInt32LE(crc32(data), 14);
-    local.writeUInt32LE(packed.length, 18);
-    local.writeUInt32LE(data.length, 22);
-    local.writeUInt16LE(nameBytes.length, 26);
+    describe(local, 14);
     const central = Buffer.alloc(46);
     central.writeUInt32LE(0x02014b50, 0);
     central.writeUInt16LE(0x0314, 4);
     central.writeUInt16LE(20, 6);
     central.writeUInt16LE(8, 10);
-    central.writeUInt32LE(crc32(data), 16);
-    central.writeUInt32LE(packed.length, 20);
-    central.writeUInt32LE(data.length, 24);
-    central.writeUInt16LE(nameBytes.length, 28);
+    describe(central, 16);
     central.writeUInt32LE((0o100755 << 16) >>> 0, 38);
     central.writeUInt32LE(offset, 42);
     locals.push(local, nameBytes, packed);
