@@ -186,7 +186,7 @@ describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
 
     archive.serve(archive.archive);
     await click("Download FFmpeg", "[role=dialog]");
-    await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the download part", 60_000);
+    await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the download part", 30_000);
   });
 
   it("downloads a broadcast in the chosen quality into a safe name, with progress, notification and reveal", async () => {
