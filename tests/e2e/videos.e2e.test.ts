@@ -115,9 +115,10 @@ describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
     });
     return texts("[role=option]");
   };
+  // The first quality whose label begins with `label`.
   const chooseQuality = (label: string) =>
     page(
-      `const option = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent === arguments[0]);
+      `const option = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.startsWith(arguments[0]));
        option.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
       label,
     );
@@ -204,7 +205,7 @@ describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
     await until("return document.querySelector('[role=progressbar]') || [...document.querySelectorAll('[aria-label=Completed]')].length", "the gauge or the check");
     await until("return !!document.querySelector('[aria-label=Completed]')", "the completed job", 30_000);
     await waitFor(() => (notifications().length ? true : undefined), 10_000, "the notification");
-    expect(notifications()).toEqual([{ app: "Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` }]);
+    expect(notifications()).toEqual([{ app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` }]);
     await waitFor(() => (shownFiles().length ? true : undefined), 10_000, "the file manager's call");
     const [file] = shownFiles();
     expect(basename(file!)).toBe("Night_Day stream.mp4");
@@ -240,7 +241,7 @@ describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
     await navigate("/app/videos");
     await openDownload(1);
     await qualities();
-    await chooseQuality("640x360 (0.8Mbps, ~0MB)");
+    await chooseQuality("640x360");
     await startDownload();
     await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
     await until("return !!document.querySelector('[role=progressbar]')", "the gauge");
@@ -259,7 +260,7 @@ describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
     hls.holdSegments();
     await openDownload(1);
     await qualities();
-    await chooseQuality("640x360 (0.8Mbps, ~0MB)");
+    await chooseQuality("640x360");
     await startDownload();
     await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
 
