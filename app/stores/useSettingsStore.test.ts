@@ -78,6 +78,13 @@ describe("useSettingsStore", () => {
     expect(typeof state.updateSetting).toBe("function");
   });
 
+  it.each([null, "open", [true], { sidebarOpen: "yes" }])("keeps the built-in internal for a stored %j", async (internal) => {
+    const { store } = start({ internal, fontSize: { value: 16 } });
+    await settle();
+    expect(store.getState().internal).toEqual({ sidebarOpen: true });
+    expect(store.getState().fontSize).toEqual({ value: 16 });
+  });
+
   it("setters replace one value and write the whole state without operations", async () => {
     const { store, disk } = start();
     await settle();

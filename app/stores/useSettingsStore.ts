@@ -1,4 +1,4 @@
-import { persistedStore } from "./StoreFileStorage";
+import { persistedStore, shallowMerge } from "./StoreFileStorage";
 
 export type SettingValue = boolean | number | string;
 export type RadioChoice = string | { label: string; hint: string };
@@ -99,6 +99,18 @@ export const builtInSettings = (): SettingsData => ({
   internal: { sidebarOpen: true },
 });
 
+// A stored `internal` that is not an object with a boolean `sidebarOpen` (a damaged file) is dropped, so
+// the built-in one stays; the layout reads it at every render.
+export function mergeStoredSettings(stored: unknown, current: SettingsState): SettingsState {
+  if (stored === null || typeof stored !== "object" || Array.isArray(stored) || !("internal" in stored)) {
+    return shallowMerge(stored, current);
+  }
+  const { internal, ...rest } = stored as { internal: unknown };
+  const usable =
+    internal !== null && typeof internal === "object" && typeof (internal as { sidebarOpen?: unknown }).sidebarOpen === "boolean";
+  return shallowMerge(usable ? stored : rest, current);
+}
+
 export const createSettingsStore = () =>
   persistedStore<SettingsState>("settings.json", "storage", (set) => {
     const updateSetting = (key: string, value: SettingValue) =>
@@ -109,6 +121,6 @@ export const createSettingsStore = () =>
       setTheme: (value) => updateSetting("theme", value),
       setSidebarOpen: (open) => set({ internal: { sidebarOpen: open } }),
     };
-  });
+  }, { merge: mergeStoredSettings });
 
 export const useSettingsStore = createSettingsStore();

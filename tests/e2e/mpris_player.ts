@@ -31,6 +31,13 @@ export class FakePlayer {
     }
   }
 
+  // Releases the name and ends, as a player the user closes (its "quit" has no answer).
+  async quit(): Promise<void> {
+    const ended = new Promise((resolve) => this.child.process.once("exit", resolve));
+    this.child.process.stdin!.end("quit\n");
+    await withTimeout(ended, 10_000, this.child.name);
+  }
+
   private async nextLine(): Promise<string> {
     const next = await withTimeout(this.lines.next(), 10_000, this.child.name);
     if (next.done) throw new Error(`${this.child.name} ended`);

@@ -9,7 +9,10 @@ export type ServiceName =
   | "moravel_cdn"
   | "kick_api"
   | "kick_pusher"
+  | "kick_emotes"
   | "twitch_eventsub"
+  | "twitch_emotes"
+  | "twitch_avatar"
   | "seventv_api";
 
 export function serviceAddress(name: ServiceName): string {

@@ -1,5 +1,39 @@
-import { Outlet } from "react-router";
+import { useQueryClient } from "@tanstack/react-query";
+import { Outlet, useNavigate } from "react-router";
+import { AppSidebar } from "~/components/sidebar/AppSidebar";
+import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
+import { useAutoStartSync } from "~/hooks/useAutoStartSync";
+import { useMediaUpdates } from "~/hooks/useMediaUpdates";
+import { useQueueDriver } from "~/hooks/useQueueDriver";
+import { useUpdatePoll } from "~/hooks/useUpdatePoll";
+import { logout } from "~/lib/auth/logout";
+import { useUser } from "~/lib/auth/user";
+import { openInBrowser, profilePage } from "~/lib/net/websitePages";
+import { useSettingsStore } from "~/stores/useSettingsStore";
+// Starts the chat hub at the first entry into the signed-in pages.
+import "~/stores/useRelayStore";
 
+// The frame of every signed-in page, and the background work that runs while one is shown.
 export default function Layout() {
-  return <Outlet />;
+  const sidebarOpen = useSettingsStore((state) => state.internal.sidebarOpen);
+  const setSidebarOpen = useSettingsStore((state) => state.setSidebarOpen);
+  const { data: user } = useUser();
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  useMediaUpdates();
+  useUpdatePoll();
+  useQueueDriver();
+  useAutoStartSync();
+  return (
+    <SidebarProvider open={sidebarOpen} onOpenChange={setSidebarOpen}>
+      <AppSidebar
+        user={user}
+        onViewAccount={() => openInBrowser(profilePage())}
+        onLogout={() => void logout(queryClient, navigate)}
+      />
+      <SidebarInset>
+        <Outlet />
+      </SidebarInset>
+    </SidebarProvider>
+  );
 }

@@ -3,7 +3,7 @@
 #include "../command_result.hpp"
 #include "save_names.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gtk/gtk.h>
 
@@ -60,7 +60,7 @@ void on_response(GtkDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
   Json answer = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
-    GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    base::GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (chosen) {
       GtkFileFilter* active = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
       const std::vector<std::string>* extensions = nullptr;
@@ -100,8 +100,8 @@ void open_save_dialog(const Json& options, Responder responder) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const auto& ext : filter.extensions) {
-      GCharPtr lower(g_ascii_strdown(ext.c_str(), -1));
-      GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
+      base::GCharPtr lower(g_ascii_strdown(ext.c_str(), -1));
+      base::GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
       gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + lower.get()).c_str());
       gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + upper.get()).c_str());
     }

@@ -1,6 +1,6 @@
 #include "file_manager.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 
@@ -23,18 +23,18 @@ struct NodeRelease {
 
 struct FakeFileManager::Impl {
   OnShowItems on_show_items;
-  appshell::GMainContextPtr context;
-  appshell::GObjectPtr<GDBusConnection> connection;
+  base::GMainContextPtr context;
+  base::GObjectPtr<GDBusConnection> connection;
   std::unique_ptr<GDBusNodeInfo, NodeRelease> node;
-  appshell::GMainLoopPtr loop;
+  base::GMainLoopPtr loop;
   std::thread thread;
 
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                       GDBusMethodInvocation* invocation, gpointer self) {
-    appshell::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
+    base::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
     std::vector<std::string> items;
     for (gsize i = 0; i < g_variant_n_children(uris.get()); ++i) {
-      appshell::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
+      base::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
       items.emplace_back(g_variant_get_string(item.get(), nullptr));
     }
     static_cast<Impl*>(self)->on_show_items(items);
@@ -60,7 +60,7 @@ FakeFileManager::FakeFileManager(const std::string& bus_address, OnShowItems on_
   static const GDBusInterfaceVTable vtable = {&Impl::on_call, nullptr, nullptr, {}};
   g_dbus_connection_register_object(impl_->connection.get(), "/org/freedesktop/FileManager1",
                                     impl_->node->interfaces[0], &vtable, impl_.get(), nullptr, nullptr);
-  appshell::GVariantPtr owned(g_dbus_connection_call_sync(
+  base::GVariantPtr owned(g_dbus_connection_call_sync(
       impl_->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr, G_DBUS_CALL_FLAGS_NONE,
       -1, nullptr, nullptr));

@@ -3,7 +3,7 @@
 #include "sample_archives.hpp"
 #include "scratch_dir.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string file_uri(const fs::path& path) {
-  appshell::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  base::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   return uri.get();
 }
 

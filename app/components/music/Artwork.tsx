@@ -1,0 +1,18 @@
+import { path } from "~/lib/net/address";
+import { imageAddress } from "~/lib/net/imageAddress";
+import { mergeClassNames } from "~/components/ui/utils";
+import { coverAddress } from "./coverAddress";
+
+// The song's cover, or the CDN's placeholder when there is none.
+export function artworkAddress(cover: string): string | undefined {
+  return cover ? coverAddress(cover) : imageAddress("moravel_cdn", () => path`/song/no_song.png`);
+}
+
+export function Artwork({ cover, className }: { cover: string; className?: string }) {
+  const src = artworkAddress(cover);
+  return src ? (
+    <img src={src} alt="Artwork" className={mergeClassNames("object-cover", className)} />
+  ) : (
+    <div className={className} />
+  );
+}

@@ -1,0 +1,51 @@
+import { JobList } from "~/components/jobs/JobList";
+import { Icon } from "~/components/ui/icon";
+import { sidebar } from "~/components/ui/icons";
+import {
+  Sidebar,
+  SidebarContent,
+  SidebarFooter,
+  SidebarHeader,
+  SidebarMenu,
+  SidebarMenuButton,
+  SidebarMenuItem,
+  useSidebar,
+} from "~/components/ui/sidebar";
+import { footer, navMain } from "./navigation";
+import { NavMenu } from "./NavMenu";
+import { UpdateButton } from "./UpdateButton";
+import { type MenuUser, UserMenu } from "./UserMenu";
+
+function ToggleButton() {
+  const { isMobile, toggleSidebar } = useSidebar();
+  if (isMobile) return null;
+  return (
+    <SidebarMenu>
+      <SidebarMenuItem>
+        <SidebarMenuButton tooltip="Toggle Sidebar" onClick={toggleSidebar}>
+          <Icon path={sidebar} size={16} />
+          <span>Toggle Sidebar</span>
+        </SidebarMenuButton>
+      </SidebarMenuItem>
+    </SidebarMenu>
+  );
+}
+
+export function AppSidebar({ user, onViewAccount, onLogout }: { user?: MenuUser; onViewAccount: () => void; onLogout: () => void }) {
+  const { state } = useSidebar();
+  return (
+    <Sidebar>
+      <SidebarHeader>
+        <UserMenu user={user} onViewAccount={onViewAccount} onLogout={onLogout} />
+        <NavMenu entries={navMain} />
+      </SidebarHeader>
+      <SidebarContent />
+      <SidebarFooter>
+        <JobList progressOnly={state === "collapsed"} />
+        <UpdateButton />
+        <NavMenu entries={footer} />
+        <ToggleButton />
+      </SidebarFooter>
+    </Sidebar>
+  );
+}

@@ -1,0 +1,46 @@
+import { waitFor } from "./processes";
+import type { Session } from "./webdriver";
+import type { XWindow } from "./x11";
+
+type Rect = { x: number; y: number; width: number; height: number };
+
+// Waits until `script` (a function body) returns a truthy value in the page, and gives that value.
+export function pageValue<T>(session: Session, what: string, script: string, ...args: unknown[]): Promise<T> {
+  return waitFor(async () => (await session.execute<T>(script, ...args)) || undefined, 10_000, what);
+}
+
+export function rectOf(session: Session, selector: string): Promise<Rect> {
+  return pageValue(
+    session,
+    selector,
+    "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
+    selector,
+  );
+}
+
+// A real click (through the X server) on the middle of the element.
+export async function clickOn(session: Session, main: XWindow, selector: string): Promise<void> {
+  const rect = await rectOf(session, selector);
+  await main.click(Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
+}
+
+// Moves to a signed-in page the way the sidebar does, without loading the document again, and waits for
+// `ready` (a selector) to show: route modules load when first entered.
+export async function openPage(session: Session, path: string, ready: string): Promise<void> {
+  await session.execute("document.querySelector(`a[href='${arguments[0]}']`).click()", path);
+  await pageValue(session, path, "return location.pathname === arguments[0] && !!document.querySelector(arguments[1])", path, ready);
+}
+
+export const textOf = (session: Session, selector: string) =>
+  session.execute<string>("return document.querySelector(arguments[0])?.textContent ?? ''", selector);
+
+// Once fonts and images have been drawn and nothing is animating, so a screenshot shows the page at rest.
+export function atRest(session: Session): Promise<true> {
+  return pageValue(
+    session,
+    "the page at rest",
+    `return document.fonts.status === "loaded" &&
+       [...document.images].every((image) => image.complete) &&
+       document.getAnimations().every((animation) => animation.playState !== "running" || animation.effect?.getTiming().iterations === Infinity);`,
+  );
+}
