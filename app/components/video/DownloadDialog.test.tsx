@@ -149,6 +149,20 @@ describe("DownloadDialog", () => {
     expect(called("get_m3u8_playlists")).toHaveLength(0);
   });
 
+  it.each([
+    ["no variants", []],
+    ["only http variants", [{ bandwidth: 1, resolution: "1x1", url: "http://stream.example/a.m3u8" }]],
+  ])("offers nothing to choose for a playlist with %s", async (_case, answer) => {
+    fake.on("get_m3u8_playlists", () => answer);
+    show();
+    fireEvent.keyDown(await screen.findByRole("combobox"), { key: "Enter" });
+    await waitFor(() => expect(called("get_m3u8_playlists")).toHaveLength(1));
+    await act(async () => {});
+    expect(screen.queryAllByRole("option")).toEqual([]);
+    // The open list hides the rest of the dialog from assistive technology.
+    expect((screen.getByRole("button", { name: "Download", hidden: true }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("starts every opening without a chosen quality", async () => {
     const update = show();
     await screen.findByRole("combobox");
