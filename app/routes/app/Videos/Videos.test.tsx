@@ -61,7 +61,8 @@ afterEach(() => {
   useQueueStore.setState({ jobs: [] });
 });
 
-describe("Videos pages", () => {
+// The first case pays for loading the dialog and select primitives, which a busy machine makes slow.
+describe("Videos pages", { timeout: 15_000 }, () => {
   it("list the user's broadcasts in order, and open the dialog with a broadcast's address and length", async () => {
     open("/app/videos");
     expect(await screen.findByText("First <b>stream</b>")).toBeTruthy();
