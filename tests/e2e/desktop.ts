@@ -30,6 +30,8 @@ export interface Folders {
   config: string;
   cache: string;
   runtime: string;
+  // The desktop's own temporary folder (TMPDIR), so that what a run leaves there can be looked at.
+  tmp: string;
   logs: string;
 }
 
@@ -49,6 +51,7 @@ function makeFolders(): Folders {
     config: join(root, "home/.config"),
     cache: join(root, "home/.cache"),
     runtime: join(root, "runtime"),
+    tmp: join(root, "tmp"),
     logs: join(root, "logs"),
   };
   for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
@@ -94,6 +97,7 @@ export class Desktop {
       XDG_CONFIG_HOME: folders.config,
       XDG_CACHE_HOME: folders.cache,
       XDG_RUNTIME_DIR: folders.runtime,
+      TMPDIR: folders.tmp,
       // No accessibility bus: it would start another daemon per run and slows every launch.
       NO_AT_BRIDGE: "1",
       // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs seconds per
@@ -130,7 +134,8 @@ export class Desktop {
     }
   }
 
-  // Starts a child inside this desktop; it is stopped with the desktop.
+  // Starts a child inside this desktop, in its home folder as a session's programs start (a save
+  // dialog without a folder opens there); it is stopped with the desktop.
   spawn(
     name: string,
     command: string,
@@ -138,7 +143,7 @@ export class Desktop {
     env: NodeJS.ProcessEnv = {},
     pipes: Pick<StartOptions, "extraPipes" | "commandPipes"> = {},
   ): Child {
-    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, log: this.log(name), ...pipes });
+    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, cwd: this.folders.home, log: this.log(name), ...pipes });
     this.children.push(child);
     return child;
   }

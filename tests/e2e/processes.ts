@@ -50,6 +50,8 @@ export async function freePort(): Promise<number> {
 
 export interface StartOptions {
   env: NodeJS.ProcessEnv;
+  // The working folder (default: the test's own).
+  cwd?: string;
   // Standard output and error go to this file; extra pipes (fd 3 and up) are opened when asked.
   log: string;
   extraPipes?: number;
@@ -73,7 +75,7 @@ export class Child {
     const pipes = Array.from({ length: options.extraPipes ?? 0 }, () => "pipe" as const);
     try {
       const [input, output] = options.commandPipes ? (["pipe", "pipe"] as const) : (["ignore", log] as const);
-      const process = spawn(command, args, { env: options.env, detached: true, stdio: [input, output, log, ...pipes] });
+      const process = spawn(command, args, { env: options.env, cwd: options.cwd, detached: true, stdio: [input, output, log, ...pipes] });
       process.once("error", () => {});
       return new Child(name, process);
     } finally {

@@ -11,6 +11,7 @@ import { minisign } from "../fakes/update_server";
 import { waitFor } from "./processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
+import { SaveDialog } from "./x11";
 
 const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";
@@ -138,31 +139,21 @@ describe("shell services", () => {
 
   it("dialog save: the chosen bare name gets the filter's extension; cancel gives null", async () => {
     const target = join(program().desktop.folders.home, "chosen");
-    const env = program().desktop.env;
     const save = () =>
       program().session.executeAsync(
         `const done = arguments[0];
          window.__SABLO__.invoke("plugin:dialog|save", { options: { title: "Save Video", defaultPath: "AC/DC: live.mp4",
            filters: [{ name: "MP4", extensions: ["mp4"] }] } }).then(done, (e) => done({ error: String(e) }));`,
       );
-    const xdotool = (...args: string[]) => run("xdotool", args, { env, timeout: 10_000 });
-    const dialogWindow = () =>
-      waitFor(async () => (await xdotool("search", "--name", "^Save Video$").catch(() => ({ stdout: "" }))).stdout.trim().split("\n")[0] || undefined, 10_000, "the save dialog");
 
     const chosen = save();
-    let id = await dialogWindow();
-    await xdotool("windowactivate", "--sync", id);
-    const { stdout: name } = await run("xdotool", ["getwindowname", id], { env });
-    expect(name.trim()).toBe("Save Video");
-    await xdotool("key", "ctrl+a");
-    await xdotool("type", "--delay", "20", target);
-    await xdotool("key", "Return");
+    const dialog = await SaveDialog.find(program().desktop, "Save Video");
+    expect(await dialog.title()).toBe("Save Video");
+    await dialog.choose(target);
     expect(await chosen).toBe(`${target}.mp4`);
 
     const cancelled = save();
-    id = await dialogWindow();
-    await xdotool("windowactivate", "--sync", id);
-    await xdotool("key", "Escape");
+    await (await SaveDialog.find(program().desktop, "Save Video")).cancel();
     expect(await cancelled).toBeNull();
   });
 

@@ -15,11 +15,7 @@ export class XWindow {
 
   // The visible top-level window with this exact title.
   static async find(desktop: Desktop, title: string): Promise<XWindow> {
-    const id = await waitFor(async () => {
-      const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env: desktop.env, timeout: 5000 });
-      return stdout.trim().split("\n")[0] || undefined;
-    }, 10_000, `the window "${title}"`);
-    return new XWindow(desktop, id);
+    return new XWindow(desktop, await windowWithTitle(desktop, title, ["--onlyvisible"]));
   }
 
   private async tool(command: string, ...args: string[]): Promise<string> {
@@ -91,8 +87,56 @@ export class XWindow {
   }
 }
 
+// The id of the first window with this exact title, once there is one.
+function windowWithTitle(desktop: Desktop, title: string, flags: string[] = []): Promise<string> {
+  return waitFor(async () => {
+    const { stdout } = await run("xdotool", ["search", ...flags, "--name", `^${title}$`], { env: desktop.env, timeout: 5000 }).catch(() => ({ stdout: "" }));
+    return stdout.trim().split("\n")[0] || undefined;
+  }, 10_000, `the window "${title}"`);
+}
+
 // The X and Y of xdotool's --shell output.
 function shellValues(text: string): { x: number; y: number } {
   const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
   return { x: value("X"), y: value("Y") };
+}
+
+// A save dialog (GTK's file chooser) of the program, found by its title and driven with the keyboard as
+// a user would: the name field has the focus when it opens.
+export class SaveDialog {
+  private constructor(
+    private readonly desktop: Desktop,
+    readonly id: string,
+  ) {}
+
+  static async find(desktop: Desktop, title: string): Promise<SaveDialog> {
+    const dialog = new SaveDialog(desktop, await windowWithTitle(desktop, title));
+    await dialog.xdotool("windowactivate", "--sync", dialog.id);
+    return dialog;
+  }
+
+  private async xdotool(...args: string[]): Promise<string> {
+    const { stdout } = await run("xdotool", args, { env: this.desktop.env, timeout: 10_000 });
+    return stdout;
+  }
+
+  async title(): Promise<string> {
+    return (await this.xdotool("getwindowname", this.id)).trim();
+  }
+
+  // Replaces the suggested name with `path` and saves.
+  async choose(path: string): Promise<void> {
+    await this.xdotool("key", "ctrl+a");
+    await this.xdotool("type", "--delay", "20", path);
+    await this.accept();
+  }
+
+  // Saves under what the name field holds.
+  async accept(): Promise<void> {
+    await this.xdotool("key", "Return");
+  }
+
+  async cancel(): Promise<void> {
+    await this.xdotool("key", "Escape");
+  }
 }

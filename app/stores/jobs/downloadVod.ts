@@ -1,3 +1,4 @@
+import { errorText } from "~/lib/errorText";
 import { listen, type UnlistenFn } from "~/lib/shell/event";
 import { sendNotification } from "~/lib/shell/notification";
 import { DOWNLOAD_PROGRESS, processVideo, showFile } from "~/lib/shell/videos";
@@ -17,8 +18,6 @@ export interface DownloadVodPayload {
 }
 
 const progressMessage = (percent: number) => (percent > 90 ? "Processing video file..." : "Downloading video file...");
-
-const reasonText = (reason: unknown) => (reason instanceof Error ? reason.message : String(reason));
 
 // Runs one download through `process_video`, following its "download-progress" events. The events carry
 // no download id; the type's limit of one running download is what ties them to this job.
@@ -52,7 +51,7 @@ export async function downloadVod(payload: DownloadVodPayload, report: ReportPro
     await processVideo(m3u8Url, payload.savePath, videoDuration(payload.duration) / 1000);
   } catch (reason) {
     endSubscription();
-    const message = `Download failed: ${reasonText(reason)}`;
+    const message = `Download failed: ${errorText(reason)}`;
     console.error(message);
     throw new Error(message);
   }

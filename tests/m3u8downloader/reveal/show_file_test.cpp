@@ -1,4 +1,5 @@
 #include "m3u8downloader/show_file.hpp"
+#include "file_manager.hpp"
 #include "sample_archives.hpp"
 #include "scratch_dir.hpp"
 
@@ -77,42 +78,14 @@ class PrivateBus {
   std::string address_;
 };
 
-// org.freedesktop.FileManager1 on its own connection and thread, recording what it was asked to show.
-class FakeFileManager {
+// The fake file manager, recording what it was asked to show.
+class RecordingFileManager {
  public:
-  explicit FakeFileManager(const std::string& address) {
-    context_.reset(g_main_context_new());
-    g_main_context_push_thread_default(context_.get());
-    connection_.reset(g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr));
-    if (!connection_) throw std::runtime_error("cannot connect to the test bus");
-    static constexpr char kInterface[] = R"(<node><interface name="org.freedesktop.FileManager1">
-      <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
-    </interface></node>)";
-    node_.reset(g_dbus_node_info_new_for_xml(kInterface, nullptr));
-    static const GDBusInterfaceVTable vtable = {&FakeFileManager::on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(connection_.get(), "/org/freedesktop/FileManager1", node_->interfaces[0],
-                                      &vtable, this, nullptr, nullptr);
-    base::GVariantPtr owned(g_dbus_connection_call_sync(
-        connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
-    g_main_context_pop_thread_default(context_.get());
-    if (!owned) throw std::runtime_error("cannot own the file manager's name");
-    loop_.reset(g_main_loop_new(context_.get(), FALSE));
-    thread_ = std::thread([this] {
-      g_main_context_push_thread_default(context_.get());
-      g_main_loop_run(loop_.get());
-      g_main_context_pop_thread_default(context_.get());
-    });
-  }
-  ~FakeFileManager() {
-    g_main_loop_quit(loop_.get());
-    thread_.join();
-  }
+  explicit RecordingFileManager(const std::string& address)
+      : manager_(address, [this](const std::vector<std::string>& uris) {
+          std::lock_guard lock(mutex_);
+          calls_.push_back(uris);
+        }) {}
 
   [[nodiscard]] std::vector<std::vector<std::string>> calls() {
     std::lock_guard lock(mutex_);
@@ -120,33 +93,9 @@ class FakeFileManager {
   }
 
  private:
-  struct NodeRelease {
-    void operator()(GDBusNodeInfo* node) const { g_dbus_node_info_unref(node); }
-  };
-
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                      GDBusMethodInvocation* invocation, gpointer self) {
-    base::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
-    std::vector<std::string> items;
-    for (gsize i = 0; i < g_variant_n_children(uris.get()); ++i) {
-      base::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
-      items.emplace_back(g_variant_get_string(item.get(), nullptr));
-    }
-    auto* fake = static_cast<FakeFileManager*>(self);
-    {
-      std::lock_guard lock(fake->mutex_);
-      fake->calls_.push_back(std::move(items));
-    }
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-
-  base::GMainContextPtr context_;
-  base::GObjectPtr<GDBusConnection> connection_;
-  std::unique_ptr<GDBusNodeInfo, NodeRelease> node_;
-  base::GMainLoopPtr loop_;
-  std::thread thread_;
   std::mutex mutex_;
   std::vector<std::vector<std::string>> calls_;
+  sablo::test::FakeFileManager manager_;
 };
 
 class ShowFile : public ::testing::Test {
@@ -203,7 +152,7 @@ class ShowFile : public ::testing::Test {
 };
 
 TEST_F(ShowFile, AsksTheFileManagerToShowTheItem) {
-  FakeFileManager manager(bus_->address());
+  RecordingFileManager manager(bus_->address());
   const fs::path file = make_download("vod 1.mp4");
   const fs::path folder = file.parent_path();
 

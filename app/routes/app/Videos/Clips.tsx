@@ -1,3 +1,38 @@
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { DownloadDialog } from "~/components/video/DownloadDialog";
+import { VideoCard } from "~/components/video/VideoCard";
+import { useUserAccount } from "~/lib/auth/user";
+import { clipsQuery, type KickClip } from "~/lib/kick/videos";
+import { VideoList } from "./VideoList";
+
+// The signed-in user's Kick clips, each downloaded as it is, without a choice of quality.
 export default function Clips() {
-  return null;
+  const slug = useUserAccount("kick").account?.Slug ?? "";
+  const { data } = useQuery(clipsQuery(slug));
+  const [selected, setSelected] = useState<KickClip>();
+  return (
+    <>
+      <VideoList items={data} empty="You have no clips">
+        {(clip) => (
+          <VideoCard
+            key={clip.id}
+            thumbnail={clip.thumbnail}
+            title={clip.title}
+            detail={clip.creator}
+            detailBeside
+            onDownload={() => setSelected(clip)}
+          />
+        )}
+      </VideoList>
+      <DownloadDialog
+        isOpen={selected !== undefined}
+        onClose={() => setSelected(undefined)}
+        title={selected?.title ?? ""}
+        url={selected?.url ?? ""}
+        duration={selected?.duration ?? 0}
+        noQualityCheck
+      />
+    </>
+  );
 }

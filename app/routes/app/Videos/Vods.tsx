@@ -1,3 +1,36 @@
+import { useQuery } from "@tanstack/react-query";
+import { useState } from "react";
+import { DownloadDialog } from "~/components/video/DownloadDialog";
+import { VideoCard } from "~/components/video/VideoCard";
+import { useUserAccount } from "~/lib/auth/user";
+import { type KickVod, vodsQuery } from "~/lib/kick/videos";
+import { VideoList } from "./VideoList";
+
+// The signed-in user's past Kick broadcasts, each downloadable in a chosen quality.
 export default function Vods() {
-  return null;
+  const slug = useUserAccount("kick").account?.Slug ?? "";
+  const { data } = useQuery(vodsQuery(slug));
+  const [selected, setSelected] = useState<KickVod>();
+  return (
+    <>
+      <VideoList items={data} empty="You have no vods">
+        {(vod) => (
+          <VideoCard
+            key={vod.id}
+            thumbnail={vod.thumbnail}
+            title={vod.title}
+            detail={vod.createdAt}
+            onDownload={() => setSelected(vod)}
+          />
+        )}
+      </VideoList>
+      <DownloadDialog
+        isOpen={selected !== undefined}
+        onClose={() => setSelected(undefined)}
+        title={selected?.title ?? ""}
+        url={selected?.source ?? ""}
+        duration={selected?.duration ?? 0}
+      />
+    </>
+  );
 }

@@ -1,0 +1,281 @@
+import { execFile } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { afterAll, describe, expect, it } from "vitest";
+import { ConverterArchive, zipArchive } from "../fakes/converter_archive";
+import { FakeServer } from "../fakes/fake_server";
+import { HlsHost } from "../fakes/hls_host";
+import { KickVideos } from "../fakes/kick_videos";
+import { defaultUser } from "../fakes/moravel_api";
+import { appDataFolder, SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { processesOfRun, waitFor } from "./processes";
+import { signedInForFile, waitForPath } from "./signed_in";
+import { SaveDialog } from "./x11";
+
+const run = promisify(execFile);
+const KICK_HOST = "kick.mv.localhost";
+const HLS_HOST = "hls.mv.localhost";
+const ARCHIVE_HOST = "ffmpeg.mv.localhost";
+const NATIVE = resolve(import.meta.dirname, "../../build/native");
+const NOTIFICATION_SERVER = join(NATIVE, "tests/fakes/notification_server/sablo_fake_notifications");
+const FILE_MANAGER = join(NATIVE, "tests/fakes/file_manager/sablo_fake_file_manager");
+const TRAY_HOST = join(NATIVE, "sablo_fake_tray_host");
+const SLUG = "night/owl?#%";
+// A title that is no safe file name as it stands: a leading dot and a "/".
+const VOD_TITLE = ".Night/Day stream";
+
+// The program behind a shell that writes its exit code into `dir`, since the driver that starts it keeps
+// the code to itself.
+function exitRecordingWrapper(dir: string): string {
+  const wrapper = join(dir, "sablo-wrapper.sh");
+  writeFileSync(wrapper, `#!/bin/sh\n'${SABLO}' "$@"\necho $? > '${join(dir, "exit-code")}'\n`, { mode: 0o755 });
+  return wrapper;
+}
+
+const lines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
+
+// The user's videos, the stream they point at and the converter archive; the program runs signed in,
+// with a notification server, a file manager and a tray host on its desktop, under a wrapper that
+// records its exit code.
+describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
+  let kick: KickVideos;
+  let hls: HlsHost;
+  let archive: ConverterArchive;
+  let dir: string;
+  const session = signedInForFile(async () => ({
+    windowManager: true,
+    hosts: [KICK_HOST, HLS_HOST, ARCHIVE_HOST],
+    binary: exitRecordingWrapper((dir = mkdtempSync(join(tmpdir(), "sablo-videos-")))),
+    setUp: async (fakes) => {
+      fakes.api.user = { ...defaultUser(), Accounts: [] };
+      kick = new KickVideos(await FakeServer.start(fakes.certificates));
+      hls = await HlsHost.start(fakes.dir, fakes.certificates, { host: HLS_HOST });
+      archive = await ConverterArchive.start(fakes.certificates, ARCHIVE_HOST);
+      return { kick_api: kick.server.origin(KICK_HOST), ...archive.services() };
+    },
+    beforeStart: (desktop) => {
+      desktop.spawn("notifications", NOTIFICATION_SERVER, [join(desktop.folders.root, "notifications.jsonl")]);
+      desktop.spawn("file-manager", FILE_MANAGER, [join(desktop.folders.root, "shown.jsonl")]);
+      desktop.spawn("tray-host", TRAY_HOST, []);
+    },
+  }));
+  afterAll(async () => {
+    await Promise.all([kick?.server.close(), hls?.close(), archive?.close()]);
+    rmSync(dir, { recursive: true, force: true });
+  });
+  const program = () => session().program;
+  const desktop = () => program().desktop;
+  const notifications = () => lines(join(desktop().folders.root, "notifications.jsonl")).map((line) => JSON.parse(line));
+  const shownFiles = () => lines(join(desktop().folders.root, "shown.jsonl")).flatMap((line) => JSON.parse(line) as string[]).map((uri) => fileURLToPath(uri));
+  const workingFolders = () => readdirSync(desktop().folders.tmp).filter((name) => name.startsWith("sablo-download-"));
+  const converters = () =>
+    processesOfRun(desktop().runId).filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("resources/exec/ffmpeg");
+      } catch {
+        return false;
+      }
+    });
+
+  // Page helpers: scripts run in the page; `until` waits for a truthy answer.
+  const page = <T = unknown>(script: string, ...args: unknown[]) => program().session.execute<T>(script, ...args);
+  const until = <T>(script: string, what: string, ms = 20_000, ...args: unknown[]) =>
+    waitFor(async () => (await page<T>(script, ...args)) || undefined, ms, what);
+  const texts = (selector: string) => page<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", selector);
+  const navigate = async (path: string) => {
+    await page("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));", path);
+    await waitForPath(program(), path);
+  };
+  // Clicks the button whose text (or accessible label) is `name`, inside `scope`; false when there is none.
+  const click = (name: string, scope = "body") =>
+    page<boolean>(
+      `const [name, scope] = arguments;
+       const button = [...document.querySelectorAll(scope + " button")].find((b) => b.textContent.trim() === name || b.getAttribute("aria-label") === name);
+       if (!button || button.disabled) return false;
+       button.click();
+       return true;`,
+      name,
+      scope,
+    );
+  const dialogText = () => page<string>("return document.querySelector('[role=dialog]')?.textContent ?? ''");
+  const openDownload = async (place: number) => {
+    await until(`return document.querySelectorAll("button[aria-label=Download]").length > ${place}`, "the list's download buttons");
+    await page(`document.querySelectorAll("button[aria-label=Download]")[${place}].click()`);
+    await until("return !!document.querySelector('[role=dialog]')", "the download dialog");
+  };
+  // Opens the quality select with the keyboard, as the select primitive takes it.
+  const qualities = async () => {
+    await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the quality select");
+    await page("document.querySelector('[role=dialog] [role=combobox]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))");
+    await until("return document.querySelectorAll('[role=option]').length > 0", "the qualities").catch(async (error: Error) => {
+      throw new Error(`${error.message}; the dialog reads: ${await dialogText()}`);
+    });
+    return texts("[role=option]");
+  };
+  // The first quality whose label begins with `label`.
+  const chooseQuality = (label: string) =>
+    page(
+      `const option = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.startsWith(arguments[0]));
+       option.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
+      label,
+    );
+  // Starts the dialog's download, accepting the save dialog's suggestion with Return.
+  const startDownload = async () => {
+    await until("return [...document.querySelectorAll('[role=dialog] button')].some((b) => b.textContent === 'Download' && !b.disabled)", "Download enabled");
+    await click("Download", "[role=dialog]");
+    await (await SaveDialog.find(desktop(), "Save File")).accept();
+    await until("return !document.querySelector('[role=dialog]')", "the dialog closed");
+  };
+
+  it("with no Kick account asks Kick nothing and shows no empty text", async () => {
+    await navigate("/app/videos");
+    await new Promise((r) => setTimeout(r, 1500));
+    expect(kick.listRequests()).toEqual([]);
+    expect(await page("return document.body.innerText")).not.toContain("You have no vods");
+    await navigate("/app/videos/clips");
+    await new Promise((r) => setTimeout(r, 500));
+    expect(kick.listRequests()).toEqual([]);
+    expect(await page("return document.body.innerText")).not.toContain("You have no clips");
+
+    // Signed in again with a Kick account: a fresh page reads the user anew.
+    session().api.user = { ...defaultUser(), Accounts: [{ Provider: "kick", Username: "Owl", Slug: SLUG }] };
+    await page("location.href = '/splash/loader'");
+    await waitForPath(program(), "/app", 30_000);
+  });
+
+  it("lists the broadcasts and clips in order, asked without a token, and an empty list's text", async () => {
+    const thumbnail = `${kick.server.origin(KICK_HOST)}/thumbnails/a.png`;
+    kick.videos.set(SLUG, [
+      { id: 1, session_title: VOD_TITLE, created_at: "2026-12-01 20:00:00", source: hls.masterUrl, duration: hls.seconds * 1000, thumbnail: { src: thumbnail } },
+      { id: 2, session_title: "<b>Second</b>", created_at: "2026-12-02 21:00:00", source: hls.masterUrl, duration: 60_000 },
+    ]);
+    kick.clips.set(SLUG, { clips: [{ id: "c1", title: "Clip one", creator: { username: "friend" }, clip_url: hls.clipUrl, duration: hls.seconds * 1000, thumbnail_url: thumbnail }] });
+    await navigate("/app/videos");
+    await until("return document.body.innerText.includes('2026-12-02 21:00:00')", "the broadcasts");
+    const body = await page<string>("return document.body.innerText");
+    expect(body.indexOf(VOD_TITLE)).toBeLessThan(body.indexOf("<b>Second</b>"));
+    expect(body).toContain("2026-12-01 20:00:00");
+    await until("return [...document.images].some((i) => i.complete && i.naturalWidth === 2)", "the preview");
+    await navigate("/app/videos/clips");
+    await until("return document.body.innerText.includes('friend')", "the clips");
+    const asked = kick.listRequests();
+    expect(asked.map((r) => r.path)).toEqual(["/api/v2/channels/night%2Fowl%3F%23%25/videos", "/api/v2/channels/night%2Fowl%3F%23%25/clips"]);
+    expect(asked.every((r) => r.headers.authorization === undefined)).toBe(true);
+
+    kick.clips.set(SLUG, { clips: [] });
+    await navigate("/app/videos");
+    await navigate("/app/videos/clips");
+    await until("return document.body.innerText.includes('You have no clips')", "the empty text");
+    kick.clips.delete(SLUG);
+  });
+
+  it("asks before fetching the converter, shows a wrong archive's failure, then installs the right one", async () => {
+    await navigate("/app/videos");
+    await openDownload(0);
+    await until("return document.body.innerText.includes('Additional Tool Required')", "the consent panel");
+    expect(await dialogText()).toContain("you agree to allow MORAVEL to download FFmpeg automatically");
+    expect(await click("Close", "[role=dialog] .flex-col-reverse")).toBe(false);
+    expect(archive.server.requests).toEqual([]);
+
+    archive.serve(zipArchive({ "bin/ffmpeg": Buffer.from("#!/bin/sh\n") }));
+    await click("Download FFmpeg", "[role=dialog]");
+    await until("return document.body.innerText.includes('Failed to download FFmpeg: Failed to verify FFmpeg archive: digest mismatch')", "the failure");
+    expect(existsSync(join(appDataFolder(desktop()), "resources/exec/ffmpeg"))).toBe(false);
+
+    archive.serve(archive.archive);
+    await click("Download FFmpeg", "[role=dialog]");
+    await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the download part", 30_000);
+  });
+
+  it("downloads a broadcast in the chosen quality into a safe name, with progress, notification and reveal", async () => {
+    expect(await qualities()).toEqual([
+      "1280x720 (2.5Mbps, ~1MB)",
+      "1280x720 (2.5Mbps, ~1MB)",
+      "640x360 (0.8Mbps, ~0MB)",
+      "Unknown (0.4Mbps, ~0MB)",
+    ]);
+    await chooseQuality("1280x720 (2.5Mbps, ~1MB)");
+    await startDownload();
+
+    const name = `Downloading ${VOD_TITLE}`;
+    await until("return document.body.innerText.includes(arguments[0])", "the job in the sidebar", 10_000, name);
+    await until("return document.querySelector('[role=progressbar]') || [...document.querySelectorAll('[aria-label=Completed]')].length", "the gauge or the check");
+    await until("return !!document.querySelector('[aria-label=Completed]')", "the completed job", 30_000);
+    await waitFor(() => (notifications().length ? true : undefined), 10_000, "the notification");
+    expect(notifications()).toEqual([{ app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` }]);
+    await waitFor(() => (shownFiles().length ? true : undefined), 10_000, "the file manager's call");
+    const [file] = shownFiles();
+    expect(basename(file!)).toBe("Night_Day stream.mp4");
+    expect(hls.server.requests.some((r) => r.path === "/vod/720p/index.m3u8")).toBe(true);
+
+    const { stdout } = await run("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of", "json", file!]);
+    const probed = JSON.parse(stdout) as { streams: { codec_type: string }[]; format: { duration: string } };
+    expect(probed.streams.map((s) => s.codec_type).sort()).toEqual(["audio", "video"]);
+    expect(Number(probed.format.duration)).toBeCloseTo(hls.seconds, 0);
+    expect(workingFolders()).toEqual([]);
+    await until("return !document.body.innerText.includes(arguments[0])", "the completed job cleaned up", 10_000, name);
+  });
+
+  it("downloads a clip's own playlist without a quality list", async () => {
+    await navigate("/app/videos/clips");
+    kick.clips.set(SLUG, { clips: [{ id: "c1", title: "Clip one", creator: { username: "friend" }, clip_url: hls.clipUrl, duration: hls.seconds * 1000 }] });
+    await navigate("/app/videos");
+    await navigate("/app/videos/clips");
+    await openDownload(0);
+    expect(await dialogText()).toContain("Click download to download the clip.");
+    const before = hls.server.requests.length;
+    await startDownload();
+    await waitFor(() => (shownFiles().length === 2 ? true : undefined), 30_000, "the clip's file");
+    expect(basename(shownFiles()[1]!)).toBe("Clip one.mp4");
+    const asked = hls.server.requests.slice(before).map((r) => r.path);
+    expect(asked[0]).toBe("/clip/playlist.m3u8");
+    expect(asked.some((path) => path.startsWith("/vod/"))).toBe(false);
+  });
+
+  it("cancels a running download from the gauge, leaving no file, folder or notification", async () => {
+    const notified = notifications().length;
+    hls.holdSegments();
+    await navigate("/app/videos");
+    await openDownload(1);
+    await qualities();
+    await chooseQuality("640x360");
+    await startDownload();
+    await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
+    await until("return !!document.querySelector('[role=progressbar]')", "the gauge");
+    await page("document.querySelector('[role=progressbar]').parentElement.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }))");
+    expect(await until("return !!document.querySelector('button[aria-label=Cancel]')", "the cancel button")).toBe(true);
+    await click("Cancel");
+    await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the job removed", 2000);
+    await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    hls.releaseSegments();
+    await new Promise((r) => setTimeout(r, 1000));
+    expect(notifications()).toHaveLength(notified);
+  });
+
+  it("quits from the tray menu while a download runs: exit code 0, nothing left behind", async () => {
+    hls.holdSegments();
+    await openDownload(1);
+    await qualities();
+    await chooseQuality("640x360");
+    await startDownload();
+    await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
+
+    const item = await waitFor(() => /registered (\S+)/.exec(desktop().readLog("tray-host"))?.[1], 10_000, "the tray icon");
+    const gdbus = (...args: string[]) => run("gdbus", ["call", "--session", "--dest", item, "--object-path", "/MenuBar", ...args], { env: desktop().env, timeout: 5000 });
+    const { stdout: layout } = await gdbus("--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]");
+    const quit = /<\((\d+), \{[^}]*'label': <'Quit'>/.exec(layout)?.[1];
+    await gdbus("--method", "com.canonical.dbusmenu.Event", quit!, "clicked", "<0>", "0");
+
+    const exitCode = join(dir, "exit-code");
+    await waitFor(() => (existsSync(exitCode) ? true : undefined), 20_000, "the program's end");
+    expect(readFileSync(exitCode, "utf8").trim()).toBe("0");
+    expect(sabloProcesses(desktop())).toEqual([]);
+    expect(converters()).toEqual([]);
+    expect(workingFolders()).toEqual([]);
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+  });
+});

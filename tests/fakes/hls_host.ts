@@ -1,0 +1,109 @@
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import type { Certificates } from "./certificates";
+import { FakeServer } from "./fake_server";
+
+// A stream made once per host with Debian's ffmpeg: H.264 video and AAC audio in MPEG-TS segments of
+// about one second, with the media playlist that the hls muxer writes.
+function makeStream(dir: string, seconds: number): { playlist: string; segments: Map<string, Buffer> } {
+  mkdirSync(dir, { recursive: true });
+  execFileSync("ffmpeg", [
+    "-hide_banner", "-loglevel", "error",
+    "-f", "lavfi", "-i", `testsrc=size=160x120:rate=10:duration=${seconds}`,
+    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
+    "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac",
+    "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+    "-hls_segment_filename", join(dir, "segment%d.ts"), join(dir, "index.m3u8"),
+  ], { timeout: 60_000 });
+  const segments = new Map<string, Buffer>();
+  for (const name of readdirSync(dir).filter((file) => file.endsWith(".ts"))) segments.set(name, readFileSync(join(dir, name)));
+  return { playlist: readFileSync(join(dir, "index.m3u8"), "utf8"), segments };
+}
+
+export interface HlsHostOptions {
+  // The host name the addresses use (a name the certificates cover that resolves to loopback).
+  host: string;
+  seconds?: number;
+}
+
+// A loopback HLS host over HTTPS: a VOD master playlist at "/vod/master.m3u8" with two variants of equal
+// bandwidth (in playlist order), one without RESOLUTION and one over plain http, each variant's media
+// playlist, and a clip's media playlist at "/clip/playlist.m3u8". Segment answers can be held back
+// until released, to catch a download in the middle.
+export class HlsHost {
+  private held: Promise<void> | undefined;
+  private release: (() => void) | undefined;
+
+  private constructor(
+    readonly server: FakeServer,
+    private readonly host: string,
+    readonly seconds: number,
+  ) {}
+
+  static async start(dir: string, certificates: Certificates, options: HlsHostOptions): Promise<HlsHost> {
+    const seconds = options.seconds ?? 3;
+    const stream = makeStream(join(dir, "hls-stream"), seconds);
+    const fake = new HlsHost(await FakeServer.start(certificates), options.host, seconds);
+    const base = fake.server.origin(options.host);
+    const plainBase = base.replace(/^https:/, "http:");
+    fake.server.route("GET", "/vod/master.m3u8", {
+      headers: { "content-type": "application/vnd.apple.mpegurl" },
+      body: [
+        "#EXTM3U",
+        "#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360",
+        "360p/index.m3u8",
+        "#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\"",
+        "720p/index.m3u8",
+        "#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720",
+        "720p-alt/index.m3u8",
+        "#EXT-X-STREAM-INF:BANDWIDTH=400000",
+        "audio/index.m3u8",
+        "#EXT-X-STREAM-INF:BANDWIDTH=6000000,RESOLUTION=1920x1080",
+        `${plainBase}/vod/1080p/index.m3u8`,
+        "",
+      ].join("\n"),
+    });
+    const segmentRoute = async (request: { params: Record<string, string> }) => {
+      const segment = stream.segments.get(request.params.segment ?? "");
+      if (!segment) return { status: 404, body: "no such segment" };
+      await fake.held;
+      return { headers: { "content-type": "video/mp2t" }, body: segment };
+    };
+    for (const prefix of ["/vod/:variant", "/clip"]) {
+      const playlistName = prefix === "/clip" ? "playlist.m3u8" : "index.m3u8";
+      fake.server.route("GET", `${prefix}/${playlistName}`, { headers: { "content-type": "application/vnd.apple.mpegurl" }, body: stream.playlist });
+      fake.server.route("GET", `${prefix}/:segment`, segmentRoute);
+    }
+    return fake;
+  }
+
+  get masterUrl(): string {
+    return `${this.server.origin(this.host)}/vod/master.m3u8`;
+  }
+
+  get clipUrl(): string {
+    return `${this.server.origin(this.host)}/clip/playlist.m3u8`;
+  }
+
+  // Segment requests wait from now on until `releaseSegments`.
+  holdSegments(): void {
+    this.held ??= new Promise((resolve) => (this.release = resolve));
+  }
+
+  releaseSegments(): void {
+    this.release?.();
+    this.held = undefined;
+    this.release = undefined;
+  }
+
+  // The paths of the segment requests received so far.
+  segmentRequests(): string[] {
+    return this.server.requests.map((request) => request.path).filter((path) => path.endsWith(".ts"));
+  }
+
+  close(): Promise<void> {
+    this.releaseSegments();
+    return this.server.close();
+  }
+}
