@@ -4,6 +4,7 @@
 #include "converter.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
+#include "local_playlist.hpp"
 #include "playlist_text.hpp"
 #include "progress.hpp"
 #include "segment_download.hpp"
@@ -161,12 +162,13 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   }
 
   std::filesystem::path local_playlist = job.folder / local_playlist_name;
+  const std::string local_text = local_playlist_text(text);
   print_line("Writing playlist to " + local_playlist.string());
   print_line("Playlist content:");
-  print_line(text);
+  print_line(local_text);
   auto file = create_file(local_playlist);
   if (!file) return std::unexpected(file.error());
-  if (auto written = write_all(file->get(), text); !written) return written;
+  if (auto written = write_all(file->get(), local_text); !written) return written;
   file->reset();
 
   return run_conversion({job.emitter, job.converter_path, job.output_path, job.folder, local_playlist, job.cancel,
