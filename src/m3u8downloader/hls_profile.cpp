@@ -2,9 +2,10 @@
 
 namespace sablo::m3u8 {
 
-std::expected<net::Client, std::string> make_hls_client() {
+std::expected<net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file) {
   net::ClientOptions options;
   options.user_agent = std::string(hls_user_agent);
+  options.ca_file = test_ca_file;
   return net::Client::create(std::move(options));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How the video download talks to HLS servers: a browser-like user agent and request headers.
 
+#include "m3u8downloader/commands.hpp"
 #include "net/http_client.hpp"
 
 #include <atomic>
@@ -14,7 +15,7 @@ inline constexpr std::string_view hls_user_agent =
 
 enum class RangeHeader { with, without };  // playlists are asked for with "Range: bytes=0-"
 
-[[nodiscard]] std::expected<net::Client, std::string> make_hls_client();
+[[nodiscard]] std::expected<net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
 
 [[nodiscard]] net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel = nullptr);
 

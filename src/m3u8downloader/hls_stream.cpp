@@ -130,7 +130,7 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   print_line("Output path: " + job.output_path);
   print_line("Temp dir: " + job.folder.string());
 
-  auto client = make_hls_client();
+  auto client = make_hls_client(job.test_ca_file);
   if (!client) return std::unexpected(client.error());
   auto response = client->get(hls_request(job.m3u8_url, RangeHeader::with, &job.cancel));
   if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
