@@ -93,7 +93,7 @@ void ask_to_replace(GtkWidget* dialog, const std::string& path) {
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
   g_object_set_data_full(G_OBJECT(question), "path", g_strdup(path.c_str()), g_free);
   g_signal_connect(question, "response", G_CALLBACK(on_replace_response), dialog);
-  gtk_widget_show(question);
+  gtk_window_present(GTK_WINDOW(question));
 }
 
 void on_response(GtkDialog* gtk_dialog, gint response, gpointer) {
