@@ -30,9 +30,9 @@ prepare() {
       seeds=$out/zip/seeds ;;
     playlist)
       local m=src/m3u8downloader
-      build playlist -I$m -I$m/include -Isrc/common -Iappshell/include $(pkg-config --cflags libcurl gio-2.0) \
+      build playlist -I$m -I$m/include -Ibase/include $(pkg-config --cflags libcurl gio-2.0) \
         $m/playlist_lines.cpp $m/playlist_url.cpp $m/variant_parser.cpp $m/number_text.cpp $m/line_reader.cpp \
-        $m/local_playlist.cpp $m/media_segment.cpp src/common/utf8.cpp appshell/src/os_error.cpp \
+        $m/local_playlist.cpp $m/media_segment.cpp base/src/utf8.cpp base/src/os_error.cpp \
         tests/m3u8downloader/fuzz/playlist_fuzz.cpp $(pkg-config --libs libcurl gio-2.0)
       seeds=tests/m3u8downloader/fuzz/seeds ;;
     bridge_message)

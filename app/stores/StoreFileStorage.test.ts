@@ -169,4 +169,35 @@ describe("persisted store", () => {
     expect(fake.calls.map((call) => call.cmd)).toEqual(["plugin:store|load"]);
     expect(disk["player-store.json"]["player-store"]).toBe("kept");
   });
+
+  it("tells when its read has ended, whether it was read or failed", async () => {
+    const held = start({ "player-store.json": { "player-store": envelope({ selectedPlayer: "a" }) } }, { holdLoads: true });
+    const store = createPlayerStore();
+    let settled = false;
+    void store.readSettled.then(() => (settled = true));
+    await settle();
+    expect([settled, store.hasReadSettled()]).toEqual([false, false]);
+    held.releaseLoads();
+    await store.readSettled;
+    expect(store.getState().selectedPlayer).toBe("a");
+    expect(store.hasReadSettled()).toBe(true);
+
+    start({}, { unreadable: ["player-store.json"] });
+    const failed = createPlayerStore();
+    await failed.readSettled;
+    expect(failed.hasReadSettled()).toBe(true);
+    expect(failed.persist.hasHydrated()).toBe(false);
+  });
+
+  it("merges with the store's own merge when it gives one", async () => {
+    start({ "player-store.json": { "player-store": envelope({ knownPlayers: "not a list", selectedPlayer: "a" }) } });
+    const store = persistedStore<Pick<PlayerState, "knownPlayers" | "selectedPlayer">>(
+      "player-store.json",
+      "player-store",
+      () => ({ knownPlayers: [], selectedPlayer: null }),
+      { merge: (stored, current) => ({ ...current, selectedPlayer: (stored as { selectedPlayer: string }).selectedPlayer }) },
+    );
+    await store.readSettled;
+    expect(store.getState()).toEqual({ knownPlayers: [], selectedPlayer: "a" });
+  });
 });

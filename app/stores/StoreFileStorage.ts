@@ -79,15 +79,36 @@ export function shallowMerge<S extends object>(stored: unknown, current: S): S {
   return merged as S;
 }
 
+export interface PersistOptions<S> {
+  // How the stored state joins the built-in one (default: `shallowMerge`). A store whose members need
+  // checking gives its own, which can drop a stored member of the wrong shape before merging.
+  merge?: (stored: unknown, current: S) => S;
+}
+
+// What a persisted store offers beside zustand's API: the end of its read. zustand's `hasHydrated()` stays
+// false after a failed read, so callers that must wait for the stored state (or its absence) use these.
+export interface ReadSignal {
+  // Settles once the stored state has been read and merged, or its read has failed; never rejects.
+  readonly readSettled: Promise<void>;
+  hasReadSettled(): boolean;
+}
+
 // A store persisted under `key` of the store file `path`, version 0, without migration.
 //
 // Nothing is written before the stored state has been read: a change made earlier lives in memory, the
 // read merges over it (stored members win), and then the merged state is written. Writing the built-in
 // state before the read would lose the user's data when the program quits in that window.
-export function persistedStore<S extends object>(path: string, key: string, initializer: StateCreator<S>) {
+export function persistedStore<S extends object>(
+  path: string,
+  key: string,
+  initializer: StateCreator<S>,
+  options: PersistOptions<S> = {},
+) {
   const files = new StoreFileStorage<S>(path);
   let read = false;
   let changedBeforeRead = false;
+  let settle!: () => void;
+  const readSettled = new Promise<void>((resolve) => (settle = resolve));
   const storage: PersistStorage<S> = {
     getItem: (name) => files.getItem(name),
     setItem: (name, value) => {
@@ -101,13 +122,16 @@ export function persistedStore<S extends object>(path: string, key: string, init
       name: key,
       version: 0,
       storage,
-      merge: shallowMerge,
+      merge: options.merge ?? shallowMerge,
+      // Called after the merge, and also when the read failed.
       onRehydrateStorage: () => () => {
         read = true;
         // Setting the same state notifies nobody but writes it.
         if (changedBeforeRead) void store.setState(store.getState());
+        settle();
       },
     }),
   );
-  return store;
+  const signal: ReadSignal = { readSettled, hasReadSettled: () => read };
+  return Object.assign(store, signal);
 }

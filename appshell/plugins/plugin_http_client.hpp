@@ -4,7 +4,7 @@
 // silent server cannot hold a caller (the boot's health check retries only failed attempts) for ever.
 
 #include "appshell/app.hpp"
-#include "net/http_client.hpp"
+#include "base/net/http_client.hpp"
 
 #include <chrono>
 #include <expected>
@@ -12,13 +12,13 @@
 
 namespace appshell {
 
-[[nodiscard]] inline std::expected<sablo::net::Client, std::string> make_plugin_http_client(const App& app) {
-  sablo::net::ClientOptions options;
+[[nodiscard]] inline std::expected<base::net::Client, std::string> make_plugin_http_client(const App& app) {
+  base::net::ClientOptions options;
   options.connect_timeout = std::chrono::seconds(15);
   options.low_speed_bytes = 1;
   options.low_speed_time = std::chrono::seconds(30);
   if (const auto& test = app.config().test; test && !test->ca_file.empty()) options.ca_file = test->ca_file;
-  return sablo::net::Client::create(std::move(options));
+  return base::net::Client::create(std::move(options));
 }
 
 }  // namespace appshell

@@ -13,7 +13,7 @@ namespace appshell {
 
 namespace {
 
-using ReplyPtr = Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using ReplyPtr = base::Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 struct Handler {
   std::string key;
@@ -23,12 +23,12 @@ struct Handler {
 };
 
 Responder make_responder(Handler& handler, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto context = std::make_shared<GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+  auto context = std::make_shared<base::GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
   auto answer = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
   return Responder([post = handler.post, context, answer](nlohmann::json envelope) {
     post([context, answer, envelope = std::move(envelope)] {
       std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      GObjectPtr<JSCValue> value(jsc_value_new_from_json(context->get(), text.c_str()));
+      base::GObjectPtr<JSCValue> value(jsc_value_new_from_json(context->get(), text.c_str()));
       webkit_script_message_reply_return_value(answer->get(), value.get());
     });
   });
@@ -37,7 +37,7 @@ Responder make_responder(Handler& handler, JSCValue* message, WebKitScriptMessag
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& handler = *static_cast<Handler*>(data);
   Responder responder = make_responder(handler, message, reply);
-  GCharPtr json(jsc_value_to_json(message, 0));
+  base::GCharPtr json(jsc_value_to_json(message, 0));
   auto decoded = decode_bridge_message(json ? json.get() : "", handler.key);
   if (!decoded) {
     responder.reject(decoded.error());
@@ -74,11 +74,11 @@ std::string random_key() {
 
 }  // namespace
 
-GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
+base::GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
                                                  std::function<void(std::function<void()>)> post,
                                                  std::function<void(BridgeCall)> on_call,
                                                  std::function<bool()> page_is_own) {
-  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  base::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   std::string key = random_key();
   std::string source = bridge_source(services, key);
   std::string own_pages = std::string(kOwnOrigin) + "/*";

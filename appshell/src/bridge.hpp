@@ -3,7 +3,7 @@
 // message into an invoke whose answer settles the page's promise.
 
 #include "appshell/invoke.hpp"
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +22,7 @@ struct BridgeCall {
 };
 
 // `post` runs work on the main thread: answers may come from any thread, the page's values only there.
-[[nodiscard]] GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
+[[nodiscard]] base::GObjectPtr<WebKitUserContentManager> make_bridge(const nlohmann::json& services,
                                                                std::function<void(std::function<void()>)> post,
                                                                std::function<void(BridgeCall)> on_call,
                                                                std::function<bool()> page_is_own);

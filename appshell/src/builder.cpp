@@ -1,6 +1,6 @@
 #include "appshell/app.hpp"
 
-#include "core_plugins.hpp"
+#include "core_plugins/core_plugins.hpp"
 #include "gtk_app.hpp"
 
 #include <gtk/gtk.h>

@@ -2,7 +2,7 @@
 // The running application over GTK: windows, main-loop queue, worker pool, events, exit requests.
 
 #include "appshell/app.hpp"
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 #include "event_hub.hpp"
 #include "main_queue.hpp"
 #include "web_window.hpp"
@@ -66,7 +66,7 @@ class GtkApp final : public App {
   EventHub events_;
   ResourceTable resources_;
   std::map<std::type_index, std::any> state_;
-  GObjectPtr<WebKitWebContext> web_context_;
+  base::GObjectPtr<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::optional<int> exit_code_;
 };

@@ -1,6 +1,6 @@
 #include "main_queue.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <glib.h>
 
@@ -23,7 +23,7 @@ void MainQueue::post(std::function<void()> task) {
   tasks_.push_back(std::move(task));
   if (scheduled_) return;
   scheduled_ = true;
-  GSourcePtr source(g_idle_source_new());
+  base::GSourcePtr source(g_idle_source_new());
   g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
   g_source_set_callback(source.get(), &MainQueue::drain, this, nullptr);
   source_ = g_source_attach(source.get(), context_);

@@ -1,6 +1,6 @@
 #include "open_uri.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 
@@ -8,13 +8,13 @@ namespace appshell {
 
 std::expected<void, std::string> open_in_browser(std::string_view uri) {
   std::string text(uri);
-  GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
+  base::GCharPtr scheme(g_uri_parse_scheme(text.c_str()));
   std::string_view name = scheme ? scheme.get() : "";
   if (name != "http" && name != "https" && name != "mailto")
     return std::unexpected("refusing to open an address that is not http, https or mailto: " + text);
   GError* raw = nullptr;
   if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw)) {
-    GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     return std::unexpected(std::string(error->message));
   }
   return {};

@@ -1,7 +1,7 @@
 #include "appshell/paths.hpp"
 
 #include <cstdlib>
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <system_error>
 
@@ -41,7 +41,7 @@ std::expected<std::filesystem::path, std::string> app_data_dir(std::string_view 
 std::expected<std::filesystem::path, std::string> executable_path() {
   std::error_code ec;
   std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  if (ec) return std::unexpected(os_error_text(ec));
+  if (ec) return std::unexpected(base::os_error_text(ec));
   // The kernel marks a file that was replaced since it was started.
   constexpr std::string_view kReplaced = " (deleted)";
   if (exe.ends_with(kReplaced)) exe.resize(exe.size() - kReplaced.size());

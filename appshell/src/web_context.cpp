@@ -13,7 +13,7 @@ namespace appshell {
 namespace {
 
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
-  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+  base::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
@@ -32,11 +32,11 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   auto size = static_cast<gssize>(answer->body.size());
   auto* body = new std::vector<std::uint8_t>(std::move(answer->body));
-  GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+  base::GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
                                              body));
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  base::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  base::GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -63,9 +63,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void trust_fake_certificate(WebKitWebContext* context, const TestSettings& test) {
   if (test.cert_file.empty()) return;
   GError* raw = nullptr;
-  GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_file(test.cert_file.c_str(), &raw));
+  base::GObjectPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_file(test.cert_file.c_str(), &raw));
   if (!certificate) {
-    GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     std::fprintf(stderr, "test certificate not loaded: %s\n", error->message);
     return;
   }
@@ -75,15 +75,15 @@ void trust_fake_certificate(WebKitWebContext* context, const TestSettings& test)
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
+base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
                                               WebKitWebView* (*automation_view)(void*), void* app) {
   std::string data = (data_dir / "webview").string();
   const char* cache_home = g_get_user_cache_dir();
   std::string cache = (std::filesystem::path(cache_home) / config.identity.identifier / "webview").string();
-  GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+  base::GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
       WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
       nullptr)));
-  GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  base::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   std::string scheme(kOwnScheme);

@@ -3,7 +3,7 @@
 // serves the embedded files, automation for WebDriver when a test asks for it.
 
 #include "appshell/config.hpp"
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <filesystem>
 
@@ -12,7 +12,7 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace appshell {
 
-[[nodiscard]] GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
+[[nodiscard]] base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
                                                             WebKitWebView* (*automation_view)(void*), void* app);
 
 }  // namespace appshell

@@ -1,7 +1,7 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 #include "appshell/plugins/notification.hpp"
 #include "open_uri.hpp"
 #include "own_origin.hpp"
@@ -17,7 +17,7 @@ namespace appshell {
 
 namespace {
 
-using CssProviderPtr = GObjectPtr<GtkCssProvider>;
+using CssProviderPtr = base::GObjectPtr<GtkCssProvider>;
 
 constexpr const char* kWindowClass = "appshell-window";
 constexpr const char* kTitlebarClass = "appshell-titlebar";
@@ -33,7 +33,7 @@ struct LastPress {
 // one-second ticks). WebKit would slow a hidden page's timers to one run every two seconds or less after a
 // few seconds; the page still learns that it is hidden.
 void keep_timers_running_when_hidden(WebKitSettings* settings) {
-  Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
+  base::Owned<WebKitFeatureList, webkit_feature_list_unref> features(webkit_settings_get_all_features());
   for (gsize i = 0, n = webkit_feature_list_get_length(features.get()); i < n; ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
     if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
@@ -188,11 +188,13 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
 
-  GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
+  base::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
                                                                "javascript-can-open-windows-automatically", FALSE,
                                                                "enable-back-forward-navigation-gestures", FALSE,
                                                                nullptr));
   keep_timers_running_when_hidden(settings.get());
+  // Under automation the page's console lines go to standard output, where the end-to-end tests read them.
+  if (automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                              content, "settings", settings.get(), "is-controlled-by-automation",
                                              automation ? TRUE : FALSE, nullptr));
@@ -215,7 +217,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebContext* context, WebK
   // Our own origin starts out allowed, so the page's Notification.permission reads "granted" at once.
   {
     std::string own(kOwnOrigin);
-    Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(webkit_security_origin_new_for_uri(own.c_str()));
+    base::Owned<WebKitSecurityOrigin, webkit_security_origin_unref> origin(webkit_security_origin_new_for_uri(own.c_str()));
     GList* allowed = g_list_append(nullptr, origin.get());
     webkit_web_context_initialize_notification_permissions(webkit_web_view_get_context(impl_->view), allowed, nullptr);
     g_list_free(allowed);

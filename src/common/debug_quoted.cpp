@@ -1,4 +1,4 @@
-#include "debug_quoted.hpp"
+#include "common/debug_quoted.hpp"
 
 #include <cstdio>
 

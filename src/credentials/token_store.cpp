@@ -1,6 +1,6 @@
 #include "credentials/token_store.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <libsecret/secret.h>
 
@@ -23,10 +23,10 @@ constexpr const char* service_attribute = "moravel";
 constexpr const char* entry_label = "Moravel Sablo sign-in";
 
 // The secret text, wiped when released.
-using SecretText = appshell::Owned<gchar, secret_password_free>;
+using SecretText = base::Owned<gchar, secret_password_free>;
 
 std::unexpected<std::string> storage_error(GError* raw) {
-  appshell::GErrorPtr error(raw);
+  base::GErrorPtr error(raw);
   return std::unexpected(std::string("credential storage error: ") + (error ? error->message : "unknown failure"));
 }
 

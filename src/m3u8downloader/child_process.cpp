@@ -1,6 +1,6 @@
 #include "child_process.hpp"
 
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,14 +17,14 @@ namespace sablo::m3u8 {
 namespace {
 
 struct Pipe {
-  appshell::UniqueFd read;
-  appshell::UniqueFd write;
+  base::UniqueFd read;
+  base::UniqueFd write;
 };
 
 std::expected<Pipe, std::string> make_pipe() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(appshell::os_error_text(errno));
-  return Pipe{appshell::UniqueFd(fds[0]), appshell::UniqueFd(fds[1])};
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(base::os_error_text(errno));
+  return Pipe{base::UniqueFd(fds[0]), base::UniqueFd(fds[1])};
 }
 
 class SpawnActions {
@@ -97,7 +97,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::filesyst
 
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, program_text.c_str(), actions.get(), attributes.get(), argv.data(), environ);
-  if (rc != 0) return std::unexpected(appshell::os_error_text(rc));
+  if (rc != 0) return std::unexpected(base::os_error_text(rc));
   return ChildProcess(pid, std::move(out->read), std::move(err->read));
 }
 
@@ -117,7 +117,7 @@ void ChildProcess::kill() noexcept {
 }
 
 std::expected<ExitStatus, std::string> ChildProcess::wait() {
-  if (pid_ < 0) return std::unexpected(appshell::os_error_text(ECHILD));
+  if (pid_ < 0) return std::unexpected(base::os_error_text(ECHILD));
   int status = 0;
   for (;;) {
     pid_t r = ::waitpid(pid_, &status, 0);
@@ -125,7 +125,7 @@ std::expected<ExitStatus, std::string> ChildProcess::wait() {
     if (r < 0 && errno == EINTR) continue;
     int error = errno;
     pid_ = -1;  // nothing left to reap
-    return std::unexpected(appshell::os_error_text(error));
+    return std::unexpected(base::os_error_text(error));
   }
   pid_ = -1;
   return decode(status);

@@ -2,7 +2,7 @@
 // A child program with its standard output and error on pipes and its standard input on the null device.
 // The child is always reaped: a ChildProcess that is dropped while the child runs kills it and waits.
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <sys/types.h>
 
@@ -32,8 +32,8 @@ class ChildProcess {
   ChildProcess& operator=(ChildProcess&&) = delete;
   ~ChildProcess();
 
-  [[nodiscard]] appshell::UniqueFd take_stdout() { return std::move(stdout_); }
-  [[nodiscard]] appshell::UniqueFd take_stderr() { return std::move(stderr_); }
+  [[nodiscard]] base::UniqueFd take_stdout() { return std::move(stdout_); }
+  [[nodiscard]] base::UniqueFd take_stderr() { return std::move(stderr_); }
 
   void kill() noexcept;
   [[nodiscard]] std::expected<ExitStatus, std::string> wait();
@@ -41,11 +41,11 @@ class ChildProcess {
   [[nodiscard]] std::optional<ExitStatus> try_wait();
 
  private:
-  ChildProcess(pid_t pid, appshell::UniqueFd out, appshell::UniqueFd err)
+  ChildProcess(pid_t pid, base::UniqueFd out, base::UniqueFd err)
       : pid_(pid), stdout_(std::move(out)), stderr_(std::move(err)) {}
   pid_t pid_ = -1;  // -1 once reaped
-  appshell::UniqueFd stdout_;
-  appshell::UniqueFd stderr_;
+  base::UniqueFd stdout_;
+  base::UniqueFd stderr_;
 };
 
 }  // namespace sablo::m3u8

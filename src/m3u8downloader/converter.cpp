@@ -20,7 +20,7 @@ constexpr char cancelled[] = "Download cancelled";
 // A converter that writes nothing still notices a cancel this soon.
 constexpr auto cancel_poll = 100ms;
 
-void drain_ffmpeg_stderr(appshell::UniqueFd pipe) noexcept {
+void drain_ffmpeg_stderr(base::UniqueFd pipe) noexcept {
   try {
     LineReader reader(pipe.get());
     std::string line;
@@ -80,7 +80,7 @@ std::expected<void, std::string> run_conversion(const Conversion& c) {
   } join_drain{drain};
   ChildProcess owned = std::move(*child);
 
-  appshell::UniqueFd out = owned.take_stdout();
+  base::UniqueFd out = owned.take_stdout();
   LineReader reader(out.get());
   std::string line;
   for (;;) {

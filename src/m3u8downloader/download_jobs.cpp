@@ -1,4 +1,4 @@
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "hls_stream.hpp"
 #include "m3u8downloader/commands.hpp"
 
@@ -74,7 +74,7 @@ std::expected<std::filesystem::path, std::string> make_download_folder() {
   const char* tmp = std::getenv("TMPDIR");
   std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
   std::string name = (base / "sablo-download-XXXXXX").string();
-  if (!::mkdtemp(name.data())) return std::unexpected(appshell::os_error_text(errno));
+  if (!::mkdtemp(name.data())) return std::unexpected(base::os_error_text(errno));
   return std::filesystem::path(name);
 }
 

@@ -14,11 +14,11 @@ std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std:
   auto response = client->get(hls_request(m3u8_url, RangeHeader::with));
   if (!response) {
     const auto& error = response.error();
-    print_line((error.stage == net::Error::Stage::request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
+    print_line((error.stage == base::net::Error::Stage::request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
                error.text);
     return std::unexpected(error.text);
   }
-  std::string text = net::body_text(*response);
+  std::string text = base::net::body_text(*response);
   if (!text.starts_with("#EXTM3U")) return std::unexpected("Invalid M3U8 content received");
 
   auto base = playlist_base(m3u8_url);

@@ -2,15 +2,15 @@
 
 namespace sablo::m3u8 {
 
-std::expected<net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file) {
-  net::ClientOptions options;
+std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file) {
+  base::net::ClientOptions options;
   options.user_agent = std::string(hls_user_agent);
   options.ca_file = test_ca_file;
-  return net::Client::create(std::move(options));
+  return base::net::Client::create(std::move(options));
 }
 
-net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel) {
-  net::Request request;
+base::net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel) {
+  base::net::Request request;
   request.url = std::move(url);
   request.cancel = cancel;
   request.headers = {{"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};

@@ -1,8 +1,8 @@
 #pragma once
 // How the video download talks to HLS servers: a browser-like user agent and request headers.
 
+#include "base/net/http_client.hpp"
 #include "m3u8downloader/commands.hpp"
-#include "net/http_client.hpp"
 
 #include <atomic>
 #include <expected>
@@ -15,8 +15,8 @@ inline constexpr std::string_view hls_user_agent =
 
 enum class RangeHeader { with, without };  // playlists are asked for with "Range: bytes=0-"
 
-[[nodiscard]] std::expected<net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
+[[nodiscard]] std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
 
-[[nodiscard]] net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel = nullptr);
+[[nodiscard]] base::net::Request hls_request(std::string url, RangeHeader range, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace sablo::m3u8

@@ -59,7 +59,7 @@ using SegmentBuffers = std::array<std::string, segment_chunk_size>;
 // or when the job is cancelled, the chunk's other transfers are stopped; every task has ended on return.
 class Chunk {
  public:
-  Chunk(const net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits,
+  Chunk(const base::net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits,
         SegmentBuffers& buffers)
       : client_(client), folder_(folder), permits_(permits), buffers_(buffers) {
     tasks_.reserve(segment_chunk_size);  // so that only starting a task can fail in start()
@@ -114,7 +114,7 @@ class Chunk {
     }
   }
 
-  const net::Client& client_;
+  const base::net::Client& client_;
   const std::filesystem::path& folder_;
   std::counting_semaphore<>& permits_;
   SegmentBuffers& buffers_;
@@ -135,7 +135,7 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   auto response = client->get(hls_request(job.m3u8_url, RangeHeader::with, &job.cancel));
   if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
   // Any status: the body is the playlist.
-  std::string text = net::body_text(*response);
+  std::string text = base::net::body_text(*response);
   response->body.clear();
   print_line("Original m3u8 content:");
   print_line(text);

@@ -1,8 +1,8 @@
 #include "line_reader.hpp"
 
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -31,7 +31,7 @@ bool LineReader::take_line(std::string& line) {
 LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono::milliseconds> timeout) {
   for (;;) {
     if (take_line(line)) {
-      if (sablo::is_valid_utf8(line)) return Result::line;
+      if (base::is_valid_utf8(line)) return Result::line;
       error_ = invalid_utf8;
       return Result::not_utf8;
     }
@@ -46,7 +46,7 @@ LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error_ = appshell::os_error_text(errno);
+      error_ = base::os_error_text(errno);
       return Result::error;
     }
     if (n == 0) {

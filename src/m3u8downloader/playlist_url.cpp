@@ -1,11 +1,11 @@
 #include "playlist_text.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 namespace sablo::m3u8 {
 
 std::expected<PlaylistBase, std::string> playlist_base(const std::string& playlist_url) {
-  appshell::CurlUrl url(curl_url());
+  base::CurlUrl url(curl_url());
   if (!url) return std::unexpected("out of memory");
   if (playlist_url.find('\0') != std::string::npos) return std::unexpected("Malformed input to a URL function");
   if (CURLUcode uc = curl_url_set(url.get(), CURLUPART_URL, playlist_url.c_str(), 0); uc != CURLUE_OK) {
@@ -17,7 +17,7 @@ std::expected<PlaylistBase, std::string> playlist_base(const std::string& playli
   if (CURLUcode uc = curl_url_get(url.get(), CURLUPART_URL, &raw, 0); uc != CURLUE_OK) {
     return std::unexpected(curl_url_strerror(uc));
   }
-  appshell::CurlString text(raw);
+  base::CurlString text(raw);
   std::string base(text.get());
   if (base.ends_with(".m3u8")) {
     if (std::size_t slash = base.rfind('/'); slash != std::string::npos) base.erase(slash);

@@ -3,7 +3,7 @@
 #include "console.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
-#include "http_status.hpp"
+#include "base/http_status.hpp"
 #include "media_segment.hpp"
 
 #include <algorithm>
@@ -30,20 +30,20 @@ bool is_plain_file_name(std::string_view line) {
 
 std::expected<std::filesystem::path, std::string> download_segment(const std::string& url, const std::string& line,
                                                                    const std::filesystem::path& folder,
-                                                                   const net::Client& client,
+                                                                   const base::net::Client& client,
                                                                    const std::atomic<bool>& stop,
                                                                    std::string& buffer) {
   print_line("Downloading " + url + " -> " + line);
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
 
-  net::Request request = hls_request(url, RangeHeader::without, &stop);
+  base::net::Request request = hls_request(url, RangeHeader::without, &stop);
   request.body_storage = std::move(buffer);
   auto response = client.get(std::move(request));
-  if (!response && response.error().stage == net::Error::Stage::request) return std::unexpected(response.error().text);
+  if (!response && response.error().stage == base::net::Error::Stage::request) return std::unexpected(response.error().text);
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {
-    std::string text = "Failed to download TS file: HTTP " + status_text(status);
+    std::string text = "Failed to download TS file: HTTP " + base::status_text(status);
     print_line(text);
     return std::unexpected(text);
   }

@@ -1,4 +1,4 @@
-#include "run_app.hpp"
+#include "startup/run_app.hpp"
 
 #include <cstdio>
 

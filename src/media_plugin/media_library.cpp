@@ -1,6 +1,6 @@
 #include "media_library.hpp"
 
-#include "debug_quoted.hpp"
+#include "common/debug_quoted.hpp"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@ std::filesystem::path media_library_path(const std::filesystem::path& resource_d
   return resource_dir / "resources" / "dll" / "libcantabel.so";
 }
 
-std::expected<appshell::LoadedLibrary, std::string> load_media_library(
+std::expected<base::LoadedLibrary, std::string> load_media_library(
     const std::expected<std::filesystem::path, std::string>& resource_dir) {
   if (!resource_dir) return std::unexpected(resource_dir.error());
   std::string path = media_library_path(*resource_dir).string();
@@ -27,10 +27,10 @@ std::expected<appshell::LoadedLibrary, std::string> load_media_library(
     return std::unexpected(message ? std::string("dlopen failed: ") + message
                                    : std::string("dlopen failed, but the loader did not report the error"));
   }
-  return appshell::LoadedLibrary(handle);
+  return base::LoadedLibrary(handle);
 }
 
-std::expected<void*, std::string> find_export(const appshell::LoadedLibrary& library, const char* name) {
+std::expected<void*, std::string> find_export(const base::LoadedLibrary& library, const char* name) {
   ::dlerror();
   void* address = ::dlsym(library.get(), name);
   if (address) return address;

@@ -1,7 +1,7 @@
 #pragma once
 // Finding, loading and looking into the media-session library with the dynamic loader.
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -13,10 +13,10 @@ namespace sablo::media {
 [[nodiscard]] std::filesystem::path media_library_path(const std::filesystem::path& resource_dir);
 
 // Prints "Attempting to load DLL from: " with the quoted path, then loads the library.
-[[nodiscard]] std::expected<appshell::LoadedLibrary, std::string> load_media_library(
+[[nodiscard]] std::expected<base::LoadedLibrary, std::string> load_media_library(
     const std::expected<std::filesystem::path, std::string>& resource_dir);
 
 // The address of an export, or "dlsym failed: " and the loader's message.
-[[nodiscard]] std::expected<void*, std::string> find_export(const appshell::LoadedLibrary& library, const char* name);
+[[nodiscard]] std::expected<void*, std::string> find_export(const base::LoadedLibrary& library, const char* name);
 
 }  // namespace sablo::media

@@ -1,7 +1,7 @@
-#include "media_plugin.hpp"
+#include "media_plugin/media_plugin.hpp"
 
 #include "media_library.hpp"
-#include "utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ struct AppHandleSlot {
 
 struct LibrarySlot {
   std::mutex mutex;
-  appshell::LoadedLibrary library;
+  base::LoadedLibrary library;
 };
 
 // Leaked on purpose: the library's threads may call in until the process ends.
@@ -44,8 +44,8 @@ bool media_cleanup_done = false;
 enum class Report { Quiet, Lines };
 
 // Takes the library out of its slot, unregisters and unloads it. The caller holds the slot's lock.
-std::expected<void, std::string> release_library(appshell::LoadedLibrary& slot, Report report) {
-  appshell::LoadedLibrary library = std::move(slot);
+std::expected<void, std::string> release_library(base::LoadedLibrary& slot, Report report) {
+  base::LoadedLibrary library = std::move(slot);
   if (!library) return {};
   try {
     auto unregister = find_export(library, "UnregisterCallback");
@@ -78,7 +78,7 @@ extern "C" void media_update_callback(const char* text) {
       return;
     }
     std::string_view report(text, std::strlen(text));
-    if (auto error = sablo::utf8_error(report)) {
+    if (auto error = base::utf8_error(report)) {
       std::printf("Failed to convert DLL data to string: %s\n", error->c_str());
       return;
     }

@@ -1,4 +1,4 @@
-#include "setup_app.hpp"
+#include "desktop/setup_app.hpp"
 
 #include "appshell/atomic_file.hpp"
 #include "appshell/plugins/deep_link.hpp"

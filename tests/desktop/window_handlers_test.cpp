@@ -1,4 +1,4 @@
-#include "window_handlers.hpp"
+#include "desktop/window_handlers.hpp"
 
 #include "appshell/plugins/deep_link.hpp"
 #include "recording_app.hpp"

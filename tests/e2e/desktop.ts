@@ -1,6 +1,6 @@
 import { execFile, execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -13,7 +13,15 @@ export interface DesktopOptions {
   windowManager?: boolean;
   // Kept after the run when set (logs, store files); otherwise removed.
   keepFolder?: boolean;
+  // The Secret Service on the desktop's bus: "keyring" is a gnome-keyring unlocked with a password, with
+  // an empty login keyring; "none" is no Secret Service at all (the bus activates none). Unset, the bus
+  // activates the system's as it would for a user.
+  secrets?: "keyring" | "none";
 }
+
+// Bus services that would answer as a Secret Service once activated.
+const SECRET_SERVICES = ["org.freedesktop.secrets.service", "org.gnome.keyring.service", "org.freedesktop.impl.portal.Secret.service"];
+const SYSTEM_SERVICES = "/usr/share/dbus-1/services";
 
 export interface Folders {
   root: string;
@@ -99,7 +107,8 @@ export class Desktop {
     running.add(desktop);
     try {
       await desktop.startX();
-      await desktop.startBus();
+      await desktop.startBus(options.secrets === "none");
+      if (options.secrets === "keyring") await desktop.startKeyring();
       if (options.windowManager) await desktop.startWindowManager();
     } catch (error) {
       await desktop.stop();
@@ -140,9 +149,57 @@ export class Desktop {
     this.env.DISPLAY = `:${await xvfb.readLine(3, 10_000)}`;
   }
 
-  private async startBus(): Promise<void> {
-    const bus = this.spawn("dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {}, { extraPipes: 1 });
+  private async startBus(withoutSecrets: boolean): Promise<void> {
+    const config = withoutSecrets ? ["--config-file", this.busConfigWithoutSecrets()] : ["--session"];
+    const bus = this.spawn("dbus", "dbus-daemon", [...config, "--nofork", "--print-address=3"], {}, { extraPipes: 1 });
     this.env.DBUS_SESSION_BUS_ADDRESS = await bus.readLine(3, 10_000);
+  }
+
+  // A session bus like the standard one whose activatable services are the system's but the Secret Service.
+  private busConfigWithoutSecrets(): string {
+    const services = join(this.folders.root, "bus-services");
+    mkdirSync(services, { recursive: true });
+    for (const name of readdirSync(SYSTEM_SERVICES)) {
+      if (!SECRET_SERVICES.includes(name)) copyFileSync(join(SYSTEM_SERVICES, name), join(services, name));
+    }
+    const config = join(this.folders.root, "bus.conf");
+    writeFileSync(
+      config,
+      `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=${this.folders.runtime}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>${services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+    );
+    return config;
+  }
+
+  // As a user's login unlocks it: the password comes on standard input.
+  private async startKeyring(): Promise<void> {
+    this.spawn("keyring", "sh", ["-c", "printf e2e-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets"]);
+    await waitFor(
+      async () => {
+        const { stdout } = await run(
+          "gdbus",
+          ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+           "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
+          { env: this.env, timeout: 2000 },
+        );
+        return stdout.includes("true") ? true : undefined;
+      },
+      10_000,
+      "the keyring",
+    );
   }
 
   private async startWindowManager(): Promise<void> {

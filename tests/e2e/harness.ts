@@ -1,5 +1,5 @@
-import { existsSync, readFileSync } from "node:fs";
-import { resolve } from "node:path";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import type { Certificates } from "../fakes/certificates";
 import { writeTestConfig } from "../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
@@ -10,6 +10,13 @@ import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 export const sabloBuilt = existsSync(SABLO);
+// The program's identifier, which names its folder under the XDG data folder.
+export const IDENTIFIER = "app.moravel.companion";
+
+// The program's application data folder on a desktop (store files, window state, converter).
+export function appDataFolder(desktop: Desktop): string {
+  return join(desktop.folders.data, IDENTIFIER);
+}
 
 // The program's own processes on this desktop (WebKit's helpers left out).
 export function sabloProcesses(desktop: Desktop): number[] {
@@ -36,6 +43,19 @@ export interface ProgramOptions extends DesktopOptions {
   certificates?: Certificates;
   // Another copy of the program (default: the one built).
   binary?: string;
+  // Store files placed in the application data folder before the start, by file name; each value is
+  // written as JSON (a string as it is, for files that must not parse).
+  storeFiles?: Record<string, unknown>;
+  // Runs once the desktop's folders exist, before the program starts: for files elsewhere in them.
+  beforeStart?: (desktop: Desktop) => void | Promise<void>;
+}
+
+function placeStoreFiles(desktop: Desktop, files: Record<string, unknown>): void {
+  const folder = appDataFolder(desktop);
+  mkdirSync(folder, { recursive: true, mode: 0o700 });
+  for (const [name, content] of Object.entries(files)) {
+    writeFileSync(join(folder, name), typeof content === "string" ? content : JSON.stringify(content), { mode: 0o600 });
+  }
 }
 
 // One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
@@ -70,6 +90,8 @@ export class Launched {
   // service addresses and the fakes' CA from the file that SABLO_TEST_CONFIG names.
   static program(options: ProgramOptions = {}): Promise<Launched> {
     const env = async (desktop: Desktop) => {
+      if (options.storeFiles) placeStoreFiles(desktop, options.storeFiles);
+      await options.beforeStart?.(desktop);
       const services = loopbackServices(await freePort(), options.services);
       const config = writeTestConfig(desktop.folders.root, services, options.certificates);
       return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };

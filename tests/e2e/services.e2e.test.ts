@@ -1,5 +1,4 @@
 import { execFile } from "node:child_process";
-import { createHash, generateKeyPairSync, sign } from "node:crypto";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -7,6 +6,7 @@ import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
+import { minisign } from "../fakes/update_server";
 import { sabloBuilt } from "./harness";
 import { waitFor } from "./processes";
 import { invoke, programForFile } from "./program";
@@ -15,16 +15,6 @@ const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";
 const RELEASE_HOST = "releases.mv.localhost";
 
-// A minisign signature (prehashed form) of `data` by a key made here, which the program does not trust.
-function minisign(data: Buffer): string {
-  const { privateKey } = generateKeyPairSync("ed25519");
-  const keyId = Buffer.from("0123456789abcdef", "hex");
-  const signature = sign(null, createHash("blake2b512").update(data).digest(), privateKey);
-  const trusted = "timestamp:1 file:sablo.tar.gz";
-  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), privateKey);
-  const line = Buffer.concat([Buffer.from("ED"), keyId, signature]).toString("base64");
-  return `untrusted comment: signature from minisign secret key\n${line}\ntrusted comment: ${trusted}\n${global.toString("base64")}\n`;
-}
 const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
 
 const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");

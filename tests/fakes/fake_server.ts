@@ -10,6 +10,8 @@ export interface RecordedRequest {
   path: string;
   headers: IncomingMessage["headers"];
   body: string;
+  // Values of the route's ":name" segments, percent-decoded.
+  params: Record<string, string>;
 }
 
 export interface Reply {
@@ -17,16 +19,44 @@ export interface Reply {
   headers?: Record<string, string>;
   // A string or Buffer is sent as it is; anything else as JSON.
   body?: unknown;
+  // Waits this long before answering (or dropping).
+  delayMs?: number;
+  // Closes the connection without any answer, as a server that went away mid-request.
+  drop?: boolean;
 }
 
 export type Route = Reply | ((request: RecordedRequest) => Reply | Promise<Reply>);
 
-// A loopback stand-in for one outside service: scripted routes by method and path (query ignored), every
-// request recorded in order, unrouted requests answered 404, and WebSocket endpoints on the same port.
-// With certificates it speaks HTTPS (and WSS); without, plain HTTP.
+interface RouteEntry {
+  method: string;
+  // Literal segments, or ":name" for a segment of any value.
+  segments: string[];
+  route: Route;
+}
+
+// The values of the ":name" segments when `pathname` has the pattern's shape, else undefined.
+function matchSegments(pattern: string[], pathname: string): Record<string, string> | undefined {
+  const segments = pathname.split("/");
+  if (segments.length !== pattern.length) return undefined;
+  const params: Record<string, string> = {};
+  for (const [i, part] of pattern.entries()) {
+    if (part.startsWith(":")) params[part.slice(1)] = decodeURIComponent(segments[i]!);
+    else if (part !== segments[i]) return undefined;
+  }
+  return params;
+}
+
+// A loopback stand-in for one outside service: scripted routes by method and path (query ignored; a
+// segment ":name" matches any value and is read back as `params.name`), every request recorded in order,
+// unrouted requests answered 404, and WebSocket endpoints on the same port. With certificates it speaks
+// HTTPS (and WSS); without, plain HTTP. A route set again for the same method and path replaces the old.
 export class FakeServer {
   readonly requests: RecordedRequest[] = [];
-  private readonly routes = new Map<string, Route>();
+  // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
+  // to whatever it answers.
+  amend?: (request: RecordedRequest, reply: Reply) => Reply;
+  private listeningPort = 0;
+  private routes: RouteEntry[] = [];
   private readonly sockets = new Map<string, WebSocketServer>();
   private readonly connections = new Set<Socket>();
 
@@ -49,12 +79,34 @@ export class FakeServer {
   static async start(certificates?: Certificates): Promise<FakeServer> {
     const server = certificates ? createHttpsServer({ cert: certificates.cert, key: certificates.key }) : createHttpServer();
     const fake = new FakeServer(server, certificates ? "https" : "http");
-    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    await fake.listen(0);
+    fake.listeningPort = (server.address() as AddressInfo).port;
     return fake;
   }
 
+  private listen(port: number): Promise<void> {
+    return new Promise((resolve, reject) => {
+      this.server.once("error", reject);
+      this.server.listen(port, "127.0.0.1", () => {
+        this.server.off("error", reject);
+        resolve();
+      });
+    });
+  }
+
+  // Stays on its port, which refuses connections until `listenAgain`: a service that is down.
+  async stopListening(): Promise<void> {
+    const closed = new Promise<void>((resolve) => this.server.close(() => resolve()));
+    for (const socket of this.connections) socket.destroy();
+    await closed;
+  }
+
+  listenAgain(): Promise<void> {
+    return this.listen(this.listeningPort);
+  }
+
   get port(): number {
-    return (this.server.address() as AddressInfo).port;
+    return this.listeningPort;
   }
 
   // The base address under a host name (which must resolve to loopback), or 127.0.0.1.
@@ -63,7 +115,11 @@ export class FakeServer {
   }
 
   route(method: string, path: string, route: Route): this {
-    this.routes.set(`${method.toUpperCase()} ${path}`, route);
+    const entry = { method: method.toUpperCase(), segments: path.split("/"), route };
+    this.routes = this.routes.filter((other) => other.method !== entry.method || other.segments.join("/") !== path);
+    // Literal routes are tried before patterns, so "/a/b" wins over "/a/:id".
+    this.routes.push(entry);
+    this.routes.sort((a, b) => +a.segments.some((part) => part.startsWith(":")) - +b.segments.some((part) => part.startsWith(":")));
     return this;
   }
 
@@ -74,14 +130,32 @@ export class FakeServer {
     return this;
   }
 
+  private find(method: string, pathname: string): { route: Route; params: Record<string, string> } | undefined {
+    for (const entry of this.routes) {
+      if (entry.method !== method) continue;
+      const params = matchSegments(entry.segments, pathname);
+      if (params) return { route: entry.route, params };
+    }
+    return undefined;
+  }
+
   private async answer(req: IncomingMessage, res: ServerResponse): Promise<void> {
     const chunks: Buffer[] = [];
     for await (const chunk of req) chunks.push(chunk as Buffer);
-    const request = { method: req.method ?? "GET", path: req.url ?? "/", headers: req.headers, body: Buffer.concat(chunks).toString() };
+    const method = req.method ?? "GET";
+    const path = req.url ?? "/";
+    const found = this.find(method, new URL(path, "http://fake").pathname);
+    const request = { method, path, headers: req.headers, body: Buffer.concat(chunks).toString(), params: found?.params ?? {} };
     this.requests.push(request);
-    const route = this.routes.get(`${request.method} ${new URL(request.path, "http://fake").pathname}`);
     try {
-      const reply = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const route = found?.route;
+      const scripted = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const reply = this.amend ? this.amend(request, scripted) : scripted;
+      if (reply.delayMs) await new Promise((resolve) => setTimeout(resolve, reply.delayMs));
+      if (reply.drop) {
+        req.socket.destroy();
+        return;
+      }
       const raw = typeof reply.body === "string" || Buffer.isBuffer(reply.body);
       const body = reply.body === undefined ? "" : raw ? (reply.body as string | Buffer) : JSON.stringify(reply.body);
       const type = raw ? "text/plain; charset=utf-8" : "application/json";
@@ -96,7 +170,6 @@ export class FakeServer {
       for (const client of endpoint.clients) client.terminate();
       endpoint.close();
     }
-    for (const socket of this.connections) socket.destroy();
-    await new Promise<void>((resolve) => this.server.close(() => resolve()));
+    if (this.server.listening) await this.stopListening();
   }
 }

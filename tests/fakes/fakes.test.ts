@@ -55,6 +55,21 @@ describe("fakes", () => {
     expect(fake.requests.map((r) => r.path).slice(-3)).toEqual(["/api/v1/health?x=1", "/echo?q=a%20b", "/nothing"]);
   });
 
+  it("matches \":name\" segments, prefers literal routes, and can delay or drop an answer", async () => {
+    fake
+      .route("GET", "/channels/:slug/videos", (req) => ({ body: req.params }))
+      .route("GET", "/channels/top/videos", { body: "literal" })
+      .route("GET", "/slow", { delayMs: 50, body: "late" })
+      .route("GET", "/gone", { drop: true });
+    expect(await get("/channels/a%2Fb/videos", HOST)).toEqual({ status: 200, body: '{"slug":"a/b"}' });
+    expect(await get("/channels/top/videos", HOST)).toEqual({ status: 200, body: "literal" });
+    expect((await get("/channels/a/b/videos", HOST)).status).toBe(404);
+    const started = Date.now();
+    expect((await get("/slow", HOST)).body).toBe("late");
+    expect(Date.now() - started).toBeGreaterThanOrEqual(45);
+    await expect(get("/gone", HOST)).rejects.toMatchObject({ code: "ECONNRESET" });
+  });
+
   it("runs WebSocket endpoints over TLS on the same port", async () => {
     fake.websocket("/ws", (socket) => socket.on("message", (data) => socket.send(`echo ${String(data)}`)));
     // ws hands `servername` on to TLS; its types only leave it out.

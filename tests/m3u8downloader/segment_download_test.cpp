@@ -34,7 +34,7 @@ class SegmentDownload : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
-  std::expected<sablo::net::Client, std::string> client_ = sablo::m3u8::make_hls_client(std::nullopt);
+  std::expected<base::net::Client, std::string> client_ = sablo::m3u8::make_hls_client(std::nullopt);
   std::atomic<bool> stop_{false};
   std::string buffer_;
 };

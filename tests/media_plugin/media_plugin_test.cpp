@@ -1,4 +1,4 @@
-#include "media_plugin.hpp"
+#include "media_plugin/media_plugin.hpp"
 
 #include "fake_app.hpp"
 

@@ -27,7 +27,7 @@ constexpr int max_connections = 64;
 constexpr std::size_t max_head_bytes = 64 * 1024;
 constexpr int poll_slice_ms = 50;
 
-using SslPtr = appshell::Owned<SSL, SSL_free>;
+using SslPtr = base::Owned<SSL, SSL_free>;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -45,7 +45,7 @@ const std::string* find_header(const Headers& headers, std::string_view name) {
 // One accepted connection: plain or TLS, non-blocking, every wait ends when the server stops.
 class Connection {
  public:
-  Connection(appshell::UniqueFd fd, SSL_CTX* tls, const std::atomic<bool>& stopping)
+  Connection(base::UniqueFd fd, SSL_CTX* tls, const std::atomic<bool>& stopping)
       : fd_(std::move(fd)), stopping_(stopping) {
     ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) | O_NONBLOCK);
     // The head and the body go out as separate writes: without this the body waits for a delayed ACK.
@@ -128,7 +128,7 @@ class Connection {
     }
   }
 
-  appshell::UniqueFd fd_;
+  base::UniqueFd fd_;
   SslPtr ssl_;
   const std::atomic<bool>& stopping_;
 };
@@ -147,7 +147,7 @@ struct HttpTestServer::Impl {
   Tls tls = Tls::off;
   std::filesystem::path tls_dir;
   SslCtxPtr ssl_ctx;
-  appshell::UniqueFd listener;
+  base::UniqueFd listener;
   int port = 0;
 
   std::atomic<bool> stopping{false};
@@ -174,7 +174,7 @@ struct HttpTestServer::Impl {
     while (!stopping) {
       pollfd p{listener.get(), POLLIN, 0};
       if (::poll(&p, 1, poll_slice_ms) <= 0) continue;
-      appshell::UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      base::UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!fd) continue;
       std::unique_lock lock(mutex);
       slot_free.wait(lock, [&] { return stopping || active < max_connections; });
@@ -201,7 +201,7 @@ struct HttpTestServer::Impl {
     }
   }
 
-  void serve(appshell::UniqueFd fd) {
+  void serve(base::UniqueFd fd) {
     Connection conn(std::move(fd), ssl_ctx.get(), stopping);
     if (!conn.handshake()) return;
     std::string pending;

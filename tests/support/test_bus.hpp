@@ -2,7 +2,7 @@
 // A private session bus for one test process, and calls on it that keep the main loop turning, since
 // the objects under test answer from the main loop.
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 
@@ -26,16 +26,16 @@ inline bool spin_until(const std::function<bool()>& done) {
 }
 
 // A connection of its own, as another program on the bus would have.
-inline appshell::GObjectPtr<GDBusConnection> other_connection() {
+inline base::GObjectPtr<GDBusConnection> other_connection() {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  return appshell::GObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+  return base::GObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
       address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr));
 }
 
 // A method call whose answer may need this thread's main loop; null on an error.
-inline appshell::GVariantPtr call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
+inline base::GVariantPtr call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
                                   const char* method, GVariant* args) {
   struct Result {
     bool done = false;
@@ -50,7 +50,7 @@ inline appshell::GVariantPtr call(GDBusConnection* bus, const char* name, const 
       },
       &result);
   spin_until([&] { return result.done; });
-  return appshell::GVariantPtr(result.reply);
+  return base::GVariantPtr(result.reply);
 }
 
 }  // namespace sablo::testing

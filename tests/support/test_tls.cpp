@@ -11,10 +11,10 @@ namespace sablo::test {
 
 namespace {
 
-using PkeyPtr = appshell::Owned<EVP_PKEY, EVP_PKEY_free>;
-using X509Ptr = appshell::Owned<X509, X509_free>;
-using ExtPtr = appshell::Owned<X509_EXTENSION, X509_EXTENSION_free>;
-using FilePtr = appshell::Owned<FILE, fclose>;
+using PkeyPtr = base::Owned<EVP_PKEY, EVP_PKEY_free>;
+using X509Ptr = base::Owned<X509, X509_free>;
+using ExtPtr = base::Owned<X509_EXTENSION, X509_EXTENSION_free>;
+using FilePtr = base::Owned<FILE, fclose>;
 
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("test TLS set-up failed: ") + what);

@@ -2,7 +2,7 @@
 // A throw-away PKI for TLS tests: a CA and a server certificate for 127.0.0.1, localhost and the
 // development hosts below mv.localhost.
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <openssl/ssl.h>
 
@@ -10,7 +10,7 @@
 
 namespace sablo::test {
 
-using SslCtxPtr = appshell::Owned<SSL_CTX, SSL_CTX_free>;
+using SslCtxPtr = base::Owned<SSL_CTX, SSL_CTX_free>;
 
 // Writes the CA certificate as PEM to ca_file and returns a server context holding the leaf and its key.
 [[nodiscard]] SslCtxPtr make_test_server_context(const std::filesystem::path& ca_file);

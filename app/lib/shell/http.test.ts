@@ -87,3 +87,21 @@ describe("http fetch", () => {
     expect(fake.calls.find((c) => c.cmd === "plugin:http|fetch_cancel")?.args).toEqual({ rid: 9 });
   });
 });
+
+describe("the fake http plugin", () => {
+  it("sends through node's fetch with the plugin's command shapes", async () => {
+    const { createServer } = await import("node:http");
+    const server = createServer((req, res) => res.writeHead(201, { "x-seen": req.headers["x-a"] ?? "" }).end(`${req.method} ${req.url}`));
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    try {
+      const { installFakeHttp } = await import("./fakeHttp");
+      const { sent } = installFakeHttp(installFakeBridge());
+      const port = (server.address() as { port: number }).port;
+      const response = await fetch(`http://127.0.0.1:${port}/p?q=1`, { method: "PUT", headers: { "x-a": "b" }, body: "x" });
+      expect([response.status, response.headers.get("x-seen"), await response.text()]).toEqual([201, "b", "PUT /p?q=1"]);
+      expect(sent.map((request) => request.method)).toEqual(["PUT"]);
+    } finally {
+      server.close();
+    }
+  });
+});

@@ -36,9 +36,9 @@ using Command = std::function<void(App& app, Invoke& invoke, const std::optional
 
 struct Plugin {
   std::string name;
-  std::function<std::expected<void, std::string>(App&)> setup;
-  std::function<void(App&, RunEvent&)> on_event;
-  std::map<std::string, Command, std::less<>> commands;
+  std::function<std::expected<void, std::string>(App&)> setup = {};
+  std::function<void(App&, RunEvent&)> on_event = {};
+  std::map<std::string, Command, std::less<>> commands = {};
 };
 
 }  // namespace appshell

@@ -3,7 +3,7 @@
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
 #include "appshell/desktop_entry.hpp"
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "appshell/paths.hpp"
 
 namespace appshell {
@@ -38,7 +38,7 @@ std::expected<nlohmann::json, std::string> disable(const App& app) {
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   std::filesystem::remove(*path, ec);
-  if (ec) return std::unexpected(os_error_text(ec));
+  if (ec) return std::unexpected(base::os_error_text(ec));
   return nlohmann::json();
 }
 

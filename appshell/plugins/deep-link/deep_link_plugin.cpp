@@ -3,7 +3,7 @@
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
 #include "appshell/desktop_entry.hpp"
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 #include "appshell/launch_args.hpp"
 #include "appshell/paths.hpp"
 
@@ -28,14 +28,14 @@ struct ParsedUrl {
 };
 
 std::optional<ParsedUrl> parse_url(const std::string& text) {
-  CurlUrl url(curl_url());
+  base::CurlUrl url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return std::nullopt;
   char* raw = nullptr;
   if (curl_url_get(url.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return std::nullopt;
-  CurlString scheme(raw);
+  base::CurlString scheme(raw);
   if (curl_url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return std::nullopt;
-  CurlString normalised(raw);
+  base::CurlString normalised(raw);
   return ParsedUrl{lowercase(scheme.get()), normalised.get()};
 }
 

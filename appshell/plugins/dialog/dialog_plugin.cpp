@@ -3,7 +3,7 @@
 #include "../command_result.hpp"
 #include "save_names.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gtk/gtk.h>
 
@@ -80,8 +80,8 @@ void on_replace_response(GtkDialog* question, gint response, gpointer data) {
 // that one must not be overwritten unasked. Asks as the dialog itself does.
 void ask_to_replace(GtkWidget* dialog, const std::string& path) {
   const std::filesystem::path target(path);
-  GCharPtr name(g_filename_display_name(target.filename().c_str()));
-  GCharPtr folder(g_filename_display_basename(target.parent_path().c_str()));
+  base::GCharPtr name(g_filename_display_name(target.filename().c_str()));
+  base::GCharPtr folder(g_filename_display_basename(target.parent_path().c_str()));
   GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(dialog), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                                "A file named “%s” already exists.  Do you want to replace it?", name.get());
@@ -99,7 +99,7 @@ void ask_to_replace(GtkWidget* dialog, const std::string& path) {
 void on_response(GtkDialog* gtk_dialog, gint response, gpointer) {
   auto* dialog = GTK_WIDGET(gtk_dialog);
   if (response != GTK_RESPONSE_ACCEPT) return finish(dialog, nullptr);
-  GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+  base::GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
   if (!chosen) return finish(dialog, nullptr);
   const PendingSave& pending = pending_of(dialog);
   GtkFileFilter* active = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
@@ -137,8 +137,8 @@ void open_save_dialog(const Json& options, Responder responder) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const auto& ext : filter.extensions) {
-      GCharPtr lower(g_ascii_strdown(ext.c_str(), -1));
-      GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
+      base::GCharPtr lower(g_ascii_strdown(ext.c_str(), -1));
+      base::GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
       gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + lower.get()).c_str());
       gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + upper.get()).c_str());
     }

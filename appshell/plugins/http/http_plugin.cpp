@@ -4,9 +4,9 @@
 #include "../plugin_http_client.hpp"
 #include "url_scope.hpp"
 
-#include "appshell/handles.hpp"
-#include "http_status.hpp"
-#include "net/http_client.hpp"
+#include "base/handles.hpp"
+#include "base/http_status.hpp"
+#include "base/net/http_client.hpp"
 
 #include <glib.h>
 
@@ -20,26 +20,26 @@ using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
 struct HttpClient {
-  sablo::net::Client client;
+  base::net::Client client;
 };
 
 // One request of the page, from fetch until its body has been read.
 struct PendingFetch {
-  sablo::net::Request request;
+  base::net::Request request;
   std::atomic<bool> cancel{false};
   std::atomic<bool> sent{false};
-  std::optional<sablo::net::Response> response;  // set by fetch_send, read by fetch_read_body
+  std::optional<base::net::Response> response;  // set by fetch_send, read by fetch_read_body
   std::mutex mutex;
 };
 
 std::string base64(std::string_view bytes) {
-  GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  base::GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
   return text.get();
 }
 
 std::string unbase64(const std::string& text) {
   gsize size = 0;
-  Owned<guchar, g_free> bytes(g_base64_decode(text.c_str(), &size));
+  base::Owned<guchar, g_free> bytes(g_base64_decode(text.c_str(), &size));
   return std::string(reinterpret_cast<const char*>(bytes.get()), size);
 }
 
@@ -69,7 +69,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   return app.resources().add(pending);
 }
 
-Json pairs(const sablo::net::HeaderList& headers) {
+Json pairs(const base::net::HeaderList& headers) {
   Json list = Json::array();
   for (const auto& [name, value] : headers) list.push_back(Json::array({name, value}));
   return list;
@@ -88,7 +88,7 @@ void fetch_send(App& app, Invoke& invoke) {
       return responder.reject(response.error().text);
     }
     Json head = {{"status", response->status},
-                 {"statusText", std::string(sablo::reason_phrase(response->status).value_or(""))},
+                 {"statusText", std::string(base::reason_phrase(response->status).value_or(""))},
                  {"url", response->url},
                  {"headers", pairs(response->headers)},
                  {"rid", rid}};

@@ -1,6 +1,6 @@
 #include "url_scope.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <algorithm>
 #include <array>
@@ -23,13 +23,13 @@ std::string lower(std::string text) {
 // port only when written, the path at least "/".
 std::optional<Parts> address_parts(std::string_view url) {
   if (url.find('\0') != std::string_view::npos) return std::nullopt;
-  CurlUrl handle(curl_url());
+  base::CurlUrl handle(curl_url());
   std::string text(url);
   if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
   auto get = [&](CURLUPart which, unsigned flags = 0) {
     char* raw = nullptr;
     if (curl_url_get(handle.get(), which, &raw, flags) != CURLUE_OK) return std::string();
-    CurlString owned(raw);
+    base::CurlString owned(raw);
     return std::string(owned.get());
   };
   Parts parts;

@@ -2,7 +2,7 @@
 
 #include "../command_result.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 
@@ -19,19 +19,19 @@ constexpr int default_expiry = -1;  // the server's own
 std::expected<void, std::string> send_notification(const std::string& app_name, const std::string& title,
                                                    const std::string& body) {
   GError* raw = nullptr;
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  base::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   if (!bus) {
-    GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     return std::unexpected(std::string("notifications are not available: ") + error->message);
   }
-  GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
+  base::GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
   GVariant* args = g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, "", title.c_str(), escaped.get(),
                                  g_variant_new_strv(nullptr, 0), g_variant_new("a{sv}", nullptr), default_expiry);
-  GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+  base::GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                                 "org.freedesktop.Notifications", "Notify", args, G_VARIANT_TYPE("(u)"),
                                                 G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw));
   if (!reply) {
-    GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     return std::unexpected(std::string("notification failed: ") + error->message);
   }
   return {};

@@ -2,7 +2,7 @@
 
 #include "appshell/app.hpp"
 #include "appshell/launch_args.hpp"
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 #include "appshell/paths.hpp"
 #include "appshell/plugins/single_instance.hpp"
 
@@ -45,7 +45,7 @@ std::string restart(App& app) {
   auto envp = pointers_to(env);
   pid_t child = 0;
   if (int error = ::posix_spawn(&child, program->c_str(), nullptr, nullptr, argv.data(), envp.data()))
-    return os_error_text(error);
+    return base::os_error_text(error);
   app.announce_exit(0);
   std::fflush(nullptr);
   ::_exit(0);

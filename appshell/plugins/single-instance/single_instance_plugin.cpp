@@ -52,11 +52,11 @@ void on_method_call(GDBusConnection* bus, const char* sender, const char*, const
                                                "not a launch of this user");
     return;
   }
-  GVariantPtr list(g_variant_get_child_value(parameters, 0));
-  GVariantPtr cwd(g_variant_get_child_value(parameters, 1));
+  base::GVariantPtr list(g_variant_get_child_value(parameters, 0));
+  base::GVariantPtr cwd(g_variant_get_child_value(parameters, 1));
   std::vector<std::string> args;
   for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
-    GVariantPtr arg(g_variant_get_child_value(list.get(), i));
+    base::GVariantPtr arg(g_variant_get_child_value(list.get(), i));
     args.emplace_back(g_variant_get_bytestring(arg.get()));
   }
   // Answer first: the second process only waits to learn that its arguments arrived.
@@ -86,7 +86,7 @@ void wait_for_restarted_instance(GDBusConnection* bus, const std::string& name) 
   for (const auto& arg : args) pointers.push_back(arg.c_str());
   pointers.push_back(nullptr);
   GError* error = nullptr;
-  GVariantPtr reply(g_dbus_connection_call_sync(
+  base::GVariantPtr reply(g_dbus_connection_call_sync(
       bus, name.c_str(), path.c_str(), kInterface, "SecondLaunch",
       g_variant_new("(^aay^ay)", pointers.data(), working_folder().c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
       nullptr, &error));
@@ -113,7 +113,7 @@ std::expected<void, std::string> set_up(App& app, SecondInstanceHandler on_secon
   auto& guard = app.manage<Guard>(Guard{&app, std::move(on_second_instance), std::move(*bus)});
   static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
   GError* error = nullptr;
-  GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+  base::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   guint registration = g_dbus_connection_register_object(guard.bus.get(), path.c_str(), node->interfaces[0],
                                                          &vtable, &guard, nullptr, &error);
   if (registration == 0) return std::unexpected(dbus::take_error(error));

@@ -1,7 +1,7 @@
 #include "store_file.hpp"
 
 #include "appshell/atomic_file.hpp"
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -20,7 +20,7 @@ std::expected<nlohmann::json, std::string> read_store_file(const std::filesystem
   if (!in) {
     int errnum = errno;
     if (errnum == ENOENT) return nlohmann::json::object();
-    return std::unexpected("failed to read store file " + path.string() + ": " + os_error_text(errnum));
+    return std::unexpected("failed to read store file " + path.string() + ": " + base::os_error_text(errnum));
   }
   std::stringstream bytes;
   bytes << in.rdbuf();

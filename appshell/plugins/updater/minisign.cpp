@@ -1,6 +1,6 @@
 #include "minisign.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <glib.h>
 #include <openssl/evp.h>
@@ -14,8 +14,8 @@ namespace appshell::minisign {
 
 namespace {
 
-using PkeyPtr = Owned<EVP_PKEY, EVP_PKEY_free>;
-using MdCtxPtr = Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
+using PkeyPtr = base::Owned<EVP_PKEY, EVP_PKEY_free>;
+using MdCtxPtr = base::Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
@@ -23,7 +23,7 @@ constexpr std::string_view trusted_prefix = "trusted comment: ";
 std::vector<std::uint8_t> unbase64(std::string_view text) {
   std::string copy(text);
   gsize size = 0;
-  Owned<guchar, g_free> bytes(g_base64_decode(copy.c_str(), &size));
+  base::Owned<guchar, g_free> bytes(g_base64_decode(copy.c_str(), &size));
   return std::vector<std::uint8_t>(bytes.get(), bytes.get() + size);
 }
 

@@ -1,7 +1,7 @@
 #include "package.hpp"
 
 #include "appshell/atomic_file.hpp"
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <zlib.h>
 
@@ -111,7 +111,7 @@ std::expected<void, std::string> install(std::string_view package, const std::fi
     std::error_code ec;
     if (entry.folder) {
       std::filesystem::create_directories(target, ec);
-      if (ec) return std::unexpected("failed to install " + target.string() + ": " + os_error_text(ec));
+      if (ec) return std::unexpected("failed to install " + target.string() + ": " + base::os_error_text(ec));
       continue;
     }
     if (auto written = write_file_atomically(target, entry.bytes, entry.mode); !written)

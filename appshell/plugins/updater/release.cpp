@@ -1,6 +1,6 @@
 #include "release.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <glib.h>
 
@@ -33,7 +33,7 @@ std::expected<Release, std::string> parse_manifest(const std::string& body) {
     return fail("no package for " + platform_key());
   release.url = entry["url"].get<std::string>();
   gsize size = 0;
-  Owned<guchar, g_free> text(g_base64_decode(entry["signature"].get<std::string>().c_str(), &size));
+  base::Owned<guchar, g_free> text(g_base64_decode(entry["signature"].get<std::string>().c_str(), &size));
   release.signature.assign(reinterpret_cast<const char*>(text.get()), size);
   return release;
 }

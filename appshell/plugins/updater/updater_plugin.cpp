@@ -7,8 +7,8 @@
 #include "release.hpp"
 #include "semver.hpp"
 
-#include "http_status.hpp"
-#include "net/http_client.hpp"
+#include "base/http_status.hpp"
+#include "base/net/http_client.hpp"
 
 #include <mutex>
 
@@ -20,13 +20,13 @@ using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
 struct UpdaterClient {
-  sablo::net::Client client;
+  base::net::Client client;
 };
 
 // A release found by check, until the page closes it.
 struct PendingUpdate {
   Release release;
-  sablo::net::HeaderList headers;
+  base::net::HeaderList headers;
   std::mutex mutex;
   std::optional<std::string> verified_package;  // set by download
 };
@@ -38,14 +38,14 @@ bool is_https(std::string_view url) {
 }
 
 std::string http_failure(std::string_view what, long status) {
-  return std::string(what) + ": HTTP " + sablo::status_text(status);
+  return std::string(what) + ": HTTP " + base::status_text(status);
 }
 
 // Asks one endpoint; a release only when it is newer than the running version.
-std::expected<std::optional<Release>, std::string> ask_endpoint(const sablo::net::Client& client, const std::string& endpoint,
-                                                                const sablo::net::HeaderList& headers, const SemVer& current) {
+std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net::Client& client, const std::string& endpoint,
+                                                                const base::net::HeaderList& headers, const SemVer& current) {
   if (!is_https(endpoint)) return std::unexpected("the update endpoint must use https: " + endpoint);
-  sablo::net::Request request;
+  base::net::Request request;
   request.url = endpoint;
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
@@ -66,7 +66,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const sablo::net
   return std::move(*release);
 }
 
-Result check(App& app, const sablo::net::Client& client, const Json& settings, const Json& args) {
+Result check(App& app, const base::net::Client& client, const Json& settings, const Json& args) {
   auto headers = header_pairs_arg(args.value("headers", Json()));
   if (!headers) return std::unexpected(headers.error());
   const std::string& version = app.config().identity.version;
@@ -95,13 +95,13 @@ Result check(App& app, const sablo::net::Client& client, const Json& settings, c
 }
 
 // Downloads the package, reporting progress to the page's channel, and keeps it once it verifies.
-std::expected<void, std::string> download(App& app, const sablo::net::Client& client, const std::string& pubkey,
+std::expected<void, std::string> download(App& app, const base::net::Client& client, const std::string& pubkey,
                                           PendingUpdate& update, const std::string& channel) {
   auto key = minisign::parse_public_key(pubkey);
   if (!key) return std::unexpected(key.error());
   std::string package;
   bool accepted = false;
-  sablo::net::Request request;
+  base::net::Request request;
   request.url = update.release.url;
   request.headers = update.headers;
   request.headers.emplace_back("Accept", "application/octet-stream");
@@ -109,7 +109,7 @@ std::expected<void, std::string> download(App& app, const sablo::net::Client& cl
     if (is_https(target)) return std::nullopt;
     return "the update package address must use https: " + target;
   };
-  request.on_head = [&](const sablo::net::ResponseHead& head) {
+  request.on_head = [&](const base::net::ResponseHead& head) {
     accepted = head.status >= 200 && head.status <= 299;
     if (!accepted) return;
     Json length = nullptr;

@@ -7,9 +7,9 @@ namespace {
 constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
-GVariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type,
+base::GVariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type,
                      GError** error) {
-  return GVariantPtr(g_dbus_connection_call_sync(bus, kBus, kBusPath, kBus, method, args,
+  return base::GVariantPtr(g_dbus_connection_call_sync(bus, kBus, kBusPath, kBus, method, args,
                                                  G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                                                  error));
 }
@@ -17,7 +17,7 @@ GVariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* args, c
 }  // namespace
 
 std::string take_error(GError* error) {
-  GErrorPtr owned(error);
+  base::GErrorPtr owned(error);
   return owned ? owned->message : "unknown error";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The few session-bus calls that the single-instance guard and the tray icon share.
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 #include <sys/types.h>
@@ -12,7 +12,7 @@
 
 namespace appshell::dbus {
 
-using Connection = GObjectPtr<GDBusConnection>;
+using Connection = base::GObjectPtr<GDBusConnection>;
 
 // The process's shared session-bus connection (the one libdbusmenu uses too).
 [[nodiscard]] std::expected<Connection, std::string> session_bus();

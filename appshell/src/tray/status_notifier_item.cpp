@@ -118,7 +118,7 @@ std::expected<void, std::string> create_tray_icon(App& app, TrayIcon tray) {
   });
 
   static const GDBusInterfaceVTable vtable{on_method_call, get_property, nullptr, {}};
-  GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
+  base::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
   GError* error = nullptr;
   if (!g_dbus_connection_register_object(item.bus.get(), kItemPath, node->interfaces[0], &vtable, &item, nullptr,
                                          &error))

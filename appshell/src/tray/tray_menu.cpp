@@ -1,6 +1,6 @@
 #include "tray_menu.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
@@ -29,8 +29,8 @@ struct TrayMenu::Impl {
   };
   std::function<void(const std::string&)> on_item;
   std::list<Binding> bindings;  // stable addresses for the signal handlers
-  GObjectPtr<DbusmenuServer> server;
-  GObjectPtr<DbusmenuMenuitem> root;
+  base::GObjectPtr<DbusmenuServer> server;
+  base::GObjectPtr<DbusmenuMenuitem> root;
 
   static void on_activated(DbusmenuMenuitem*, guint, gpointer data) {
     auto* binding = static_cast<Binding*>(data);
@@ -49,7 +49,7 @@ TrayMenu::TrayMenu(const char* object_path, const std::vector<MenuItem>& items,
   impl_->server.reset(dbusmenu_server_new(object_path));
   impl_->root.reset(dbusmenu_menuitem_new());
   for (const auto& item : items) {
-    GObjectPtr<DbusmenuMenuitem> entry(dbusmenu_menuitem_new());
+    base::GObjectPtr<DbusmenuMenuitem> entry(dbusmenu_menuitem_new());
     dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_LABEL, label_of(item.text).c_str());
     dbusmenu_menuitem_property_set_bool(entry.get(), DBUSMENU_MENUITEM_PROP_ENABLED, item.enabled);
     auto& binding = impl_->bindings.emplace_back(Impl::Binding{impl_.get(), item.id});

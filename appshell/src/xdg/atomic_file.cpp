@@ -1,7 +1,7 @@
 #include "appshell/atomic_file.hpp"
 
-#include "appshell/handles.hpp"
-#include "appshell/os_error.hpp"
+#include "base/handles.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@ namespace appshell {
 namespace {
 
 std::string failure(std::string_view what, const std::filesystem::path& path, int errnum) {
-  return std::string(what) + " " + path.string() + ": " + os_error_text(errnum);
+  return std::string(what) + " " + path.string() + ": " + base::os_error_text(errnum);
 }
 
 }  // namespace
@@ -25,10 +25,10 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                      mode_t mode) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + os_error_text(ec));
+  if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + base::os_error_text(ec));
 
   std::string temp = path.string() + ".XXXXXX";
-  UniqueFd fd(::mkstemp(temp.data()));
+  base::UniqueFd fd(::mkstemp(temp.data()));
   if (!fd) return std::unexpected(failure("cannot create a file beside", path, errno));
   auto abandon = [&](std::string_view what) {
     int errnum = errno;
@@ -46,7 +46,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   if (::fsync(fd.get()) != 0) return abandon("cannot write");
   fd.reset();
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot replace");
-  UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder) ::fsync(folder.get());
   return {};
 }

@@ -4,11 +4,11 @@
 #include "archive_digest.hpp"
 #include "converter_entry.hpp"
 #include "ffmpeg/ffmpeg.hpp"
-#include "http_status.hpp"
+#include "base/http_status.hpp"
 #include "install_converter.hpp"
-#include "net/http_client.hpp"
+#include "base/net/http_client.hpp"
 
-#include "appshell/os_error.hpp"
+#include "base/os_error.hpp"
 
 #include <chrono>
 
@@ -21,8 +21,8 @@ constexpr std::string_view kArchivePath = "/latest/ffmpeg-master-latest-linux64-
 // Full build archives are a few hundred MB; far beyond that is no archive of ours.
 constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{1} << 30;
 
-net::ClientOptions client_options(const std::optional<std::filesystem::path>& test_ca_file) {
-  net::ClientOptions options;
+base::net::ClientOptions client_options(const std::optional<std::filesystem::path>& test_ca_file) {
+  base::net::ClientOptions options;
   // A stalled download is given up instead of hanging the command for ever.
   options.low_speed_bytes = 1024;
   options.low_speed_time = std::chrono::seconds(60);
@@ -33,21 +33,21 @@ net::ClientOptions client_options(const std::optional<std::filesystem::path>& te
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-std::string status_error(long status) { return "Failed to download FFmpeg: HTTP " + status_text(status); }
+std::string status_error(long status) { return "Failed to download FFmpeg: HTTP " + base::status_text(status); }
 
 std::expected<std::string, std::string> fetch_archive(const std::string& url,
                                                       const std::optional<std::filesystem::path>& test_ca_file) {
-  auto client = net::Client::create(client_options(test_ca_file));
+  auto client = base::net::Client::create(client_options(test_ca_file));
   if (!client) return std::unexpected("Failed to download FFmpeg: " + client.error());
-  net::Request request;
+  base::net::Request request;
   request.url = url;
   auto response = client->get(std::move(request));
   if (response) {
     if (!is_success(response->status)) return std::unexpected(status_error(response->status));
     return std::move(response->body);
   }
-  const net::Error& error = response.error();
-  if (error.stage == net::Error::Stage::request) return std::unexpected("Failed to download FFmpeg: " + error.text);
+  const base::net::Error& error = response.error();
+  if (error.stage == base::net::Error::Stage::request) return std::unexpected("Failed to download FFmpeg: " + error.text);
   // The head had arrived: its status decides before the body's failure does.
   if (!is_success(error.status)) return std::unexpected(status_error(error.status));
   return std::unexpected("Failed to get response bytes: " + error.text);
@@ -61,7 +61,7 @@ std::expected<void, std::string> download_ffmpeg(const AppDataDir& app_data_dir,
   if (!target) return std::unexpected(target.error());
   std::error_code ec;
   std::filesystem::create_directories(target->parent_path(), ec);
-  if (ec) return std::unexpected(appshell::os_error_text(ec));
+  if (ec) return std::unexpected(base::os_error_text(ec));
 
   auto archive = fetch_archive(source.download_base + std::string(kArchivePath), test_ca_file);
   if (!archive) return std::unexpected(archive.error());

@@ -1,7 +1,7 @@
 #include "install_converter.hpp"
 
-#include "appshell/handles.hpp"
-#include "appshell/os_error.hpp"
+#include "base/handles.hpp"
+#include "base/os_error.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@ namespace {
 
 constexpr mode_t kExecutableMode = 0755;
 
-std::string create_error(int errnum) { return "Failed to create file: " + appshell::os_error_text(errnum); }
-std::string write_error(int errnum) { return "Failed to write file: " + appshell::os_error_text(errnum); }
+std::string create_error(int errnum) { return "Failed to create file: " + base::os_error_text(errnum); }
+std::string write_error(int errnum) { return "Failed to write file: " + base::os_error_text(errnum); }
 
 // A file under a unique name that is removed again unless it was renamed into place.
 class TemporaryFile {
@@ -27,7 +27,7 @@ class TemporaryFile {
   static std::expected<TemporaryFile, std::string> create_beside(const std::filesystem::path& target) {
     std::string name = (target.parent_path() / ("." + target.filename().string() + "-XXXXXX")).string();
     // Close-on-exec: converters of running downloads must not inherit it.
-    appshell::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    base::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd) return std::unexpected(create_error(errno));
     return TemporaryFile(std::move(name), std::move(fd));
   }
@@ -59,10 +59,10 @@ class TemporaryFile {
   }
 
  private:
-  TemporaryFile(std::string path, appshell::UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+  TemporaryFile(std::string path, base::UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
   std::string path_;
-  appshell::UniqueFd fd_;
+  base::UniqueFd fd_;
   bool placed_ = false;
 };
 

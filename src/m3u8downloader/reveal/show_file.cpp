@@ -1,6 +1,6 @@
 #include "m3u8downloader/show_file.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -13,15 +13,15 @@ namespace {
 
 constexpr int kShowItemsTimeoutMs = 10000;
 
-appshell::GCharPtr file_uri(const std::filesystem::path& path) {
-  return appshell::GCharPtr(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+base::GCharPtr file_uri(const std::filesystem::path& path) {
+  return base::GCharPtr(g_filename_to_uri(path.c_str(), nullptr, nullptr));
 }
 
 bool show_items(const char* uri) {
-  appshell::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  base::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return false;
   const char* uris[] = {uri, nullptr};
-  appshell::GVariantPtr reply(g_dbus_connection_call_sync(
+  base::GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
       "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kShowItemsTimeoutMs, nullptr,
       nullptr));

@@ -1,6 +1,6 @@
 #include "status_notifier_watcher.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 namespace sablo::testing {
 
@@ -35,7 +35,7 @@ GVariant* on_property(GDBusConnection*, const char*, const char*, const char*, c
 
 void serve_status_notifier_watcher(GDBusConnection* bus, std::function<void(const std::string&)> on_register) {
   static const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
-  appshell::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kWatcherXml, nullptr));
+  base::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kWatcherXml, nullptr));
   g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable,
                                     new OnRegister(std::move(on_register)), nullptr, nullptr);
   g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr,

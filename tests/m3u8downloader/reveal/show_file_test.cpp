@@ -2,7 +2,7 @@
 #include "sample_archives.hpp"
 #include "scratch_dir.hpp"
 
-#include "appshell/handles.hpp"
+#include "base/handles.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string file_uri(const fs::path& path) {
-  appshell::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  base::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
   return uri.get();
 }
 
@@ -96,7 +96,7 @@ class FakeFileManager {
     static const GDBusInterfaceVTable vtable = {&FakeFileManager::on_call, nullptr, nullptr, {}};
     g_dbus_connection_register_object(connection_.get(), "/org/freedesktop/FileManager1", node_->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
-    appshell::GVariantPtr owned(g_dbus_connection_call_sync(
+    base::GVariantPtr owned(g_dbus_connection_call_sync(
         connection_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr,
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
@@ -126,10 +126,10 @@ class FakeFileManager {
 
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                       GDBusMethodInvocation* invocation, gpointer self) {
-    appshell::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
+    base::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
     std::vector<std::string> items;
     for (gsize i = 0; i < g_variant_n_children(uris.get()); ++i) {
-      appshell::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
+      base::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
       items.emplace_back(g_variant_get_string(item.get(), nullptr));
     }
     auto* fake = static_cast<FakeFileManager*>(self);
@@ -140,10 +140,10 @@ class FakeFileManager {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
 
-  appshell::GMainContextPtr context_;
-  appshell::GObjectPtr<GDBusConnection> connection_;
+  base::GMainContextPtr context_;
+  base::GObjectPtr<GDBusConnection> connection_;
   std::unique_ptr<GDBusNodeInfo, NodeRelease> node_;
-  appshell::GMainLoopPtr loop_;
+  base::GMainLoopPtr loop_;
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::vector<std::string>> calls_;

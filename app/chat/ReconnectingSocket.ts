@@ -1,0 +1,83 @@
+import type { WebSocketConstructor } from "./types";
+
+export const RECONNECT_DELAY_MS = 5000;
+
+export interface SocketHandlers {
+  open?(): void;
+  message?(data: unknown): void;
+  // Called with the error event; the close that follows reopens.
+  error?(event: unknown): void;
+  // A previous connection that could not be closed.
+  closeFailed?(error: unknown): void;
+}
+
+// One WebSocket connection kept up for the whole run: every close opens a new one after the same fixed
+// delay, without limit or back-off.
+export class ReconnectingSocket {
+  private socket: WebSocket | null = null;
+  private timer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(
+    private readonly url: string,
+    private readonly Socket: WebSocketConstructor,
+    private readonly handlers: SocketHandlers,
+    readonly reconnectDelay = RECONNECT_DELAY_MS,
+  ) {}
+
+  get isOpen(): boolean {
+    return this.socket?.readyState === 1;
+  }
+
+  // "closed" from a close until the reopening.
+  get state(): "opening" | "open" | "closing" | "closed" {
+    if (!this.socket) return "closed";
+    return (["opening", "open", "closing", "closing"] as const)[this.socket.readyState]!;
+  }
+
+  open(): void {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    this.forgetSocket();
+    let socket: WebSocket;
+    try {
+      socket = new this.Socket(this.url);
+    } catch {
+      this.scheduleReopen();
+      return;
+    }
+    this.socket = socket;
+    socket.onopen = () => this.handlers.open?.();
+    socket.onmessage = (event: MessageEvent) => this.handlers.message?.(event.data);
+    socket.onerror = (event: Event) => this.handlers.error?.(event);
+    socket.onclose = () => {
+      if (this.socket !== socket) return;
+      this.socket = null;
+      this.scheduleReopen();
+    };
+  }
+
+  // Sends only while open; otherwise the text is dropped (the lists replayed at the next opening make up for it).
+  send(text: string): void {
+    if (this.isOpen) this.socket!.send(text);
+  }
+
+  close(): void {
+    this.socket?.close();
+  }
+
+  private forgetSocket(): void {
+    const previous = this.socket;
+    if (!previous) return;
+    this.socket = null;
+    try {
+      previous.close();
+    } catch (error) {
+      this.handlers.closeFailed?.(error);
+    }
+  }
+
+  private scheduleReopen(): void {
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.open(), this.reconnectDelay);
+  }
+}

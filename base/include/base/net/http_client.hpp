@@ -1,0 +1,108 @@
+#pragma once
+// The program's HTTP client over libcurl. One Client is one connection pool: get() may be called from
+// many threads at once and the transfers then run side by side on that pool.
+//
+// Every request: http and https only (also after a redirect), the URL parsed strictly (no scheme is
+// guessed), redirects followed up to 10 times, gzip (and what else libcurl decodes) undone, a connect
+// timeout and a low-speed limit, the request headers sent in the order given.
+//
+// Failure texts, the client's "display text" that callers pass on:
+//   "HTTP client could not be created: {cause}"
+//   "error sending request for url ({url}): {cause}"   no usable response (bad URL, connection, TLS,
+//                                                       time-out, too many redirects, cancel)
+//   "error reading response body from url ({url}): {cause}"   the response began, its body failed
+// {cause} is libcurl's own detail for the failure, "cancelled" when the cancel flag stopped it, or
+// "response body is larger than {max_body_bytes} bytes".
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace base::net {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct ClientOptions {
+  std::string user_agent;  // empty: libcurl sends no User-Agent
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  // A transfer slower than low_speed_bytes per second for low_speed_time is given up.
+  long low_speed_bytes = 1;
+  std::chrono::seconds low_speed_time{60};
+  // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
+  std::uint64_t max_body_bytes = 0;
+  // Trust these CA certificates instead of the system store (tests name their own CA here).
+  std::optional<std::filesystem::path> ca_file;
+};
+
+struct ResponseHead {
+  long status = 0;
+  HeaderList headers;  // the final response's headers in order, duplicates kept, values trimmed
+  std::string url;     // the final address, after redirects
+};
+
+struct Request {
+  std::string url;
+  std::string method = "GET";  // a POST that is redirected with 301, 302 or 303 goes on as a GET
+  HeaderList headers;          // names must be tokens; values hold no CR, LF or NUL
+  std::optional<std::string> body;
+  // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
+  const std::atomic<bool>* cancel = nullptr;
+  // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
+  // memory instead of fresh pages for each.
+  std::string body_storage;
+  // Asked before each redirect is followed; a text refuses it and is the request's whole error text.
+  std::function<std::optional<std::string>(const std::string& target)> check_redirect;
+  // Streaming: called once the final response's head has arrived, then with each piece of its body
+  // (content coding undone), on the client's own thread; Response::body then stays empty. They must not
+  // throw.
+  std::function<void(const ResponseHead&)> on_head;
+  std::function<void(std::string_view piece)> on_body;
+};
+
+struct Response {
+  long status = 0;
+  std::string content_type;  // the Content-Type header, empty when absent
+  std::string body;          // the whole body as bytes, content coding undone
+  HeaderList headers;        // as ResponseHead::headers
+  std::string url;           // the final address, after redirects
+};
+
+struct Error {
+  enum class Stage { request, body };
+  Stage stage = Stage::request;
+  long status = 0;  // the response status when Stage::body, else 0
+  std::string text;
+};
+
+class Client {
+ public:
+  [[nodiscard]] static std::expected<Client, std::string> create(ClientOptions options);
+
+  Client(Client&&) noexcept;
+  Client& operator=(Client&&) noexcept;
+  ~Client();  // waits for nothing: every get() must have returned
+
+  // Blocks until the whole response has arrived, failed or been cancelled.
+  [[nodiscard]] std::expected<Response, Error> send(Request request) const;
+  [[nodiscard]] std::expected<Response, Error> get(Request request) const { return send(std::move(request)); }
+
+ private:
+  struct Impl;
+  explicit Client(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The body as text: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) chooses the encoding and is dropped,
+// else the charset of the Content-Type, else UTF-8; sequences invalid in that encoding become U+FFFD.
+[[nodiscard]] std::string body_text(const Response& response);
+
+}  // namespace base::net

@@ -1,0 +1,79 @@
+#include "app_context/app_context.hpp"
+
+#include "app_config.hpp"
+#include "app_context/built_in_config.hpp"
+#include "default_icon.hpp"
+#include "embedded_web_ui.hpp"
+
+namespace sablo {
+
+namespace {
+
+std::expected<nlohmann::json, std::string> parse_built_in(std::string_view text, std::string_view file) {
+  auto document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return std::unexpected("the built-in " + std::string(file) + " is not JSON");
+  return document;
+}
+
+// The test configuration may move an address, never add a service.
+std::expected<nlohmann::json, std::string> service_addresses(const std::optional<TestConfiguration>& test) {
+  auto services = parse_built_in(built_in_services_json(), "services.json");
+  if (!services || !test) return services;
+  for (const auto& [name, address] : test->services.items()) {
+    if (!services->contains(name)) return std::unexpected("the test configuration names an unknown service " + name);
+    (*services)[name] = address;
+  }
+  return services;
+}
+
+// The updater fetches its manifest only over https, whoever set the address.
+std::expected<void, std::string> add_updater_endpoint(nlohmann::json& plugins, const nlohmann::json& services) {
+  const auto endpoint = services.value("updater_endpoint", "");
+  if (!endpoint.starts_with("https://")) {
+    return std::unexpected("the updater endpoint must be an https address: " + endpoint);
+  }
+  plugins["updater"]["endpoints"] = nlohmann::json::array({endpoint});
+  return {};
+}
+
+}  // namespace
+
+std::string AppContext::service(std::string_view name) const {
+  const auto found = config.services.find(name);
+  return found != config.services.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::expected<AppContext, std::string> build_app_context(const std::optional<TestConfiguration>& test) {
+  const auto app_document = parse_built_in(built_in_app_json(), "app.json");
+  if (!app_document) return std::unexpected(app_document.error());
+  auto app = parse_app_config(*app_document);
+  if (!app) return std::unexpected("failed to read the built-in configuration: " + app.error());
+  auto services = service_addresses(test);
+  if (!services) return std::unexpected(services.error());
+  if (auto endpoint = add_updater_endpoint(app->plugins, *services); !endpoint) {
+    return std::unexpected(endpoint.error());
+  }
+  const auto capability_document = parse_built_in(built_in_capability_json(), "capability");
+  if (!capability_document) return std::unexpected(capability_document.error());
+  auto capability = appshell::Capability::from_json(*capability_document);
+  if (!capability) return std::unexpected(capability.error());
+
+  AppContext context;
+  context.config.identity = std::move(app->identity);
+  context.config.windows = std::move(app->windows);
+  context.config.plugins = std::move(app->plugins);
+  context.config.services = std::move(*services);
+  context.config.capability = std::move(*capability);
+  context.config.assets = &embedded_web_ui();
+  context.config.default_icon = default_icon();
+  if (test) context.config.test = test->settings;
+  return context;
+}
+
+std::expected<AppContext, std::string> create_app_context() {
+  const auto test = test_configuration_from_environment();
+  if (!test) return std::unexpected(test.error());
+  return build_app_context(*test);
+}
+
+}  // namespace sablo

@@ -1,0 +1,188 @@
+#include "app_context/app_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using nlohmann::json;
+
+const sablo::AppContext& built_in() {
+  static const auto context = sablo::build_app_context();
+  return context.value();
+}
+
+std::string base64_decode(std::string_view text) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const auto value = alphabet.find(c);
+    if (value == std::string_view::npos) return "<not base64>";
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return out;
+}
+
+TEST(AppContext, CarriesTheIdentityAndTheOneWindow) {
+  const auto& config = built_in().config;
+  EXPECT_EQ(config.identity.product_name, "Moravel Sablo");
+  EXPECT_EQ(config.identity.version, "0.4.2");
+  EXPECT_EQ(config.identity.identifier, "app.moravel.companion");
+  ASSERT_EQ(config.windows.size(), 1U);
+  const auto& main = config.windows[0];
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.title, "Sablo");
+  EXPECT_EQ(main.url, "/splash/loader");
+  EXPECT_EQ(std::pair(main.width, main.height), std::pair(768, 750));
+  EXPECT_EQ(std::pair(main.min_width, main.min_height), std::pair(std::optional(520), std::optional(500)));
+  EXPECT_TRUE(main.resizable);
+  EXPECT_FALSE(main.maximizable);
+  EXPECT_FALSE(main.decorations);
+  EXPECT_TRUE(main.transparent);
+  EXPECT_TRUE(main.shadow);
+  EXPECT_TRUE(main.visible);
+  EXPECT_TRUE(main.focus);
+  EXPECT_FALSE(main.center);
+  EXPECT_FALSE(config.test) << "no test settings without the environment's";
+}
+
+TEST(AppContext, SetsTheDeepLinkSchemeAndTheUpdater) {
+  const auto& plugins = built_in().config.plugins;
+  EXPECT_EQ(plugins["deep-link"], json::parse(R"({"desktop": {"schemes": ["moravel"]}})"));
+  EXPECT_EQ(plugins["updater"]["endpoints"], json::array({"https://releases." SABLO_MORAVEL_DOMAIN "/update.json"}));
+  EXPECT_EQ(plugins.size(), 2U);
+
+  // A minisign public key file: a comment naming the key id, then Ed25519's tag, the same id and the key.
+  const auto pubkey = plugins["updater"]["pubkey"].get<std::string>();
+  ASSERT_EQ(pubkey.size(), 152U);
+  const auto file = base64_decode(pubkey);
+  ASSERT_EQ(file.size(), 114U);
+  const std::string comment = file.substr(0, 57), key_line = file.substr(57);
+  ASSERT_TRUE(comment.starts_with("untrusted comment: minisign public key: ")) << comment;
+  ASSERT_TRUE(comment.ends_with("\n") && key_line.ends_with("\n"));
+  const auto key = base64_decode(key_line.substr(0, 56));
+  ASSERT_EQ(key.size(), 42U);
+  EXPECT_EQ(key.substr(0, 2), "Ed");
+  std::string key_id_hex;
+  for (int i = 9; i >= 2; --i) {  // the id is stored little-endian and written as one hex number
+    static constexpr char digits[] = "0123456789ABCDEF";
+    key_id_hex += digits[static_cast<unsigned char>(key[i]) >> 4];
+    key_id_hex += digits[static_cast<unsigned char>(key[i]) & 0xF];
+  }
+  EXPECT_EQ(comment.substr(40, 16), key_id_hex);
+}
+
+TEST(AppContext, HoldsServicesTheWebUiAndTheIcon) {
+  const auto& context = built_in();
+  EXPECT_EQ(context.service("moravel_api"), "https://api." SABLO_MORAVEL_DOMAIN);
+  EXPECT_EQ(context.service("no_such_service"), "");
+  for (const auto& [name, address] : context.config.services.items()) {
+    EXPECT_TRUE(address.is_string()) << name;
+  }
+  ASSERT_NE(context.config.assets, nullptr);
+  const auto entry = context.config.assets->lookup("/index.html");
+  ASSERT_TRUE(entry);
+  EXPECT_NE(std::string(entry->begin(), entry->end()).find("<html"), std::string::npos);
+
+  const auto& icon = context.config.default_icon;
+  ASSERT_EQ(std::pair(icon.width, icon.height), std::pair(32, 32));
+  ASSERT_EQ(icon.pixels.size(), 4096U);
+  const auto pixel = [&](int x, int y) {
+    return std::vector(&icon.pixels[(y * 32 + x) * 4], &icon.pixels[(y * 32 + x) * 4 + 4]);
+  };
+  EXPECT_EQ(pixel(0, 0)[3], 0) << "the corners are transparent";
+  EXPECT_EQ(pixel(9, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "the M is white";
+  EXPECT_EQ(pixel(16, 26), (std::vector<std::uint8_t>{0xE0, 0x1E, 0x37, 255})) << "on red";
+}
+
+TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {
+  const auto test = sablo::parse_test_configuration(json::parse(R"({
+    "services": {"moravel_api": "https://api.mv.localhost:8443",
+                 "updater_endpoint": "https://releases.mv.localhost:8443/update.json"},
+    "ca_file": "/tmp/ca.pem",
+    "cert_file": "/tmp/fakes.pem",
+    "fake_hosts": ["api.mv.localhost", "releases.mv.localhost"],
+    "capability": {"commands": {}},
+    "plugins": {"updater": {"pubkey": "other"}}
+  })"));
+  ASSERT_TRUE(test) << test.error();
+  const auto context = sablo::build_app_context(*test);
+  ASSERT_TRUE(context) << context.error();
+  const auto& config = context->config;
+  EXPECT_EQ(context->service("moravel_api"), "https://api.mv.localhost:8443");
+  EXPECT_EQ(context->service("kick_api"), built_in().service("kick_api"));
+  EXPECT_EQ(config.plugins["updater"]["endpoints"], json::array({"https://releases.mv.localhost:8443/update.json"}));
+  EXPECT_EQ(config.plugins["updater"]["pubkey"], built_in().config.plugins["updater"]["pubkey"]);
+  EXPECT_TRUE(config.capability.check("plugin:window|hide", {"main", "main", true}));
+  ASSERT_TRUE(config.test);
+  EXPECT_EQ(config.test->ca_file, "/tmp/ca.pem");
+  EXPECT_EQ(config.test->cert_file, "/tmp/fakes.pem");
+  EXPECT_EQ(config.test->fake_hosts, (std::vector<std::string>{"api.mv.localhost", "releases.mv.localhost"}));
+  EXPECT_FALSE(config.test->automation);
+}
+
+TEST(TestConfiguration, RefusesWhatWouldBreakTheRules) {
+  const auto build = [](const char* text) {
+    const auto test = sablo::parse_test_configuration(json::parse(text));
+    return test ? sablo::build_app_context(*test) : std::unexpected(test.error());
+  };
+  EXPECT_EQ(build(R"({"services": {"updater_endpoint": "http://releases.mv.localhost/update.json"}})").error(),
+            "the updater endpoint must be an https address: http://releases.mv.localhost/update.json");
+  EXPECT_EQ(build(R"({"services": {"moravel_apx": "https://x.mv.localhost"}})").error(),
+            "the test configuration names an unknown service moravel_apx");
+  EXPECT_FALSE(build(R"({"services": {"moravel_api": 1}})"));
+  EXPECT_FALSE(build(R"({"fake_hosts": "api.mv.localhost"})"));
+  EXPECT_FALSE(build(R"([])"));
+}
+
+// The environment is the harness's only way in.
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("SABLO_TEST_CONFIG");
+    unsetenv("SABLO_AUTOMATION");
+  }
+};
+
+TEST_F(EnvironmentTest, ReadsTheNamedFileAndTheAutomationSwitch) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("sablo-test-config-" + std::to_string(getpid()) + ".json");
+  std::ofstream(path) << R"({"services": {"kick_api": "https://kick.mv.localhost"}, "ca_file": "/ca.pem"})";
+  setenv("SABLO_TEST_CONFIG", path.c_str(), 1);
+  setenv("SABLO_AUTOMATION", "1", 1);
+  const auto context = sablo::create_app_context();
+  std::filesystem::remove(path);
+  ASSERT_TRUE(context) << context.error();
+  EXPECT_EQ(context->service("kick_api"), "https://kick.mv.localhost");
+  ASSERT_TRUE(context->config.test);
+  EXPECT_TRUE(context->config.test->automation);
+  EXPECT_EQ(context->config.test->ca_file, "/ca.pem");
+}
+
+TEST_F(EnvironmentTest, AutomationAloneNeedsNoFileAndAMissingFileFails) {
+  setenv("SABLO_AUTOMATION", "1", 1);
+  const auto automated = sablo::create_app_context();
+  ASSERT_TRUE(automated && automated->config.test);
+  EXPECT_TRUE(automated->config.test->automation);
+  EXPECT_TRUE(automated->config.test->fake_hosts.empty());
+
+  setenv("SABLO_AUTOMATION", "yes", 1);
+  EXPECT_FALSE(sablo::create_app_context().value().config.test);
+
+  setenv("SABLO_TEST_CONFIG", "/nonexistent/sablo-test.json", 1);
+  EXPECT_EQ(sablo::create_app_context().error(),
+            "cannot read the test configuration /nonexistent/sablo-test.json: No such file or directory (os error 2)");
+}
+
+}  // namespace

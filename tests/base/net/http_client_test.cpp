@@ -1,0 +1,295 @@
+#include "base/net/http_client.hpp"
+
+#include "gzip.hpp"
+#include "http_test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using base::net::Client;
+using base::net::ClientOptions;
+using base::net::Error;
+using base::net::Request;
+using sablo::test::Answer;
+using sablo::test::HttpTestServer;
+
+Request at(std::string url, const std::atomic<bool>* cancel = nullptr) {
+  Request r;
+  r.url = std::move(url);
+  r.cancel = cancel;
+  return r;
+}
+
+Client make_client(ClientOptions options = {}) {
+  auto client = Client::create(std::move(options));
+  EXPECT_TRUE(client.has_value());
+  return std::move(*client);
+}
+
+
+TEST(HttpClient, SendsHeadersInOrderAndDecodesGzip) {
+  Answer answer;
+  answer.headers = {{"Content-Encoding", "gzip"}, {"Content-Type", "text/plain; charset=utf-8"}};
+  answer.body = sablo::test::gzip("hello, gzip");
+  HttpTestServer server(HttpTestServer::routes({{"/p?q=1", answer}}));
+  ClientOptions options;
+  options.user_agent = "Agent/1.0 (test)";
+  Client client = make_client(options);
+
+  base::net::HeaderList headers = {
+      {"Accept", "*/*"}, {"Accept-Encoding", "gzip, deflate, br"}, {"Range", "bytes=0-"}, {"X-Last", "z"}};
+  Request request = at(server.base_url() + "/p?q=1");
+  request.headers = headers;
+  auto response = client.get(request);
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, "hello, gzip");
+  EXPECT_EQ(response->content_type, "text/plain; charset=utf-8");
+
+  auto recorded = server.requests().at(0).headers;
+  sablo::test::Headers expected = {{"Host", server.base_url().substr(7)}, {"User-Agent", "Agent/1.0 (test)"}};
+  expected.insert(expected.end(), headers.begin(), headers.end());
+  EXPECT_EQ(recorded, expected);
+}
+
+TEST(HttpClient, FollowsTenRedirectsButNotEleven) {
+  auto chain = [](const sablo::test::RecordedRequest& r) {
+    int hop = std::stoi(r.target.substr(1));
+    if (hop == 0) {
+      Answer done;
+      done.body = "arrived";
+      return done;
+    }
+    return Answer::redirect("/" + std::to_string(hop - 1), hop % 2 ? 302 : 301);
+  };
+  HttpTestServer server(chain);
+  Client client = make_client();
+  auto ten = client.get(at(server.base_url() + "/10"));
+  ASSERT_TRUE(ten.has_value()) << ten.error().text;
+  EXPECT_EQ(ten->body, "arrived");
+
+  auto eleven = client.get(at(server.base_url() + "/11"));
+  ASSERT_FALSE(eleven.has_value());
+  EXPECT_EQ(eleven.error().stage, Error::Stage::request);
+  EXPECT_TRUE(eleven.error().text.starts_with("error sending request for url (" + server.base_url() + "/11): "))
+      << eleven.error().text;
+}
+
+TEST(HttpClient, RefusesOtherProtocolsAndGuessedSchemes) {
+  HttpTestServer server(HttpTestServer::routes({{"/to-file", Answer::redirect("file:///etc/hostname")}}));
+  Client client = make_client();
+  const std::string urls[] = {"file:///etc/hostname", server.base_url().substr(7) + "/x", "ftp://127.0.0.1/x",
+                              server.base_url() + "/to-file", ""};
+  for (const auto& url : urls) {
+    auto r = client.get(at(url));
+    ASSERT_FALSE(r.has_value()) << url;
+    EXPECT_EQ(r.error().stage, Error::Stage::request) << url;
+    EXPECT_TRUE(r.error().text.starts_with("error sending request for url (" + url + "): ")) << r.error().text;
+  }
+}
+
+TEST(HttpClient, ReportsTheStatusAndBinaryBodyOfErrorPages) {
+  Answer teapot;
+  teapot.status = 418;
+  teapot.body = std::string("a\0b", 3);
+  HttpTestServer server(HttpTestServer::routes({{"/t", teapot}}));
+  auto r = make_client().get(at(server.base_url() + "/t"));
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->status, 418);
+  EXPECT_EQ(r->body, std::string("a\0b", 3));
+}
+
+TEST(HttpClient, DropsAndStallsFailAtTheirStage) {
+  auto with = [](Answer::Fault fault) {
+    Answer a;
+    // Small, so that the half sent before a stall leaves libcurl's speed window quickly.
+    a.body = "xxxx";
+    a.fault = fault;
+    return a;
+  };
+  HttpTestServer server(HttpTestServer::routes({{"/drop", with(Answer::Fault::drop)},
+                                                {"/drop-body", with(Answer::Fault::drop_body)},
+                                                {"/stall", with(Answer::Fault::stall)},
+                                                {"/stall-body", with(Answer::Fault::stall_body)}}));
+  ClientOptions options;
+  options.low_speed_time = 1s;
+  Client client = make_client(options);
+  const std::pair<const char*, Error::Stage> cases[] = {{"/drop", Error::Stage::request},
+                                                        {"/drop-body", Error::Stage::body},
+                                                        {"/stall", Error::Stage::request},
+                                                        {"/stall-body", Error::Stage::body}};
+  for (auto [path, stage] : cases) {
+    std::string url = server.base_url() + path;
+    auto r = client.get(at(url));
+    ASSERT_FALSE(r.has_value()) << path;
+    EXPECT_EQ(r.error().stage, stage) << path;
+    std::string prefix = stage == Error::Stage::body ? "error reading response body from url (" + url + "): "
+                                                     : "error sending request for url (" + url + "): ";
+    EXPECT_TRUE(r.error().text.starts_with(prefix)) << r.error().text;
+    if (stage == Error::Stage::body) {
+      EXPECT_EQ(r.error().status, 200);
+    }
+  }
+}
+
+TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
+  Answer announced;
+  announced.body = std::string(2000, 'a');
+  Answer decoded;  // 60 bytes on the wire, far more once decoded
+  decoded.headers = {{"Content-Encoding", "gzip"}};
+  decoded.body = sablo::test::gzip(std::string(100000, 'z'));
+  Answer fits;
+  fits.body = std::string(1000, 'f');
+  HttpTestServer server(HttpTestServer::routes({{"/announced", announced}, {"/decoded", decoded}, {"/fits", fits}}));
+  ClientOptions options;
+  options.max_body_bytes = 1000;
+  Client client = make_client(options);
+
+  auto r = client.get(at(server.base_url() + "/announced"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().stage, Error::Stage::request) << r.error().text;
+  r = client.get(at(server.base_url() + "/decoded"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().stage, Error::Stage::body);
+  EXPECT_TRUE(r.error().text.ends_with("): response body is larger than 1000 bytes")) << r.error().text;
+  r = client.get(at(server.base_url() + "/fits"));
+  ASSERT_TRUE(r.has_value()) << r.error().text;
+  EXPECT_EQ(r->body.size(), 1000u);
+}
+
+TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
+  Answer stall;
+  stall.fault = Answer::Fault::stall;
+  HttpTestServer server(HttpTestServer::routes({{"/stall", stall}}));
+  Client client = make_client();
+  std::atomic<bool> cancel{false};
+  auto pending = std::async(std::launch::async, [&] {
+    return client.get(at(server.base_url() + "/stall", &cancel));
+  });
+  std::this_thread::sleep_for(100ms);
+  cancel = true;
+  ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
+  auto r = pending.get();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text, "error sending request for url (" + server.base_url() + "/stall): cancelled");
+}
+
+TEST(HttpClient, ConcurrentRequestsShareOneConnectionPool) {
+  Answer slow;
+  slow.body = "segment";
+  slow.delay = 50ms;
+  HttpTestServer server([&](const sablo::test::RecordedRequest&) { return slow; });
+  Client client = make_client();
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::future<bool>> all;
+    for (int i = 0; i < 10; ++i) {
+      all.push_back(std::async(std::launch::async, [&, i] {
+        auto r = client.get(at(server.base_url() + "/s" + std::to_string(i)));
+        return r.has_value() && r->body == "segment";
+      }));
+    }
+    for (auto& f : all) EXPECT_TRUE(f.get());
+  }
+  EXPECT_EQ(server.requests().size(), 30u);
+  EXPECT_LE(server.connections(), 10);
+}
+
+TEST(HttpClient, HttpsWithTheNamedCaOnly) {
+  Answer ok;
+  ok.body = "secure";
+  HttpTestServer server(HttpTestServer::routes({{"/s", ok}}), HttpTestServer::Tls::on);
+  ClientOptions with_ca;
+  with_ca.ca_file = server.ca_file();
+  auto trusted = make_client(with_ca).get(at(server.base_url() + "/s"));
+  ASSERT_TRUE(trusted.has_value()) << trusted.error().text;
+  EXPECT_EQ(trusted->body, "secure");
+
+  auto untrusted = make_client().get(at(server.base_url() + "/s"));
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_EQ(untrusted.error().stage, Error::Stage::request);
+}
+
+}  // namespace
+
+TEST(HttpClient, SendsMethodAndBodyAndReportsTrimmedHeadersAndFinalAddress) {
+  Answer answer;
+  answer.headers = {{"X-Dup", "  one \t"}, {"X-Dup", "two"}, {"X-Empty", "   "}};
+  HttpTestServer server(HttpTestServer::routes({{"/from", Answer::redirect("/to", 307)}, {"/to", answer}}));
+  Client client = make_client();
+  Request request = at(server.base_url() + "/from");
+  request.method = "PUT";
+  request.body = std::string("a\0b", 3);
+  auto response = client.send(request);
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->url, server.base_url() + "/to");
+  base::net::HeaderList dups;
+  for (const auto& h : response->headers)
+    if (h.first.starts_with("X-")) dups.push_back(h);
+  EXPECT_EQ(dups, (base::net::HeaderList{{"X-Dup", "one"}, {"X-Dup", "two"}, {"X-Empty", ""}}));
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].method, "PUT");
+  EXPECT_EQ(seen[1].body, std::string("a\0b", 3));
+  for (const auto& [name, value] : seen[1].headers) EXPECT_NE(name, "Content-Type") << "no guessed form type";
+}
+
+TEST(HttpClient, RefusesInjectedMethodsAndHeadersBeforeSending) {
+  HttpTestServer server(HttpTestServer::routes({}));
+  Client client = make_client();
+  struct Case {
+    std::string method;
+    base::net::HeaderList headers;
+  };
+  for (const auto& c : std::vector<Case>{{"GET / HTTP/1.1\r\nX: y", {}},
+                                         {"GET", {{"X-A", "v\r\nInjected: 1"}}},
+                                         {"GET", {{"X A", "v"}}},
+                                         {"GET", {{"X-A", std::string("v\0w", 3)}}}}) {
+    Request request = at(server.base_url() + "/");
+    request.method = c.method;
+    request.headers = c.headers;
+    EXPECT_FALSE(client.send(request).has_value());
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(HttpClient, RedirectCheckSeesResolvedTargetsAndCanRefuse) {
+  HttpTestServer server(HttpTestServer::routes({{"/a", Answer::redirect("b")}, {"/b", Answer::redirect("/c")}}));
+  Client client = make_client();
+  std::vector<std::string> targets;
+  Request request = at(server.base_url() + "/a");
+  request.check_redirect = [&](const std::string& target) -> std::optional<std::string> {
+    targets.push_back(target);
+    if (target.ends_with("/c")) return "refused: " + target;
+    return std::nullopt;
+  };
+  auto response = client.send(request);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().text, "refused: " + server.base_url() + "/c");
+  EXPECT_EQ(targets, (std::vector<std::string>{server.base_url() + "/b", server.base_url() + "/c"}));
+  EXPECT_EQ(server.requests().size(), 2u) << "the refused target is never asked";
+}
+
+TEST(HttpClient, StreamsTheBodyAfterTheHead) {
+  Answer answer;
+  answer.body = std::string(300000, 'x');
+  HttpTestServer server(HttpTestServer::routes({{"/big", answer}}));
+  Client client = make_client();
+  Request request = at(server.base_url() + "/big");
+  std::vector<std::string> order;
+  std::size_t received = 0;
+  request.on_head = [&](const base::net::ResponseHead& head) { order.push_back("head " + std::to_string(head.status)); };
+  request.on_body = [&](std::string_view piece) {
+    if (received == 0) order.push_back("body");
+    received += piece.size();
+  };
+  auto response = client.send(request);
+  ASSERT_TRUE(response.has_value());
+  EXPECT_EQ(order, (std::vector<std::string>{"head 200", "body"}));
+  EXPECT_EQ(received, answer.body.size());
+  EXPECT_TRUE(response->body.empty());
+}

@@ -1,0 +1,104 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll } from "vitest";
+import { type Certificates, makeCertificates } from "../fakes/certificates";
+import { API_HOST, FILES_HOST, MoravelApi } from "../fakes/moravel_api";
+import { RELEASE_HOST, UpdateServer } from "../fakes/update_server";
+import { Launched, type ProgramOptions } from "./harness";
+import { storeToken } from "./keyring";
+import { waitFor } from "./processes";
+
+export interface Fakes {
+  dir: string;
+  certificates: Certificates;
+  api: MoravelApi;
+  updates: UpdateServer;
+}
+
+export interface SignedInOptions extends Omit<ProgramOptions, "certificates"> {
+  // Further host names on the fakes' certificate, for fakes of other services.
+  hosts?: string[];
+  // Runs once the fakes are up, before the program starts: routes of other groups, more fakes. The
+  // services it gives are added to the program's configuration.
+  setUp?: (fakes: Fakes) => void | Record<string, string> | Promise<void | Record<string, string>>;
+}
+
+export interface SignedIn extends Fakes {
+  program: Launched;
+  // The token the program was signed in with.
+  token: string;
+  stop(): Promise<void>;
+}
+
+// The fakes every signed-in page needs (a healthy API, an update server with nothing newer) and their
+// certificate, for the hosts the Moravel services use plus `hosts`.
+export async function startFakes(hosts: string[] = []): Promise<Fakes> {
+  const dir = mkdtempSync(join(tmpdir(), "sablo-fakes-"));
+  const certificates = makeCertificates(dir, [API_HOST, FILES_HOST, RELEASE_HOST, ...hosts]);
+  const api = await MoravelApi.start(certificates);
+  const updates = await UpdateServer.start(certificates);
+  return { dir, certificates, api, updates };
+}
+
+export async function stopFakes(fakes: Fakes): Promise<void> {
+  await fakes.api.close();
+  await fakes.updates.close();
+  rmSync(fakes.dir, { recursive: true, force: true });
+}
+
+// The program on a desktop with an unlocked keyring that already holds a token the API accepts, so the
+// boot stages go straight through to "/app"; resolves once "/app" shows.
+export async function signedInProgram(options: SignedInOptions = {}): Promise<SignedIn> {
+  const fakes = await startFakes(options.hosts);
+  let program: Launched | undefined;
+  try {
+    const extra = (await options.setUp?.(fakes)) ?? {};
+    const token = fakes.api.issueToken();
+    program = await Launched.program({
+      ...options,
+      secrets: "keyring",
+      certificates: fakes.certificates,
+      services: { moravel_api: fakes.api.origin(), updater_endpoint: fakes.updates.endpoint, ...options.services, ...extra },
+      beforeStart: async (desktop) => {
+        await storeToken(desktop, token);
+        await options.beforeStart?.(desktop);
+      },
+    });
+    await waitForPath(program, "/app");
+    const launched = program;
+    const stop = async () => {
+      await launched.stop();
+      await stopFakes(fakes);
+    };
+    return { ...fakes, program: launched, token, stop };
+  } catch (error) {
+    await program?.stop().catch(() => {});
+    await stopFakes(fakes).catch(() => {});
+    throw error;
+  }
+}
+
+// Waits until the page's location is `path`.
+export function waitForPath(program: Launched, path: string, ms = 30_000): Promise<true> {
+  return waitFor(
+    async () => ((await program.session.execute<string>("return location.pathname")) === path ? true : undefined),
+    ms,
+    `the page at ${path}`,
+  );
+}
+
+// One signed-in program for the test file that calls this (inside its describe), stopped after it.
+export function signedInForFile(options: () => SignedInOptions | Promise<SignedInOptions> = () => ({})): () => SignedIn {
+  let signedIn: SignedIn | undefined;
+  beforeAll(async () => {
+    signedIn = await signedInProgram(await options());
+  });
+  afterAll(async () => {
+    await signedIn?.stop();
+  });
+  return () => {
+    if (!signedIn) throw new Error("the signed-in program did not start");
+    return signedIn;
+  };
+}

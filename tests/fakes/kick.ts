@@ -1,0 +1,106 @@
+import type { WebSocket } from "ws";
+import type { Certificates } from "./certificates";
+import { FakeServer, type Reply } from "./fake_server";
+
+// Kick's Pusher application key and the query the page's client must present.
+export const PUSHER_KEY = "5e0a7c13d9b2f8460c1e";
+export const PUSHER_QUERY = { protocol: "7", client: "js", version: "7.6.0", flash: "false" };
+export const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
+
+export interface PusherConnection {
+  socket: WebSocket;
+  // Pusher channel names subscribed on this connection, in order.
+  subscribed: string[];
+  pongs: number;
+}
+
+// Kick's public web API and its Pusher chat endpoint. Like Kick, it sends no CORS headers.
+export class KickFake {
+  readonly connections: PusherConnection[] = [];
+  private readonly channelReplies = new Map<string, Reply>();
+  private readonly historyReplies = new Map<string, Reply>();
+  // A connection that leaves a ping unanswered this long is closed, as Pusher does.
+  pongTimeoutMs = 1000;
+
+  private constructor(readonly server: FakeServer) {
+    server.route("GET", "/api/v2/channels/:slug", (request) => this.channelReplies.get(request.params.slug!) ?? { status: 404, body: { message: "Not found" } });
+    server.route("GET", "/api/v2/channels/:channelId/messages", (request) => this.historyReplies.get(request.params.channelId!) ?? { status: 404, body: { message: "Not found" } });
+    server.websocket(`/app/${PUSHER_KEY}`, (socket, request) => {
+      const params = new URL(request.url ?? "/", "http://fake").searchParams;
+      if (Object.entries(PUSHER_QUERY).some(([name, value]) => params.get(name) !== value)) return socket.close(4000, "bad client query");
+      const connection: PusherConnection = { socket, subscribed: [], pongs: 0 };
+      this.connections.push(connection);
+      socket.on("message", (raw) => this.receive(connection, raw.toString()));
+      socket.send(JSON.stringify({ event: "pusher:connection_established", data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }) }));
+    });
+  }
+
+  static async start(certificates?: Certificates): Promise<KickFake> {
+    return new KickFake(await FakeServer.start(certificates));
+  }
+
+  get pusherUrl(): string {
+    return `${this.server.scheme === "https" ? "wss" : "ws"}://127.0.0.1:${this.server.port}`;
+  }
+
+  // The answer to GET "/api/v2/channels/<slug>" (the subscriber badges).
+  channel(slug: string, reply: Reply): this {
+    this.channelReplies.set(slug, reply);
+    return this;
+  }
+
+  // The answer to GET "/api/v2/channels/<channelId>/messages".
+  history(channelId: string, reply: Reply): this {
+    this.historyReplies.set(channelId, reply);
+    return this;
+  }
+
+  get open(): PusherConnection[] {
+    return this.connections.filter((connection) => connection.socket.readyState === 1);
+  }
+
+  private receive(connection: PusherConnection, raw: string): void {
+    let frame: { event?: unknown; data?: { channel?: unknown } };
+    try {
+      frame = JSON.parse(raw);
+    } catch {
+      return;
+    }
+    if (frame.event === "pusher:subscribe" && typeof frame.data?.channel === "string") {
+      connection.subscribed.push(frame.data.channel);
+      connection.socket.send(JSON.stringify({ event: "pusher_internal:subscription_succeeded", channel: frame.data.channel, data: "{}" }));
+    }
+    if (frame.event === "pusher:pong") connection.pongs++;
+  }
+
+  // A chat message on every open connection subscribed to the room, `data` as a JSON text.
+  chat(chatRoomId: string, message: unknown): void {
+    const channel = `chatrooms.${chatRoomId}.v2`;
+    const frame = JSON.stringify({ event: CHAT_EVENT, channel, data: JSON.stringify(message) });
+    for (const { socket, subscribed } of this.open) if (subscribed.includes(channel)) socket.send(frame);
+  }
+
+  // Any text, as it is, on every open connection.
+  sendRaw(text: string): void {
+    for (const { socket } of this.open) socket.send(text);
+  }
+
+  // Pings every open connection; one that has not answered within `pongTimeoutMs` is closed.
+  ping(): void {
+    for (const connection of this.open) {
+      const before = connection.pongs;
+      connection.socket.send(JSON.stringify({ event: "pusher:ping", data: {} }));
+      setTimeout(() => {
+        if (connection.pongs === before) connection.socket.close(4201, "Pong reply not received");
+      }, this.pongTimeoutMs);
+    }
+  }
+
+  closeAll(): void {
+    for (const { socket } of this.open) socket.close();
+  }
+
+  close(): Promise<void> {
+    return this.server.close();
+  }
+}

@@ -1,0 +1,85 @@
+import type { WebSocket } from "ws";
+import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
+
+// What the chat routes need of the Moravel API fake: its server and its check of a request's token.
+export interface MoravelApiCore {
+  server: FakeServer;
+  isAuthorized(request: RecordedRequest): boolean;
+}
+
+export interface KeptRequest {
+  body: unknown;
+  contentType: string | undefined;
+  authorization: string | undefined;
+}
+
+export interface ChatRoutes {
+  // Answers by "<platform>/<slug>" (profiles), "<slug>/<senderId>" (levels), "<channelId>/<platform>"
+  // (emotes) and broadcaster id (badges); unset ones answer 404 with a JSON body.
+  profiles: Map<string, Reply>;
+  levels: Map<string, Reply>;
+  emotes: Map<string, Reply>;
+  badges: Map<string, Reply>;
+  sendReply: Reply;
+  subscriptionReply: Reply;
+  sent: KeptRequest[];
+  subscriptions: KeptRequest[];
+  // Moravel's own socket: every connection, and frames sent to each new one.
+  sockets: WebSocket[];
+  socketFrames: string[];
+}
+
+const notFound: Reply = { status: 404, body: { message: "Not found" } };
+const unauthorized: Reply = { status: 401, body: { message: "Unauthorized" } };
+
+function keep(request: RecordedRequest): KeptRequest {
+  let body: unknown;
+  try {
+    // Read as JSON whatever the Content-Type says.
+    body = JSON.parse(request.body);
+  } catch {
+    body = request.body;
+  }
+  return { body, contentType: request.headers["content-type"], authorization: request.headers.authorization };
+}
+
+// The Moravel API's chat routes and its socket "/ws", added to the API fake's server.
+export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
+  const routes: ChatRoutes = {
+    profiles: new Map(),
+    levels: new Map(),
+    emotes: new Map(),
+    badges: new Map(),
+    sendReply: { body: { status: "sent" } },
+    subscriptionReply: { status: 202, body: { data: [{ id: "sub", status: "enabled" }] } },
+    sent: [],
+    subscriptions: [],
+    sockets: [],
+    socketFrames: [],
+  };
+  const authorized = (answer: (request: RecordedRequest) => Reply) => (request: RecordedRequest) =>
+    api.isAuthorized(request) ? answer(request) : unauthorized;
+  const server = api.server;
+  server.route("GET", "/api/v1/channel/:platform/:slug", authorized(({ params }) => routes.profiles.get(`${params.platform}/${params.slug}`) ?? notFound));
+  server.route("GET", "/api/v1/channel/kick/:slug/level/:id", authorized(({ params }) => routes.levels.get(`${params.slug}/${params.id}`) ?? notFound));
+  server.route("GET", "/api/v2/emotes/channel/:channelId/:platform", authorized(({ params }) => routes.emotes.get(`${params.channelId}/${params.platform}`) ?? notFound));
+  server.route("GET", "/api/v2/twitch/badges/channel/:id", authorized(({ params }) => routes.badges.get(params.id!) ?? notFound));
+  server.route("POST", "/api/v2/app/kick/chat/send", authorized((request) => {
+    routes.sent.push(keep(request));
+    return routes.sendReply;
+  }));
+  server.route("POST", "/api/v2/app/twitch/eventsub/subscriptions", authorized((request) => {
+    routes.subscriptions.push(keep(request));
+    return routes.subscriptionReply;
+  }));
+  server.websocket("/ws", (socket) => {
+    routes.sockets.push(socket);
+    for (const frame of routes.socketFrames) socket.send(frame);
+  });
+  return routes;
+}
+
+// A Moravel emote answer entry.
+export function moravelEmote(name: string, nsfw = false): unknown {
+  return { Emote: { Name: name, Url: `https://cdn.mv.localhost/emotes/${name}`, NSFW: nsfw } };
+}

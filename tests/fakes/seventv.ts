@@ -1,0 +1,34 @@
+import type { Certificates } from "./certificates";
+import { FakeServer, type Reply } from "./fake_server";
+
+// 7TV's emote API: GET "/v3/users/<platform>/<userId>". Like 7TV, it sends no CORS headers.
+export class SevenTvFake {
+  private readonly users = new Map<string, Reply>();
+
+  private constructor(readonly server: FakeServer) {
+    server.route("GET", "/v3/users/:platform/:userId", ({ params }) => this.users.get(`${params.platform}/${params.userId}`) ?? { status: 404, body: { error: "user not found" } });
+  }
+
+  static async start(certificates?: Certificates): Promise<SevenTvFake> {
+    return new SevenTvFake(await FakeServer.start(certificates));
+  }
+
+  user(platform: string, userId: string, reply: Reply): this {
+    this.users.set(`${platform}/${userId}`, reply);
+    return this;
+  }
+
+  close(): Promise<void> {
+    return this.server.close();
+  }
+}
+
+// One 7TV emote entry: the host address starts "//" and the files are listed smallest first.
+export function sevenTvEmote(name: string, id = name.toLowerCase()): unknown {
+  const files = ["1x.avif", "2x.avif", "3x.avif", "4x.avif"].map((file) => ({ name: file, format: "AVIF" }));
+  return { id, name, data: { id, name, host: { url: `//cdn.7tv.example/emote/${id}`, files } } };
+}
+
+export function sevenTvAnswer(emotes: unknown[]): unknown {
+  return { id: "user", emote_set: { id: "set", emotes } };
+}
