@@ -61,6 +61,17 @@ NativeCommandBodies command_bodies(const AppContext& context) {
   return bodies;
 }
 
+// Downloads still running when the program exits (tray Quit, SIGTERM, an update's restart) are cancelled
+// as cancel_download would: no transfer, converter, working folder or partial output outlives it.
+appshell::Plugin download_exit_plugin() {
+  appshell::Plugin plugin;
+  plugin.name = "downloads";
+  plugin.on_event = [](appshell::App&, appshell::RunEvent& event) {
+    if (event.kind == appshell::RunEvent::Kind::Exit) m3u8::cancel_all_downloads();
+  };
+  return plugin;
+}
+
 }  // namespace
 
 void run_app() {
@@ -86,6 +97,7 @@ void run_app() {
   builder.plugin(appshell::make_notification_plugin());
   builder.plugin(appshell::make_clipboard_plugin());
   builder.plugin(appshell::make_store_plugin());
+  builder.plugin(download_exit_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies(*context)));
   for (auto& entry : credential_commands()) table->add(std::move(entry));
   builder.invoke_handler(
