@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e typecheck format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz-zip
+.PHONY: setup build web native test test-native test-web test-e2e typecheck format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
 
 setup: build/.setup-stamp
 
@@ -26,10 +26,11 @@ test-native: build
 test-web: setup
 	npx vitest run
 
-# The ZIP reader's fuzz target, for a bounded time (FUZZ_SECONDS, default 60); it runs before the
-# native tests so that the test runners' summaries close the output.
-fuzz-zip: native
-	NATIVE=$(NATIVE) scripts/fuzz-zip.sh
+# The fuzz targets (ZIP reader, playlist parsers, bridge messages, asset paths), each for a bounded time
+# (FUZZ_SECONDS, default 25); they run before the native tests so that the test runners' summaries close
+# the output.
+fuzz: native
+	NATIVE=$(NATIVE) scripts/fuzz.sh
 
 # The real program under Xvfb, driven by WebKitWebDriver, against the loopback fakes.
 test-e2e: build
@@ -51,7 +52,7 @@ check-format: setup
 typecheck: setup
 	npm run typecheck
 
-test: check-format typecheck test-web fuzz-zip test-native test-cantabel-tsan test-cantabel-asan test-e2e
+test: check-format typecheck test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
 
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
 bench-startup: build

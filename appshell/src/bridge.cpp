@@ -1,5 +1,6 @@
 #include "bridge.hpp"
 
+#include "bridge_message.hpp"
 #include "bridge_script.hpp"
 #include "own_origin.hpp"
 
@@ -37,22 +38,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto& handler = *static_cast<Handler*>(data);
   Responder responder = make_responder(handler, message, reply);
   base::GCharPtr json(jsc_value_to_json(message, 0));
-  std::string_view text = json ? json.get() : "";
-  if (text.size() > kMaxMessageBytes) {
-    responder.reject(kMessageTooLarge);
+  auto decoded = decode_bridge_message(json ? json.get() : "", handler.key);
+  if (!decoded) {
+    responder.reject(decoded.error());
     return TRUE;
   }
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  BridgeCall call{"", nlohmann::json::object(), false, std::move(responder)};
-  if (parsed.is_object()) {
-    // A frame of another origin can post to the handler too, but cannot know the top frame's key.
-    auto key = parsed.find("key");
-    call.own_origin = key != parsed.end() && *key == handler.key && handler.page_is_own();
-    if (auto cmd = parsed.find("cmd"); cmd != parsed.end() && cmd->is_string()) call.command = cmd->get<std::string>();
-    // Arguments that are not an object decode as an empty one, so a missing key is reported.
-    if (auto args = parsed.find("args"); args != parsed.end() && args->is_object()) call.args = std::move(*args);
-  }
-  handler.on_call(std::move(call));
+  const bool own_origin = decoded->has_key && handler.page_is_own();
+  handler.on_call({std::move(decoded->command), std::move(decoded->args), own_origin, std::move(responder)});
   return TRUE;
 }
 

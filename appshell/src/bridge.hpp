@@ -15,10 +15,6 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace appshell {
 
-// Largest message a page may send; larger ones are refused before they are parsed.
-inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
-inline constexpr const char* kMessageTooLarge = "the command's arguments are too large";
-
 struct BridgeCall {
   std::string command;
   nlohmann::json args;  // always an object

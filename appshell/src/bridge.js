@@ -15,7 +15,22 @@
   };
   const unregisterCallback = (id) => void callbacks.delete(id);
 
+  // A function or a Symbol cannot be posted, and such a message would never be answered.
+  const uncarried = (value, seen) => {
+    if (typeof value === "function") return "a function";
+    if (typeof value === "symbol") return "a Symbol";
+    if (value === null || typeof value !== "object" || seen.has(value)) return null;
+    seen.add(value);
+    for (const item of Object.values(value)) {
+      const found = uncarried(item, seen);
+      if (found) return found;
+    }
+    return null;
+  };
+
   const invoke = async (cmd, args = {}) => {
+    const found = uncarried(args, new Set());
+    if (found) throw `the command's arguments hold ${found}, which cannot cross to the program`;
     const envelope = await handler.postMessage({ key, cmd, args });
     if (envelope && envelope.ok === true) return envelope.value;
     throw envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program";

@@ -106,12 +106,16 @@ void GtkApp::handle_exit_request(std::optional<int> code) {
   for (auto& plugin : parts_.plugins)
     if (plugin.on_event) plugin.on_event(*this, event);
   if (request.prevented) return;
-  Exiting exiting{code.value_or(0)};
+  announce_exit(code.value_or(0));
+  gtk_main_quit();
+}
+
+void GtkApp::announce_exit(int code) {
+  Exiting exiting{code};
   RunEvent exit_event{RunEvent::Kind::Exit, nullptr, &exiting};
   for (auto& plugin : parts_.plugins)
     if (plugin.on_event) plugin.on_event(*this, exit_event);
   exit_code_ = exiting.code;
-  gtk_main_quit();
 }
 
 void GtkApp::on_window_event(WebWindow& window, WindowEvent& event) {

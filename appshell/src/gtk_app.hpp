@@ -41,6 +41,7 @@ class GtkApp final : public App {
   void spawn(std::function<void()> task) override;
   void post(std::function<void()> task) override;
   void request_exit(int code) override;
+  void announce_exit(int code) override;
   [[nodiscard]] std::expected<void, std::string> add_plugin(Plugin plugin) override;
   [[nodiscard]] Window* window(std::string_view label) override;
   [[nodiscard]] ResourceTable& resources() override;

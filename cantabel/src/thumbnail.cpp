@@ -14,13 +14,29 @@ bool starts_with(std::span<const std::byte> bytes, std::string_view prefix, std:
          std::memcmp(bytes.data() + offset, prefix.data(), prefix.size()) == 0;
 }
 
+std::uint32_t u32_at(std::span<const std::byte> bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= std::to_integer<std::uint32_t>(bytes[offset + i]) << (8 * i);
+  return value;
+}
+
+// "BM" alone starts plenty of text, so a bitmap must also have a header that describes these bytes.
+bool IsBitmap(std::span<const std::byte> bytes) {
+  constexpr std::size_t kHeaderEnd = 18;  // file header and the DIB header's size
+  if (!starts_with(bytes, "BM") || bytes.size() < kHeaderEnd) return false;
+  const std::uint32_t dib_size = u32_at(bytes, 14);
+  constexpr std::array<std::uint32_t, 6> kDibSizes = {12, 40, 52, 56, 108, 124};
+  return u32_at(bytes, 2) == bytes.size() && u32_at(bytes, 6) == 0 && u32_at(bytes, 10) < bytes.size() &&
+         std::ranges::find(kDibSizes, dib_size) != kDibSizes.end();
+}
+
 }  // namespace
 
 // Covers come from whatever a player names and are uploaded by the host, so only real images pass.
 bool IsImage(std::span<const std::byte> bytes) noexcept {
   return starts_with(bytes, "\x89PNG\r\n\x1a\n") || starts_with(bytes, "\xFF\xD8\xFF") ||
          starts_with(bytes, "GIF87a") || starts_with(bytes, "GIF89a") ||
-         (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) || starts_with(bytes, "BM");
+         (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) || IsBitmap(bytes);
 }
 
 std::string ThumbnailToBase64(Thumbnail& thumbnail) noexcept {

@@ -5,8 +5,9 @@
 
 namespace sablo::m3u8 {
 
-std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std::string m3u8_url) {
-  auto client = make_hls_client();
+std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std::string m3u8_url,
+                                                                             const TestCaFile& test_ca_file) {
+  auto client = make_hls_client(test_ca_file);
   if (!client) return std::unexpected(client.error());
 
   // Any status goes on: an error page fails at the header test below.

@@ -2,9 +2,10 @@
 
 namespace sablo::m3u8 {
 
-std::expected<base::net::Client, std::string> make_hls_client() {
+std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file) {
   base::net::ClientOptions options;
   options.user_agent = std::string(hls_user_agent);
+  options.ca_file = test_ca_file;
   return base::net::Client::create(std::move(options));
 }
 

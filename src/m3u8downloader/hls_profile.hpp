@@ -2,6 +2,7 @@
 // How the video download talks to HLS servers: a browser-like user agent and request headers.
 
 #include "base/net/http_client.hpp"
+#include "m3u8downloader/commands.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@ enum class HlsResource { playlist, segment };
 inline constexpr std::uint64_t max_playlist_bytes = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t max_segment_bytes = std::uint64_t{64} << 20;
 
-[[nodiscard]] std::expected<base::net::Client, std::string> make_hls_client();
+[[nodiscard]] std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
 
 [[nodiscard]] base::net::Request hls_request(std::string url, HlsResource resource, const std::atomic<bool>* cancel = nullptr);
 

@@ -4,6 +4,7 @@
 #include "converter.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
+#include "local_playlist.hpp"
 #include "playlist_text.hpp"
 #include "progress.hpp"
 #include "segment_download.hpp"
@@ -131,7 +132,7 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   print_line("Output path: " + job.output_path);
   print_line("Temp dir: " + job.folder.string());
 
-  auto client = make_hls_client();
+  auto client = make_hls_client(job.test_ca_file);
   if (!client) return std::unexpected(client.error());
   auto response = client->get(hls_request(job.m3u8_url, HlsResource::playlist, &job.cancel));
   if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
@@ -163,16 +164,17 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   }
 
   std::filesystem::path local_playlist = job.folder / local_playlist_name;
+  const std::string local_text = local_playlist_text(text);
   print_line("Writing playlist to " + local_playlist.string());
   print_line("Playlist content:");
-  if (text.size() <= max_playlist_logged_twice) {
-    print_line(text);
+  if (local_text.size() <= max_playlist_logged_twice) {
+    print_line(local_text);
   } else {
-    print_line("(" + std::to_string(text.size()) + " bytes, as above)");
+    print_line("(" + std::to_string(local_text.size()) + " bytes, as above)");
   }
   auto file = create_file(local_playlist);
   if (!file) return std::unexpected(file.error());
-  if (auto written = write_all(file->get(), text); !written) return written;
+  if (auto written = write_all(file->get(), local_text); !written) return written;
   file->reset();
 
   return run_conversion({job.emitter, job.converter_path, job.output_path, job.folder, local_playlist, job.cancel,

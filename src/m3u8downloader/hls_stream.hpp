@@ -23,6 +23,7 @@ struct StreamDownload {
   const std::filesystem::path& folder;
   const std::atomic<bool>& cancel;
   double duration_secs;
+  const TestCaFile& test_ca_file;
 };
 
 [[nodiscard]] std::expected<void, std::string> download_hls_stream(const StreamDownload& job);

@@ -4,6 +4,7 @@
 #include "file_output.hpp"
 #include "hls_profile.hpp"
 #include "base/http_status.hpp"
+#include "media_segment.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -43,6 +44,13 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {
     std::string text = "Failed to download TS file: HTTP " + base::status_text(status);
+    print_line(text);
+    return std::unexpected(text);
+  }
+
+  // The converter would follow whatever another kind of file names, a playlist above all.
+  if (response && !is_media_segment(response->body)) {
+    std::string text = "Downloaded TS file is not a media segment: " + line;
     print_line(text);
     return std::unexpected(text);
   }

@@ -48,18 +48,29 @@ NativeCommandBodies command_bodies(const AppContext& context) {
   bodies.download_ffmpeg = [source, test_ca](appshell::App& app) {
     return ffmpeg::download_ffmpeg(app.app_data_dir(), source, test_ca);
   };
-  bodies.get_m3u8_playlists = [](const std::string& url) -> std::expected<nlohmann::json, std::string> {
-    auto variants = m3u8::get_m3u8_playlists(url);
+  bodies.get_m3u8_playlists = [test_ca](const std::string& url) -> std::expected<nlohmann::json, std::string> {
+    auto variants = m3u8::get_m3u8_playlists(url, test_ca);
     if (!variants) return std::unexpected(variants.error());
     return nlohmann::json(m3u8::to_json(*variants));
   };
-  bodies.process_video = [](appshell::App& app, const std::string& url, const std::string& output_path,
-                            double duration_secs) {
+  bodies.process_video = [test_ca](appshell::App& app, const std::string& url, const std::string& output_path,
+                                    double duration_secs) {
     auto converter = [&app] { return ffmpeg::get_ffmpeg_path(app.app_data_dir()); };
-    return m3u8::process_video(app, converter, url, output_path, duration_secs);
+    return m3u8::process_video(app, converter, url, output_path, duration_secs, test_ca);
   };
   bodies.cancel_download = m3u8::cancel_download;
   return bodies;
+}
+
+// Downloads still running when the program exits (tray Quit, SIGTERM, an update's restart) are cancelled
+// as cancel_download would: no transfer, converter, working folder or partial output outlives it.
+appshell::Plugin download_exit_plugin() {
+  appshell::Plugin plugin;
+  plugin.name = "downloads";
+  plugin.on_event = [](appshell::App&, appshell::RunEvent& event) {
+    if (event.kind == appshell::RunEvent::Kind::Exit) m3u8::cancel_all_downloads();
+  };
+  return plugin;
 }
 
 }  // namespace
@@ -87,6 +98,7 @@ void run_app() {
   builder.plugin(appshell::make_notification_plugin());
   builder.plugin(appshell::make_clipboard_plugin());
   builder.plugin(appshell::make_store_plugin());
+  builder.plugin(download_exit_plugin());
   auto table = std::make_shared<CommandTable>(native_commands(command_bodies(*context)));
   for (auto& entry : credential_commands()) table->add(std::move(entry));
   builder.invoke_handler(

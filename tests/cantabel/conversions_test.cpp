@@ -35,10 +35,46 @@ TEST(ToValidUtf8, ReplacesEveryBadSequenceAndKeepsGoodOnes) {
 TEST(IsImage, KnowsTheFiveSignatures) {
   const std::pair<std::string_view, bool> cases[] = {
       {"\x89PNG\r\n\x1a\n....", true}, {"\xFF\xD8\xFF\xE0", true}, {"GIF89a..", true}, {"GIF87a..", true},
-      {"RIFF\x10\0\0\0WEBPVP8 "sv, true}, {"BM......", true}, {"RIFF\x10\0\0\0WAVEfmt "sv, false},
+      {"RIFF\x10\0\0\0WEBPVP8 "sv, true}, {"RIFF\x10\0\0\0WAVEfmt "sv, false},
       {"<html>", false}, {"\x89PN", false}, {"", false},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(IsImage(Bytes(input)), expected) << input;
+}
+
+// A 2x1 bitmap: file header, a DIB header of the given size, one padded row of pixels.
+std::vector<std::byte> Bitmap(std::uint32_t dib_size) {
+  std::vector<std::byte> bytes(14 + dib_size + 8, std::byte{0});
+  const auto put = [&](std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = std::byte(value >> (8 * i));
+  };
+  bytes[0] = std::byte{'B'};
+  bytes[1] = std::byte{'M'};
+  put(2, static_cast<std::uint32_t>(bytes.size()));
+  put(10, 14 + dib_size);
+  put(14, dib_size);
+  return bytes;
+}
+
+TEST(IsImage, TakesABitmapOnlyWithAHeaderThatDescribesIt) {
+  for (std::uint32_t dib_size : {12u, 40u, 52u, 56u, 108u, 124u}) EXPECT_TRUE(IsImage(Bitmap(dib_size))) << dib_size;
+
+  const auto changed = [](std::size_t at, std::uint8_t value) {
+    auto bytes = Bitmap(40);
+    bytes[at] = std::byte{value};
+    return bytes;
+  };
+  auto longer = Bitmap(40);
+  longer.push_back(std::byte{0});
+  const std::pair<const char*, std::vector<std::byte>> refused[] = {
+      {"a text file", Bytes("BM is how this note starts, and it is long enough for a header\n")},
+      {"the file size field is another size", longer},
+      {"a reserved word is set", changed(6, 1)},
+      {"the other reserved word is set", changed(9, 1)},
+      {"the data starts past the end", changed(10, 200)},
+      {"an unknown DIB header size", changed(14, 64)},
+      {"too short for a header", Bytes("BM\x12\0\0\0\0\0\0\0"sv)},
+  };
+  for (const auto& [what, bytes] : refused) EXPECT_FALSE(IsImage(bytes)) << what;
 }
 
 TEST(AppIdFromBusName, DropsThePrefixAndAnInstanceNumber) {

@@ -123,6 +123,7 @@ TEST_F(MprisTest, BadArtAndMissingPropertiesGiveFallbacks) {
   const std::string huge = dir_.file("huge.png", kPng);
   ASSERT_EQ(::truncate(huge.c_str(), 10'485'761), 0);
   const std::string html = dir_.file("page.png", "<html><script>");
+  const std::string note = dir_.file("note.bmp", "BM is where this note starts, long past any header.\n");
   PlayerProcess player(MPRIS_PLAYER, "odd");
   PlayerProcess silent(MPRIS_PLAYER, "silent");
   silent.command("no-metadata");
@@ -134,6 +135,7 @@ TEST_F(MprisTest, BadArtAndMissingPropertiesGiveFallbacks) {
       {"a folder", "file://" + dir_.path()},
       {"a file over the limit", "file://" + huge},
       {"not an image", "file://" + html},
+      {"text that starts as a bitmap does", "file://" + note},
       {"a missing file", "file://" + dir_.path() + "/none.png"},
       {"plain http", "http://127.0.0.1:9/cover.png"},
       {"a broken data URI", "data:image/png;base64"},
@@ -148,6 +150,15 @@ TEST_F(MprisTest, BadArtAndMissingPropertiesGiveFallbacks) {
     ASSERT_FALSE(record.is_null());
     EXPECT_EQ(record["cover"], "");
   }
+
+  // A bitmap that a real encoder wrote passes.
+  const std::string bitmap = dir_.path() + "/real.bmp";
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i color=c=red:s=3x2 -frames:v 1 -y " + bitmap).c_str()), 0);
+  player.command("art file://" + bitmap);
+  player.command("title bitmap");
+  const auto with_bitmap = wait_for_record("bitmap");
+  ASSERT_FALSE(with_bitmap.is_null());
+  EXPECT_TRUE(with_bitmap["cover"].get<std::string>().starts_with("Qk")) << with_bitmap["cover"];
 
   player.command("art data:image/gif;base64,R0lGODlh");
   player.command("no-position");

@@ -89,16 +89,16 @@ TEST(ThumbnailToBase64, TakesImagesUpToTheLimitOnly) {
   EXPECT_EQ(Cover(std::make_shared<FakeThumbnail>(Bytes("<svg onload=x>"))), "") << "not an image";
 
   // A read that returns less than the size encodes what it returned.
-  const auto short_read = std::make_shared<FakeThumbnail>(Bytes("BMxy"), 100);
-  EXPECT_EQ(Cover(short_read), "Qk14eQ==");
+  const auto short_read = std::make_shared<FakeThumbnail>(Bytes("GIF87a"), 100);
+  EXPECT_EQ(Cover(short_read), "R0lGODdh");
 
-  auto failing_open = std::make_shared<FakeThumbnail>(Bytes("BM"));
+  auto failing_open = std::make_shared<FakeThumbnail>(Bytes("GIF87a"));
   failing_open->open_error = SourceError{"denied"};
   EXPECT_EQ(Cover(failing_open), "");
-  auto no_stream = std::make_shared<FakeThumbnail>(Bytes("BM"));
+  auto no_stream = std::make_shared<FakeThumbnail>(Bytes("GIF87a"));
   no_stream->no_stream = true;
   EXPECT_EQ(Cover(no_stream), "");
-  auto failing_read = std::make_shared<FakeThumbnail>(Bytes("BM"));
+  auto failing_read = std::make_shared<FakeThumbnail>(Bytes("GIF87a"));
   failing_read->read_error = SourceError{"io"};
   EXPECT_EQ(Cover(failing_read), "");
 }
@@ -107,12 +107,12 @@ TEST(ThumbnailToBase64, ReusesTheTextOfAThumbnailKnownByTheSameIdentity) {
   auto first = std::make_shared<FakeThumbnail>(Bytes("GIF89a"));
   first->known_as = "cover-a";
   EXPECT_EQ(ThumbnailToBase64(*first), "R0lGODlh");
-  auto same = std::make_shared<FakeThumbnail>(Bytes("BM"));
+  auto same = std::make_shared<FakeThumbnail>(Bytes("GIF87a"));
   same->known_as = "cover-a";
   EXPECT_EQ(ThumbnailToBase64(*same), "R0lGODlh");
   EXPECT_EQ(same->reads(), 0);
   same->known_as = "cover-b";  // the file changed
-  EXPECT_EQ(ThumbnailToBase64(*same), "Qk0=");
+  EXPECT_EQ(ThumbnailToBase64(*same), "R0lGODdh");
   UnregisterCallback();  // frees what is kept
   EXPECT_EQ(ThumbnailToBase64(*first), "R0lGODlh");
   EXPECT_EQ(first->reads(), 2);

@@ -18,6 +18,18 @@ describe("page bridge", () => {
     expect(await invoke(program(), cmd, args)).toEqual(settled);
   });
 
+  it.each([
+    { what: "a function", made: "{ onEvent: () => 1 }" },
+    { what: "a Symbol", made: "{ list: [1, { id: Symbol('x') }] }" },
+  ])("a call whose arguments hold $what rejects at once", async ({ what, made }) => {
+    const settled = await program().session.executeAsync(
+      `const done = arguments[0];
+       window.__SABLO__.invoke("plugin:app|version", ${made})
+         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+    );
+    expect(settled).toEqual({ ok: false, error: `the command's arguments hold ${what}, which cannot cross to the program` });
+  });
+
   it("delivers an event that the page emits to the page's listener, payload intact", async () => {
     const payload = { n: 1, text: `quote " backslash \\ </script> ${"\u2028"}` };
     const message = await program().session.executeAsync(

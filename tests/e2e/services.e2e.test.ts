@@ -157,6 +157,49 @@ describe("shell services", () => {
     expect(await cancelled).toBeNull();
   });
 
+  it("dialog save: a name that the extension turns into an existing file's is asked about first", async () => {
+    const existing = join(program().desktop.folders.home, "existing");
+    writeFileSync(`${existing}.mp4`, "an older video");
+    const env = program().desktop.env;
+    const xdotool = async (...args: string[]) => (await run("xdotool", args, { env, timeout: 10_000 })).stdout.trim();
+    let settled = false;
+    const chosen = program()
+      .session.executeAsync(
+        `const done = arguments[0];
+         window.__SABLO__.invoke("plugin:dialog|save", { options: { title: "Save Existing", filters: [{ name: "MP4", extensions: ["mp4"] }] } })
+           .then(done, (e) => done({ error: String(e) }));`,
+      )
+      .finally(() => void (settled = true));
+    const id = await waitFor(async () => (await xdotool("search", "--name", "^Save Existing$").catch(() => "")).split("\n")[0] || undefined, 10_000, "the save dialog");
+    await xdotool("windowactivate", "--sync", id);
+    await xdotool("key", "ctrl+a");
+    await xdotool("type", "--delay", "20", existing);
+    const active = () => xdotool("getactivewindow").catch(() => "");
+    // Presses Save with the pointer until the question takes the focus: Return, or a first click, only
+    // takes the name's completion ("existing.mp4") while its list is open.
+    const pressSave = () =>
+      waitFor(async () => {
+        const { WIDTH, HEIGHT } = Object.fromEntries((await xdotool("getwindowgeometry", "--shell", id)).split("\n").map((l) => l.split("=")));
+        await xdotool("mousemove", "--window", id, String(Number(WIDTH) - 52), String(Number(HEIGHT) - 27), "click", "1");
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const now = await active();
+        return now !== "" && now !== id ? now : undefined;
+      }, 10_000, "the question");
+
+    // Refused: the question goes and the dialog stays, unanswered.
+    await pressSave();
+    expect(settled).toBe(false);
+    await xdotool("key", "Escape");
+    await waitFor(async () => ((await active()) === id ? true : undefined), 10_000, "the save dialog again");
+    expect(settled).toBe(false);
+
+    // Accepted: the page gets the existing file's path, and nothing was written to it.
+    await pressSave();
+    await xdotool("key", "Return");
+    expect(await chosen).toBe(`${existing}.mp4`);
+    expect(readFileSync(`${existing}.mp4`, "utf8")).toBe("an older video");
+  });
+
   it("updater: checks with the branch header, reports progress in order and refuses a package the built-in key did not sign", async () => {
     const got = (await program().session.executeAsync(
       `const done = arguments[0];

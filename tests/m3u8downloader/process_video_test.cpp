@@ -3,6 +3,7 @@
 
 #include "http_test_server.hpp"
 #include "recording_emitter.hpp"
+#include "ts_packets.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -39,7 +40,7 @@ std::map<std::string, Answer> synthetic_stream(int count) {
   for (int i = 0; i < count; ++i) {
     std::string name = "seg" + std::to_string(i) + ".ts";
     playlist += "#EXTINF:1.0,\n" + name + "\n";
-    routes["/media/" + name] = ok("segment " + std::to_string(i));
+    routes["/media/" + name] = ok(sablo::test::ts_packets("segment " + std::to_string(i)));
   }
   if (count > 0) playlist += "#EXTINF:1.0,\nseg0.ts\n";
   playlist += "#EXT-X-ENDLIST\n";
@@ -124,7 +125,7 @@ TEST_F(ProcessVideo, KnownPlaylistGivesTheExactProgressAndTheConverterCommandLin
   EXPECT_EQ(read_file(record.string() + ".args"),
             "-protocol_whitelist\nfile,pipe\n-i\n" + folder + "/playlist.m3u8\n-c\ncopy\n-bsf:a\naac_adtstoasc\n"
             "-progress\npipe:1\n-y\n" + output_ + "\n");
-  EXPECT_EQ(read_file(record.string() + ".seg3"), "segment 3");
+  EXPECT_EQ(read_file(record.string() + ".seg3"), sablo::test::ts_packets("segment 3"));
 
   const std::vector<std::string> lines = {"Starting download process\n", "M3U8 URL: " + server.base_url() + "/media/index.m3u8?token=1\n",
         "Output path: " + output_ + "\n", "Temp dir: " + folder + "\n", "Original m3u8 content:\n#EXTM3U\n",
@@ -337,34 +338,59 @@ class RealStream : public ProcessVideo {
         "-f lavfi -i sine=frequency=440:duration=3 -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest "
         "-f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + dir + "/part%d.ts' '" + dir + "/index.m3u8'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // A private video beside it, of another size and length, that no playlist may bring into the output.
+    std::string private_cmd =
+        "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 -c:v libx264 "
+        "-preset ultrafast -f mpegts '" + dir + "/private/video.ts' && ffmpeg -hide_banner -loglevel error -i '" + dir +
+        "/private/video.ts' -c copy -movflags +frag_keyframe+empty_moov '" + dir + "/private/video.mp4'";
+    fs::create_directory(fs::path(dir) / "private");
+    ASSERT_EQ(std::system(private_cmd.c_str()), 0);
+    std::ofstream(fs::path(dir) / "private" / "video.m3u8")
+        << "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" << dir << "/private/video.ts\n#EXT-X-ENDLIST\n";
+    std::ofstream(fs::path(dir) / "private" / "key") << "0123456789abcdef";
   }
   static void TearDownTestSuite() {
     fs::remove_all(*stream_dir_);
     delete stream_dir_;
   }
+  // The stream's files under /vod/, its playlist at /vod/index.m3u8.
+  static std::map<std::string, Answer> stream_routes() {
+    std::map<std::string, Answer> routes;
+    for (const auto& entry : fs::directory_iterator(*stream_dir_)) {
+      if (entry.is_regular_file()) routes["/vod/" + entry.path().filename().string()] = ok(read_file(entry.path()));
+    }
+    return routes;
+  }
+
+  std::expected<void, std::string> convert(const std::map<std::string, Answer>& routes, const std::string& path) {
+    HttpTestServer server(HttpTestServer::routes(routes));
+    auto ffmpeg = [] { return std::expected<fs::path, std::string>(fs::path("/usr/bin/ffmpeg")); };
+    testing::internal::CaptureStdout();
+    auto result = run(server, ffmpeg, 3.0, path);
+    testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  // ffprobe's streams (codec and width) and format (name and duration) of the output.
+  std::string probe_output() {
+    std::string probe_out = (root_ / "probe.txt").string();
+    std::string probe = "ffprobe -v error -show_entries stream=codec_name,width:format=format_name,duration "
+                        "-of default=nw=1 '" + output_ + "' > '" + probe_out + "'";
+    EXPECT_EQ(std::system(probe.c_str()), 0);
+    return read_file(probe_out);
+  }
+
   static fs::path* stream_dir_;
 };
 fs::path* RealStream::stream_dir_ = nullptr;
 
 TEST_F(RealStream, JoinsIntoAPlayableMp4) {
-  std::map<std::string, Answer> routes;
-  int segments = 0;
-  for (const auto& entry : fs::directory_iterator(*stream_dir_)) {
-    routes["/vod/" + entry.path().filename().string()] = ok(read_file(entry.path()));
-    segments += entry.path().extension() == ".ts";
-  }
-  HttpTestServer server(HttpTestServer::routes(routes));
-  auto ffmpeg = [] { return std::expected<fs::path, std::string>(fs::path("/usr/bin/ffmpeg")); };
-  testing::internal::CaptureStdout();
-  auto result = run(server, ffmpeg, 3.0, "/vod/index.m3u8");
-  testing::internal::GetCapturedStdout();
+  const auto routes = stream_routes();
+  const auto segments = std::ranges::count_if(routes, [](const auto& r) { return r.first.ends_with(".ts"); });
+  auto result = convert(routes, "/vod/index.m3u8");
   ASSERT_TRUE(result.has_value()) << result.error();
 
-  std::string probe_out = (root_ / "probe.txt").string();
-  std::string probe = "ffprobe -v error -show_entries stream=codec_name:format=format_name,duration -of default=nw=1 '" +
-                      output_ + "' > '" + probe_out + "'";
-  ASSERT_EQ(std::system(probe.c_str()), 0);
-  std::string info = read_file(probe_out);
+  std::string info = probe_output();
   EXPECT_NE(info.find("codec_name=h264"), std::string::npos) << info;
   EXPECT_NE(info.find("codec_name=aac"), std::string::npos) << info;
   EXPECT_NE(info.find("format_name=mov,mp4"), std::string::npos) << info;
@@ -378,6 +404,42 @@ TEST_F(RealStream, JoinsIntoAPlayableMp4) {
   EXPECT_EQ(progress[static_cast<std::size_t>(segments)], 89);
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::ranges::is_sorted(progress)) << "values never fall";
+}
+
+// Each tag names the private video (or its key) outside the download's folder; the converter must not
+// read it, whatever it makes of the tag.
+TEST_F(RealStream, TagsNamingOtherFilesNeverBringThemIntoTheOutput) {
+  const std::string outside = (*stream_dir_ / "private").string();
+  const std::string tags[] = {
+      "#EXT-X-MAP:URI=\"" + outside + "/video.ts\"",
+      "#EXT-X-MAP:URI=\"file://" + outside + "/video.mp4\"",
+      "#EXT-X-KEY:METHOD=AES-128,URI=\"file://" + outside + "/key\",IV=0x00000000000000000000000000000001",
+      "#EXT-X-MEDIA:TYPE=VIDEO,GROUP-ID=\"v\",NAME=\"p\",DEFAULT=YES,URI=\"" + outside + "/video.m3u8\"",
+      "#EXTINF:1,\r#EXT-X-MAP:URI=\"" + outside + "/video.ts\"",
+  };
+  const std::string original = read_file(*stream_dir_ / "index.m3u8");
+  for (const std::string& tag : tags) {
+    SCOPED_TRACE(tag);
+    auto routes = stream_routes();
+    // After the header, so that the tag applies to every segment.
+    routes["/vod/hostile.m3u8"] = ok("#EXTM3U\n" + tag + "\n" + original.substr(original.find('\n') + 1));
+    auto result = convert(routes, "/vod/hostile.m3u8");
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const std::string info = probe_output();
+    EXPECT_EQ(info.find("width=320"), std::string::npos) << info;
+    auto at = info.find("duration=");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(info.substr(at + 9)), 3.0, 0.2) << info;
+    fs::remove(output_);
+  }
+}
+
+TEST_F(RealStream, ASegmentThatIsAPlaylistFailsTheDownload) {
+  auto routes = stream_routes();
+  routes["/vod/part1.ts"] = ok("#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" + (*stream_dir_ / "private" / "video.ts").string() +
+                             "\n#EXT-X-ENDLIST\n");
+  EXPECT_EQ(convert(routes, "/vod/index.m3u8").error(), "Downloaded TS file is not a media segment: part1.ts");
+  EXPECT_FALSE(fs::exists(output_));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "gzip.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
+#include "ts_packets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +32,12 @@ class SegmentDownload : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
-  std::expected<base::net::Client, std::string> client_ = sablo::m3u8::make_hls_client();
+  std::expected<base::net::Client, std::string> client_ = sablo::m3u8::make_hls_client(std::nullopt);
   std::atomic<bool> stop_{false};
   std::string buffer_;
 };
 
-Answer with_status(int status, std::string body = "data") {
+Answer with_status(int status, std::string body = sablo::test::ts_packets("data")) {
   Answer a;
   a.status = status;
   a.body = std::move(body);
@@ -44,12 +45,13 @@ Answer with_status(int status, std::string body = "data") {
 }
 
 TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
-  HttpTestServer server(HttpTestServer::routes({{"/seg", with_status(200, std::string("\0ts\xFF", 4))}}));
-  std::ofstream(folder_ / "a.ts") << "old content that is longer";
+  const std::string body = sablo::test::ts_packets(std::string("\0ts\xFF", 4));
+  HttpTestServer server(HttpTestServer::routes({{"/seg", with_status(200, body)}}));
+  std::ofstream(folder_ / "a.ts") << std::string(400, 'o');
   auto saved = fetch(server, "a.ts");
   ASSERT_TRUE(saved.has_value()) << saved.error();
   EXPECT_EQ(*saved, folder_ / "a.ts");
-  EXPECT_EQ(sablo::test::read_file(*saved), std::string("\0ts\xFF", 4));
+  EXPECT_EQ(sablo::test::read_file(*saved), body);
 
   sablo::test::Headers expected = {{"Host", server.base_url().substr(7)},
                                    {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},
@@ -62,21 +64,23 @@ TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
   EXPECT_EQ(server.requests().at(0).headers, expected);
 }
 
-TEST_F(SegmentDownload, StatusOutside2xxFailsWithTheFixedPhraseAndWritesNothing) {
+TEST_F(SegmentDownload, StatusOutside2xxOrABodyThatIsNoMediaFailsAndWritesNothing) {
   HttpTestServer server(HttpTestServer::routes({{"/299", with_status(299)},
                                                 {"/300", with_status(300)},
                                                 {"/404", with_status(404)},
                                                 {"/499", with_status(499)},
-                                                {"/empty", with_status(200, "")}}));
+                                                {"/empty", with_status(200, "")},
+                                                {"/playlist", with_status(200, "#EXTM3U\n#EXTINF:1,\n/etc/passwd\n")}}));
   EXPECT_TRUE(fetch(server, "ok.ts", "/299").has_value());
   EXPECT_EQ(fetch(server, "b.ts", "/300").error(), "Failed to download TS file: HTTP 300 Multiple Choices");
   EXPECT_EQ(fetch(server, "c.ts", "/404").error(), "Failed to download TS file: HTTP 404 Not Found");
   EXPECT_EQ(fetch(server, "d.ts", "/499").error(), "Failed to download TS file: HTTP 499 <unknown status code>");
   for (const char* name : {"b.ts", "c.ts", "d.ts"}) EXPECT_FALSE(std::filesystem::exists(folder_ / name)) << name;
 
-  auto empty = fetch(server, "e.ts", "/empty");
-  ASSERT_TRUE(empty.has_value());
-  EXPECT_EQ(std::filesystem::file_size(*empty), 0u);
+  // A body that is no media segment is never written where the converter would read it.
+  EXPECT_EQ(fetch(server, "e.ts", "/empty").error(), "Downloaded TS file is not a media segment: e.ts");
+  EXPECT_EQ(fetch(server, "p.ts", "/playlist").error(), "Downloaded TS file is not a media segment: p.ts");
+  for (const char* name : {"e.ts", "p.ts"}) EXPECT_FALSE(std::filesystem::exists(folder_ / name)) << name;
 }
 
 TEST_F(SegmentDownload, NamesThatLeaveTheFolderAreRefusedBeforeAnyRequest) {

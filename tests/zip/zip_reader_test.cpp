@@ -4,6 +4,7 @@
 #include "zip_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <map>
 
@@ -164,6 +165,40 @@ TEST(ZipReader, VerifiesTheCrcAndTheRecordedSizeOnAWholeRead) {
        {.name = "a", .data = data, .codec = Codec::xz, .uncompressed_size = 400}},
   };
   for (const auto& [expected, entry] : cases) EXPECT_EQ(first_error(sablo::test::write_zip({entry})), expected);
+}
+
+// A raw Deflate stream of zeros, made a piece at a time so that the test never holds what it decodes to.
+Bytes deflated_zeros(std::uint64_t count) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const Bytes zeros(1u << 20, 0);
+  Bytes out;
+  Bytes chunk(1u << 16);
+  for (std::uint64_t left = count;;) {
+    const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
+    left -= piece;
+    stream.next_in = const_cast<Bytef*>(zeros.data());
+    stream.avail_in = piece;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = chunk.data();
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      deflate(&stream, flush);
+      out.insert(out.end(), chunk.data(), stream.next_out);
+    } while (stream.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(ZipReader, RefusesABombArchiveBeforeDecodingIt) {
+  // About a megabyte that records and holds 1 GiB.
+  constexpr std::uint64_t kGiB = 1u << 30;
+  const Bytes bomb = deflated_zeros(kGiB);
+  EXPECT_EQ(first_error(sablo::test::write_zip(
+                {{.name = "ffmpeg", .raw_method = 8, .raw_data = bomb, .uncompressed_size = kGiB}})),
+            "unsupported Zip archive: entry is larger than 512 MiB");
 }
 
 // Every codec's stream cut short is "the data ends early"; damaged inside, it is refused, never

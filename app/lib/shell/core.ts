@@ -20,9 +20,18 @@ export class Channel<T> {
   }
 }
 
+const uncarried = (what: string) => `the command's arguments hold ${what}, which cannot cross to the program`;
+
 // Calls a native command with one object of named arguments. Rejects with the command's error text.
 export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  // Channels (and anything else with toJSON) are serialised before crossing the bridge.
-  const plain = JSON.parse(JSON.stringify(args)) as Record<string, unknown>;
+  // Channels (and anything else with toJSON) are serialised before crossing the bridge; a function or a
+  // Symbol would silently vanish on the way, so the call is refused instead.
+  const plain = JSON.parse(
+    JSON.stringify(args, (_key, value: unknown) => {
+      if (typeof value === "function") throw uncarried("a function");
+      if (typeof value === "symbol") throw uncarried("a Symbol");
+      return value;
+    }),
+  ) as Record<string, unknown>;
   return (await bridge().invoke(cmd, plain)) as T;
 }

@@ -26,4 +26,13 @@ describe("shell client", () => {
     await expect(invoke("download", { onEvent: channel })).rejects.toBe("boom");
     expect(fake.calls.at(-1)?.args).toEqual({ onEvent: `__CHANNEL__:${channel.id}` });
   });
+
+  it.each([
+    { what: "a function", args: { handler: () => 1 } },
+    { what: "a Symbol", args: { list: [1, { id: Symbol("x") }] } },
+  ])("refuses arguments holding $what before anything is sent", async ({ what, args }) => {
+    const fake = installFakeBridge().on("download", () => null);
+    await expect(invoke("download", args)).rejects.toBe(`the command's arguments hold ${what}, which cannot cross to the program`);
+    expect(fake.calls).toEqual([]);
+  });
 });

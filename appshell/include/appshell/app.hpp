@@ -41,6 +41,9 @@ class App : public Emitter {
 
   // Announces an exit with this code to the run-event hooks; the loop ends unless one holds it back.
   virtual void request_exit(int code) = 0;
+  // For a process that is about to end by other means (a restart): delivers the Exit run event with this
+  // code to the run-event hooks at once, as an accepted exit would. Main thread only.
+  virtual void announce_exit(int code) { (void)code; }
 
   // Adds a plugin to the running application (main thread only): its setup hook runs at once, then it
   // takes part like those given to the builder. Not pure, so that test fakes need not provide it.

@@ -21,12 +21,18 @@ struct SaveFilter {
   std::vector<std::string> extensions;
 };
 
-// What the response handler needs; freed with the dialog.
+// What the response handlers need; freed with the dialog.
 struct PendingSave {
   Responder responder;
   std::vector<SaveFilter> filters;
   std::vector<GtkFileFilter*> gtk_filters;  // owned by the dialog
 };
+
+constexpr char kPendingKey[] = "appshell-pending-save";
+
+PendingSave& pending_of(GtkWidget* dialog) {
+  return *static_cast<PendingSave*>(g_object_get_data(G_OBJECT(dialog), kPendingKey));
+}
 
 std::vector<SaveFilter> read_filters(const Json& options) {
   std::vector<SaveFilter> filters;
@@ -56,21 +62,54 @@ GtkWindow* parent_window() {
   return found;
 }
 
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
-  Json answer = nullptr;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    base::GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-    if (chosen) {
-      GtkFileFilter* active = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
-      const std::vector<std::string>* extensions = nullptr;
-      for (std::size_t i = 0; i < pending->gtk_filters.size(); ++i)
-        if (pending->gtk_filters[i] == active) extensions = &pending->filters[i].extensions;
-      answer = dialog::with_filter_extension(chosen.get(), extensions);
-    }
-  }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-  pending->responder.resolve(std::move(answer));
+// Answers the page and closes the dialog; the pending state goes with it.
+void finish(GtkWidget* dialog, Json answer) {
+  pending_of(dialog).responder.resolve(std::move(answer));
+  gtk_widget_destroy(dialog);
+}
+
+void on_replace_response(GtkDialog* question, gint response, gpointer data) {
+  auto* dialog = GTK_WIDGET(data);
+  std::string path = static_cast<const char*>(g_object_get_data(G_OBJECT(question), "path"));
+  gtk_widget_destroy(GTK_WIDGET(question));
+  // A refusal leaves the save dialog open for another name.
+  if (response == GTK_RESPONSE_ACCEPT) finish(dialog, std::move(path));
+}
+
+// The dialog asked about the name as typed; the extension added after it may name another file, and
+// that one must not be overwritten unasked. Asks as the dialog itself does.
+void ask_to_replace(GtkWidget* dialog, const std::string& path) {
+  const std::filesystem::path target(path);
+  base::GCharPtr name(g_filename_display_name(target.filename().c_str()));
+  base::GCharPtr folder(g_filename_display_basename(target.parent_path().c_str()));
+  GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(dialog), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                               "A file named “%s” already exists.  Do you want to replace it?", name.get());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
+                                           "The file already exists in “%s”.  Replacing it will overwrite its contents.",
+                                           folder.get());
+  gtk_dialog_add_button(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(question), "_Replace", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+  g_object_set_data_full(G_OBJECT(question), "path", g_strdup(path.c_str()), g_free);
+  g_signal_connect(question, "response", G_CALLBACK(on_replace_response), dialog);
+  gtk_window_present(GTK_WINDOW(question));
+}
+
+void on_response(GtkDialog* gtk_dialog, gint response, gpointer) {
+  auto* dialog = GTK_WIDGET(gtk_dialog);
+  if (response != GTK_RESPONSE_ACCEPT) return finish(dialog, nullptr);
+  base::GCharPtr chosen(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+  if (!chosen) return finish(dialog, nullptr);
+  const PendingSave& pending = pending_of(dialog);
+  GtkFileFilter* active = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+  const std::vector<std::string>* extensions = nullptr;
+  for (std::size_t i = 0; i < pending.gtk_filters.size(); ++i)
+    if (pending.gtk_filters[i] == active) extensions = &pending.filters[i].extensions;
+  std::string path = dialog::with_filter_extension(chosen.get(), extensions);
+  std::error_code ignored;
+  if (path != chosen.get() && std::filesystem::exists(path, ignored)) return ask_to_replace(dialog, path);
+  finish(dialog, std::move(path));
 }
 
 void open_save_dialog(const Json& options, Responder responder) {
@@ -82,18 +121,16 @@ void open_save_dialog(const Json& options, Responder responder) {
   gtk_file_chooser_set_create_folders(chooser, TRUE);
   gtk_window_set_modal(GTK_WINDOW(widget), TRUE);
 
-  std::string suggested = options.value("defaultPath", std::string());
-  std::filesystem::path suggested_path(suggested);
+  const dialog::Suggestion suggestion = dialog::suggestion_for(options.value("defaultPath", std::string()));
   std::string folder;
-  if (suggested_path.is_absolute()) {
-    folder = suggested_path.parent_path().string();
-    suggested = suggested_path.filename().string();
+  if (suggestion.folder) {
+    folder = *suggestion.folder;
   } else {
     const char* videos = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
     folder = videos && std::filesystem::is_directory(videos) ? videos : g_get_home_dir();
   }
   gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-  if (!suggested.empty()) gtk_file_chooser_set_current_name(chooser, dialog::safe_file_name(suggested).c_str());
+  if (!suggestion.name.empty()) gtk_file_chooser_set_current_name(chooser, suggestion.name.c_str());
 
   auto pending = std::make_unique<PendingSave>(PendingSave{std::move(responder), read_filters(options), {}});
   for (const auto& filter : pending->filters) {
@@ -108,7 +145,9 @@ void open_save_dialog(const Json& options, Responder responder) {
     gtk_file_chooser_add_filter(chooser, gtk_filter);  // the dialog takes the floating reference
     pending->gtk_filters.push_back(gtk_filter);
   }
-  g_signal_connect(widget, "response", G_CALLBACK(on_response), pending.release());
+  g_object_set_data_full(G_OBJECT(widget), kPendingKey, pending.release(),
+                         [](gpointer p) { delete static_cast<PendingSave*>(p); });
+  g_signal_connect(widget, "response", G_CALLBACK(on_response), nullptr);
   gtk_widget_show(widget);
 }
 

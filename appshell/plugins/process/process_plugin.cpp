@@ -34,8 +34,9 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Returns only when the new process could not be started.
-std::string restart() {
+// Returns only when the new process could not be started. The new process waits for this one to end,
+// so the run-event hooks still see the exit (downloads cancelled, window state kept) before it does.
+std::string restart(App& app) {
   auto program = executable_path();
   if (!program) return program.error();
   auto args = launch_args();
@@ -45,6 +46,7 @@ std::string restart() {
   pid_t child = 0;
   if (int error = ::posix_spawn(&child, program->c_str(), nullptr, nullptr, argv.data(), envp.data()))
     return base::os_error_text(error);
+  app.announce_exit(0);
   std::fflush(nullptr);
   ::_exit(0);
 }
@@ -59,7 +61,7 @@ Plugin make_process_plugin() {
     invoke.responder.resolve(nullptr);
     app.request_exit(code.get<int>());
   };
-  plugin.commands["restart"] = [](App&, Invoke& invoke, const auto&) { invoke.responder.reject(restart()); };
+  plugin.commands["restart"] = [](App& app, Invoke& invoke, const auto&) { invoke.responder.reject(restart(app)); };
   return plugin;
 }
 

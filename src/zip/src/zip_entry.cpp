@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <limits>
 
 namespace sablo::zip {
 
@@ -17,6 +16,8 @@ namespace {
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kEncryptedFlag = 1u << 0;
+// An archive can record any size and a small stream can decode to it: no entry grows past this.
+constexpr std::uint64_t kLargestEntry = std::uint64_t{512} << 20;
 
 std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -50,8 +51,10 @@ std::expected<ZipEntry, std::string> ZipArchive::open_entry(std::size_t index) c
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> ZipEntry::read_all() const {
+  if (record_->uncompressed_size > kLargestEntry)
+    return std::unexpected(unsupported_archive("entry is larger than 512 MiB"));
   // One byte past the recorded size is room enough to tell that an entry is larger.
-  const std::uint64_t limit = std::min(record_->uncompressed_size, std::numeric_limits<std::uint64_t>::max() - 1) + 1;
+  const std::uint64_t limit = record_->uncompressed_size + 1;
   auto data = decompress(*record_, data_, limit);
   if (!data) return std::unexpected(data.error());
   if (crc32_of(*data) != record_->crc32) return std::unexpected(std::string(kInvalidChecksum));

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,27 @@ namespace sablo::m3u8 {
 // becomes the job's.
 using ConverterPath = std::function<std::expected<std::filesystem::path, std::string>()>;
 
-[[nodiscard]] std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std::string m3u8_url);
+// HLS servers are trusted through the system's CA store, or through `test_ca_file` when the test
+// configuration names one.
+using TestCaFile = std::optional<std::filesystem::path>;
+
+[[nodiscard]] std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(
+    std::string m3u8_url, const TestCaFile& test_ca_file = std::nullopt);
 
 // Blocks until the job has ended. Emits "download-progress" 1 to 100 through `emitter`. An `output_path`
 // that is not absolute is refused with "Output path must be absolute" before anything else.
 [[nodiscard]] std::expected<void, std::string> process_video(appshell::Emitter& emitter,
                                                              const ConverterPath& converter_path,
                                                              std::string m3u8_url, std::string output_path,
-                                                             double duration_secs);
+                                                             double duration_secs,
+                                                             const TestCaFile& test_ca_file = std::nullopt);
 
 // Raises the cancel flag of the running job registered under exactly this path; otherwise does nothing.
 void cancel_download(const std::string& path);
+
+// For the program's exit: cancels every running job as cancel_download would and returns once each has
+// ended (transfers stopped, converter reaped, folder and partial output removed). Jobs that start
+// afterwards end "Download cancelled" at once.
+void cancel_all_downloads();
 
 }  // namespace sablo::m3u8

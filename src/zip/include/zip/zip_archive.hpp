@@ -1,12 +1,13 @@
 #pragma once
 // A ZIP archive read from a buffer in memory: the central directory gives the entries in its order with
 // the names as recorded; an entry is opened by reading its local header and read whole, decompressed,
-// with its CRC-32 verified at the end. Stored, Deflate, Deflate64, bzip2, LZMA, XZ and Zstandard entries
-// are read; encrypted entries are refused. Names are bytes to compare, never paths to open.
+// with its CRC-32 verified at the end, and never past 512 MiB. Stored, Deflate, Deflate64, bzip2, LZMA,
+// XZ and Zstandard entries are read; encrypted entries are refused. Names are bytes to compare, never
+// paths to open.
 //
 // Error texts begin with "invalid Zip archive: " (damaged records), "unsupported Zip archive: "
-// (encryption, other methods) or "i/o error: " (the data ends early); a CRC-32 mismatch is
-// "Invalid checksum".
+// (encryption, other methods, entries past 512 MiB) or "i/o error: " (the data ends early); a CRC-32
+// mismatch is "Invalid checksum".
 
 #include <cstdint>
 #include <expected>
@@ -34,7 +35,8 @@ class ZipEntry {
   [[nodiscard]] const std::string& name() const { return record_->name; }
   [[nodiscard]] std::uint64_t size() const { return record_->uncompressed_size; }
 
-  // Decompresses the whole entry and compares the CRC-32 of the result with the recorded one.
+  // Decompresses the whole entry and compares the CRC-32 of the result with the recorded one; refuses
+  // an entry recorded larger than 512 MiB before decoding anything.
   [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_all() const;
 
  private:
