@@ -10,7 +10,7 @@ import { FakeServer } from "../fakes/fake_server";
 import { HlsHost } from "../fakes/hls_host";
 import { KickVideos } from "../fakes/kick_videos";
 import { defaultUser } from "../fakes/moravel_api";
-import { appDataFolder, SABLO, sabloBuilt, sabloProcesses } from "./harness";
+import { appDataFolder, SABLO, sabloProcesses } from "./harness";
 import { processesOfRun, waitFor } from "./processes";
 import { signedInForFile, waitForPath } from "./signed_in";
 import { SaveDialog } from "./x11";
@@ -40,7 +40,7 @@ const lines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").s
 // The user's videos, the stream they point at and the converter archive; the program runs signed in,
 // with a notification server, a file manager and a tray host on its desktop, under a wrapper that
 // records its exit code.
-describe.skipIf(!sabloBuilt)("videos pages and downloads", () => {
+describe("videos pages and downloads", () => {
   let kick: KickVideos;
   let hls: HlsHost;
   let archive: ConverterArchive;
