@@ -17,10 +17,20 @@ afterEach(async () => {
 });
 
 const quietLog = () => new ChatLog({ warn: () => {}, error: () => {} });
-const kick = (chatRoomId: string, slug = `room${chatRoomId}`) => ({ platform: "kick", channelId: `c${chatRoomId}`, chatRoomId, userId: 1, slug });
+const kick = (chatRoomId: string, slug = `room${chatRoomId}`) => ({
+  platform: "kick",
+  channelId: `c${chatRoomId}`,
+  chatRoomId,
+  userId: 1,
+  slug,
+});
 const twitch = (id: string) => ({ platform: "twitch", channelId: id, chatRoomId: "", userId: id, slug: `b${id}` });
 
-const connectionCounts = () => [services.routes.sockets.length, services.kick.connections.length, services.twitch.connections.length];
+const connectionCounts = () => [
+  services.routes.sockets.length,
+  services.kick.connections.length,
+  services.twitch.connections.length,
+];
 
 async function openHub(): Promise<ChatHub> {
   const hub = new ChatHub(services.config(), NodeWebSocket, quietLog());
@@ -71,30 +81,42 @@ describe("ChatHub", () => {
     expect(channel.listeners.has("chat:message")).toBe(false);
   });
 
-  it("reopens each connection 5,000 ms after it closes, not before, replaying joins in first-join order", { timeout: 30_000 }, async () => {
-    const hub = await openHub();
-    hub.getChannel(kick("11"));
-    hub.getChannel(kick("10"));
-    hub.getChannel(kick("11"));
-    hub.getChannel(twitch("21"));
-    hub.getChannel(twitch("20"));
-    await eventually(() => expect(services.routes.subscriptions.length).toBe(2));
-    const posted = services.routes.subscriptions.length;
-    for (const socket of services.routes.sockets) socket.close();
-    services.kick.closeAll();
-    services.twitch.closeAll();
-    await eventually(() => expect([hub.moravelSocket, hub.kick.socket, hub.twitch.socket].every((socket) => socket.state === "closed")).toBe(true));
-    await vi.advanceTimersByTimeAsync(4999);
-    await new Promise((resolve) => setImmediate(resolve));
-    expect(connectionCounts()).toEqual([1, 1, 1]);
-    await vi.advanceTimersByTimeAsync(1);
-    await eventually(() => {
-      expect(connectionCounts()).toEqual([2, 2, 2]);
-      expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
-      expect(services.routes.subscriptions.length).toBe(posted + 2);
-    });
-    const replayed = services.routes.subscriptions.slice(posted).map((s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } });
-    expect(replayed.map((s) => s.condition.broadcaster_user_id)).toEqual(["21", "20"]);
-    expect(replayed.map((s) => s.transport.session_id)).toEqual(Array(2).fill(services.twitch.connections.at(-1)!.sessionId));
-  });
+  it(
+    "reopens each connection 5,000 ms after it closes, not before, replaying joins in first-join order",
+    { timeout: 30_000 },
+    async () => {
+      const hub = await openHub();
+      hub.getChannel(kick("11"));
+      hub.getChannel(kick("10"));
+      hub.getChannel(kick("11"));
+      hub.getChannel(twitch("21"));
+      hub.getChannel(twitch("20"));
+      await eventually(() => expect(services.routes.subscriptions.length).toBe(2));
+      const posted = services.routes.subscriptions.length;
+      for (const socket of services.routes.sockets) socket.close();
+      services.kick.closeAll();
+      services.twitch.closeAll();
+      await eventually(() =>
+        expect(
+          [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].every((socket) => socket.state === "closed"),
+        ).toBe(true),
+      );
+      await vi.advanceTimersByTimeAsync(4999);
+      await new Promise((resolve) => setImmediate(resolve));
+      expect(connectionCounts()).toEqual([1, 1, 1]);
+      await vi.advanceTimersByTimeAsync(1);
+      await eventually(() => {
+        expect(connectionCounts()).toEqual([2, 2, 2]);
+        expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
+        expect(services.routes.subscriptions.length).toBe(posted + 2);
+      });
+      const replayed = services.routes.subscriptions
+        .slice(posted)
+        .map((s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } });
+      expect(replayed.map((s) => s.condition.broadcaster_user_id)).toEqual(["21", "20"]);
+      expect(replayed.map((s) => s.transport.session_id)).toEqual(
+        Array(2).fill(services.twitch.connections.at(-1)!.sessionId),
+      );
+    },
+  );
 });

@@ -1,5 +1,11 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type ChatServices, NodeWebSocket, eventually, kickMessage, startChatServices } from "../../tests/fakes/chat_services";
+import {
+  type ChatServices,
+  NodeWebSocket,
+  eventually,
+  kickMessage,
+  startChatServices,
+} from "../../tests/fakes/chat_services";
 import type { PusherConnection } from "../../tests/fakes/kick";
 import { moravelEmote } from "../../tests/fakes/moravel_chat";
 import { ChatHub } from "./ChatHub";
@@ -15,21 +21,32 @@ let mainConnection: PusherConnection;
 
 beforeAll(async () => {
   services = await startChatServices();
-  hub = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: (line) => logLines.push(line), error: (line) => logLines.push(line) }));
+  hub = new ChatHub(
+    services.config(),
+    NodeWebSocket,
+    new ChatLog({ warn: (line) => logLines.push(line), error: (line) => logLines.push(line) }),
+  );
   await eventually(() => expect(hub.kick.socket.isOpen).toBe(true));
   mainConnection = services.kick.connections.at(-1)!;
 });
 afterAll(() => services.close());
 
 function join(chatRoomId: string, slug = `room${chatRoomId}`): { channel: KickChannel; received: ChatMessage[] } {
-  const channel = hub.getChannel({ platform: "kick", channelId: `c${chatRoomId}`, chatRoomId, userId: Number(chatRoomId), slug }) as KickChannel;
+  const channel = hub.getChannel({
+    platform: "kick",
+    channelId: `c${chatRoomId}`,
+    chatRoomId,
+    userId: Number(chatRoomId),
+    slug,
+  }) as KickChannel;
   const received: ChatMessage[] = [];
   channel.on("chat:message", (message) => received.push(message));
   return { channel, received };
 }
 
 const pusher = () => mainConnection;
-const subscribed = (chatRoomId: string) => eventually(() => expect(pusher().subscribed).toContain(`chatrooms.${chatRoomId}.v2`));
+const subscribed = (chatRoomId: string) =>
+  eventually(() => expect(pusher().subscribed).toContain(`chatrooms.${chatRoomId}.v2`));
 
 describe("KickHandler live chat", () => {
   it("subscribes a chat room joined before the connection opened once it opens, once per connection", async () => {
@@ -42,7 +59,9 @@ describe("KickHandler live chat", () => {
   it("delivers a chat event with its level, profile and the channel's emotes", async () => {
     services.routes.emotes.set("c1/kick", { body: { emotes: [moravelEmote("pog")] } });
     services.routes.levels.set("room1/501", { body: { exp: 1, level: 3, requiredExp: 9 } });
-    services.routes.profiles.set("kick/viewer", { body: { badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } } });
+    services.routes.profiles.set("kick/viewer", {
+      body: { badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } },
+    });
     const { received } = join("1");
     await subscribed("1");
     await eventually(() => expect(hub.thirdPartyChannelEmotes.get("kick:c1")?.has("pog")).toBe(true));
@@ -50,7 +69,10 @@ describe("KickHandler live chat", () => {
     await eventually(() => expect(received).toHaveLength(1));
     expect(received[0]!.extra.level).toEqual({ exp: 1, level: 3, requiredExp: 9 });
     expect(received[0]!.MVUser).toEqual({ badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } });
-    expect(received[0]!.parts.map((part) => [part.type, part.value])).toEqual([["emote", "pog"], ["emote", "Wave"]]);
+    expect(received[0]!.parts.map((part) => [part.type, part.value])).toEqual([
+      ["emote", "pog"],
+      ["emote", "Wave"],
+    ]);
   });
 
   it("answers Pusher's ping with a pong and stays connected; drops malformed frames and goes on", async () => {
@@ -59,18 +81,30 @@ describe("KickHandler live chat", () => {
     const connection = pusher();
     services.kick.ping();
     await eventually(() => expect(connection.pongs).toBe(1));
-    const chat = (data: string) => JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.2.v2", data });
+    const chat = (data: string) =>
+      JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.2.v2", data });
     for (const frame of [
       "not json",
       "[1,2]",
       "null",
-      JSON.stringify({ event: "App\\\\Events\\\\ChatMessageEvent", channel: "chatrooms.2.v2", data: JSON.stringify(kickMessage()) }),
+      JSON.stringify({
+        event: "App\\\\Events\\\\ChatMessageEvent",
+        channel: "chatrooms.2.v2",
+        data: JSON.stringify(kickMessage()),
+      }),
       chat("{broken"),
       chat(JSON.stringify(kickMessage({}, { identity: undefined }))),
-      chat(JSON.stringify({ ...kickMessage(), sender: { id: 1, username: "x", slug: "x", identity: { badges: "none" } } })),
-      JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.999.v2", data: JSON.stringify(kickMessage()) }),
+      chat(
+        JSON.stringify({ ...kickMessage(), sender: { id: 1, username: "x", slug: "x", identity: { badges: "none" } } }),
+      ),
+      JSON.stringify({
+        event: "App\\Events\\ChatMessageEvent",
+        channel: "chatrooms.999.v2",
+        data: JSON.stringify(kickMessage()),
+      }),
       JSON.stringify({ event: "pusher:error", data: { code: 4200 } }),
-    ]) services.kick.sendRaw(frame);
+    ])
+      services.kick.sendRaw(frame);
     services.kick.chat("2", kickMessage({ id: "after" }));
     await eventually(() => expect(received.map((m) => m.id)).toEqual(["after"]));
     await new Promise((resolve) => setTimeout(resolve, services.kick.pongTimeoutMs + 100));
@@ -86,7 +120,17 @@ describe("KickChannel.loadHistory", () => {
     const at = (id: string, created_at: string) => kickMessage({ id, created_at });
     services.kick.history("c3", {
       delayMs: 300,
-      body: { data: { messages: [at("b", "2026-12-16T10:00:02Z"), { broken: true }, at("a", "2026-12-16T10:00:01Z"), at("live", "2026-12-16T10:00:03Z"), at("a2", "2026-12-16T10:00:01Z")] } },
+      body: {
+        data: {
+          messages: [
+            at("b", "2026-12-16T10:00:02Z"),
+            { broken: true },
+            at("a", "2026-12-16T10:00:01Z"),
+            at("live", "2026-12-16T10:00:03Z"),
+            at("a2", "2026-12-16T10:00:01Z"),
+          ],
+        },
+      },
     });
     channel.loadHistory();
     services.kick.chat("3", at("live", "2026-12-16T10:00:03Z"));
@@ -103,7 +147,9 @@ describe("KickChannel.loadHistory", () => {
     const { channel, received } = join(id);
     services.kick.history(`c${id}`, reply);
     channel.loadHistory();
-    await eventually(() => expect(services.kick.server.requests.some((r) => r.path === `/api/v2/channels/c${id}/messages`)).toBe(true));
+    await eventually(() =>
+      expect(services.kick.server.requests.some((r) => r.path === `/api/v2/channels/c${id}/messages`)).toBe(true),
+    );
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(received).toEqual([]);
   });
@@ -114,7 +160,10 @@ describe("KickChannel.sendMessage", () => {
     const { channel } = join("5");
     services.routes.sendReply = { body: { ok: 1 } };
     await expect(channel.sendMessage("")).resolves.toEqual({ ok: 1 });
-    expect(services.routes.sent.at(-1)).toMatchObject({ body: { broadcaster_user_id: 5, content: "", type: "user" }, authorization: "Bearer chat-test-token" });
+    expect(services.routes.sent.at(-1)).toMatchObject({
+      body: { broadcaster_user_id: 5, content: "", type: "user" },
+      authorization: "Bearer chat-test-token",
+    });
   });
 
   it("writes two error lines and fails when the API refuses", async () => {
@@ -122,6 +171,9 @@ describe("KickChannel.sendMessage", () => {
     services.routes.sendReply = { status: 403, body: { error: "banned" } };
     logLines.length = 0;
     await expect(channel.sendMessage("hi")).rejects.toThrow('Failed to send message: {\n  "error": "banned"\n}');
-    expect(logLines.filter((line) => line.includes("send"))).toEqual(['[ERROR] Failed to send message: {\n  "error": "banned"\n}', '[ERROR] Failed to send message: Error: Failed to send message: {\n  "error": "banned"\n}']);
+    expect(logLines.filter((line) => line.includes("send"))).toEqual([
+      '[ERROR] Failed to send message: {\n  "error": "banned"\n}',
+      '[ERROR] Failed to send message: Error: Failed to send message: {\n  "error": "banned"\n}',
+    ]);
   });
 });

@@ -98,7 +98,9 @@ export class KickHandler {
     const message = parseJson(frame.data);
     if (message === undefined) return;
     const chatRoomId = frame.channel.split(".")[1] ?? "";
-    void this.process(chatRoomId, message).then((chat) => chat && this.channels.get(chatRoomId)?.emit("chat:message", chat));
+    void this.process(chatRoomId, message).then(
+      (chat) => chat && this.channels.get(chatRoomId)?.emit("chat:message", chat),
+    );
   }
 
   // One live or history message to a `ChatMessage`, or null when the room is not joined or the message is malformed.
@@ -138,10 +140,13 @@ export class KickHandler {
 
   async sendMessage(userId: number | string, content: string): Promise<unknown> {
     try {
-      const response = await this.config.Moravel.overloads.fetchFunction(`${this.config.Moravel.Api.uri}/api/v2/app/kick/chat/send`, {
-        method: "POST",
-        body: JSON.stringify({ broadcaster_user_id: userId, content, type: "user" }),
-      });
+      const response = await this.config.Moravel.overloads.fetchFunction(
+        `${this.config.Moravel.Api.uri}/api/v2/app/kick/chat/send`,
+        {
+          method: "POST",
+          body: JSON.stringify({ broadcaster_user_id: userId, content, type: "user" }),
+        },
+      );
       if (!response.ok) {
         const detail = JSON.stringify(await response.json(), null, 2);
         this.log.error(`Failed to send message: ${detail}`);

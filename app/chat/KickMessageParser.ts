@@ -32,7 +32,9 @@ export class KickMessageParser {
 
   private async loadSubscriberBadges(): Promise<void> {
     try {
-      const response = await this.config.pageFetch(address(this.config.Kick.Api.uri, path`/api/v2/channels/${this.slug}`));
+      const response = await this.config.pageFetch(
+        address(this.config.Kick.Api.uri, path`/api/v2/channels/${this.slug}`),
+      );
       const body: unknown = await response.json();
       const badges = isRecord(body) && Array.isArray(body.subscriber_badges) ? body.subscriber_badges : [];
       for (const badge of badges) {
@@ -40,7 +42,8 @@ export class KickMessageParser {
         const { months } = badge;
         const src = badge.badge_image.src;
         // Only whole month counts are kept, so the choice below walks what is stored, never a range.
-        if (Number.isSafeInteger(months) && (months as number) >= 0 && typeof src === "string") this.subBadges.set(months as number, src);
+        if (Number.isSafeInteger(months) && (months as number) >= 0 && typeof src === "string")
+          this.subBadges.set(months as number, src);
       }
     } catch {
       // Every subscriber badge of the channel stays on the default image.
@@ -62,13 +65,19 @@ export class KickMessageParser {
     const badge = record(value, "badge");
     const type = String(badge.type);
     const count = badge.count;
-    const img = type === "subscriber" && typeof count === "number" && count !== 0 ? this.getSubscriberBadge(count) : this.cdnBadge(type);
+    const img =
+      type === "subscriber" && typeof count === "number" && count !== 0
+        ? this.getSubscriberBadge(count)
+        : this.cdnBadge(type);
     return { ...badge, type, text: String(badge.text ?? ""), img };
   }
 
   private async level(senderId: unknown): Promise<ChatLevel | undefined> {
     try {
-      const url = address(this.config.Moravel.Api.uri, path`/api/v1/channel/kick/${this.slug}/level/${String(senderId)}`);
+      const url = address(
+        this.config.Moravel.Api.uri,
+        path`/api/v1/channel/kick/${this.slug}/level/${String(senderId)}`,
+      );
       const body = record(await (await this.config.Moravel.overloads.fetchFunction(url)).json(), "level");
       return { exp: body.exp, level: body.level, requiredExp: body.requiredExp };
     } catch {

@@ -17,9 +17,17 @@ afterEach(async () => {
   vi.useRealTimers();
 });
 
-const makeHub = () => new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: (line) => lines.push(line), error: (line) => lines.push(line) }));
+const makeHub = () =>
+  new ChatHub(
+    services.config(),
+    NodeWebSocket,
+    new ChatLog({ warn: (line) => lines.push(line), error: (line) => lines.push(line) }),
+  );
 const descriptor = (id: string) => ({ platform: "twitch", channelId: id, chatRoomId: id, userId: id, slug: `b${id}` });
-const posted = () => services.routes.subscriptions.map((s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } });
+const posted = () =>
+  services.routes.subscriptions.map(
+    (s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } },
+  );
 
 function listen(channel: TwitchChannel): ChatMessage[] {
   const received: ChatMessage[] = [];
@@ -42,7 +50,12 @@ describe("TwitchDirectHandler subscriptions", () => {
     expect(services.routes.subscriptions[0]).toMatchObject({
       contentType: "application/json",
       authorization: "Bearer chat-test-token",
-      body: { type: "channel.chat.message", version: "1", condition: { broadcaster_user_id: "1", user_id: "1" }, transport: { method: "websocket", session_id: "session-1" } },
+      body: {
+        type: "channel.chat.message",
+        version: "1",
+        condition: { broadcaster_user_id: "1", user_id: "1" },
+        transport: { method: "websocket", session_id: "session-1" },
+      },
     });
   });
 
@@ -66,7 +79,9 @@ describe("TwitchDirectHandler subscriptions", () => {
     await eventually(() => expect(services.routes.subscriptions).toHaveLength(1));
     services.routes.subscriptionReply = { drop: true };
     hub.getChannel(descriptor("9"));
-    await eventually(() => expect(lines.filter((line) => line.startsWith("[ERROR] Failed to subscribe: "))).toHaveLength(1));
+    await eventually(() =>
+      expect(lines.filter((line) => line.startsWith("[ERROR] Failed to subscribe: "))).toHaveLength(1),
+    );
   });
 });
 
@@ -74,14 +89,26 @@ describe("TwitchDirectHandler chat", () => {
   it("maps a chat event, stamped with the time it is handled", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date("2026-12-16T15:07:08.009Z"));
-    services.routes.badges.set("1001", { body: { badges: { subscriber: { "12": { image4x: "https://badges.example/sub12" } }, constructor: {} } } });
+    services.routes.badges.set("1001", {
+      body: { badges: { subscriber: { "12": { image4x: "https://badges.example/sub12" } }, constructor: {} } },
+    });
     services.routes.profiles.set("twitch/viewer", { body: { frame: { Url: "https://cdn.mv.localhost/f.png" } } });
     const hub = makeHub();
     const received = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
     await eventually(() => expect(hub.twitch.channelBadges.has("1001")).toBe(true));
     await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
     services.twitch.chat("1001", twitchChatEvent());
-    services.twitch.chat("1001", twitchChatEvent({ message_id: "m-2", color: "", badges: [{ set_id: "constructor", id: "1" }, { set_id: "vip", id: "1" }] }));
+    services.twitch.chat(
+      "1001",
+      twitchChatEvent({
+        message_id: "m-2",
+        color: "",
+        badges: [
+          { set_id: "constructor", id: "1" },
+          { set_id: "vip", id: "1" },
+        ],
+      }),
+    );
     await eventually(() => expect(received).toHaveLength(2));
     expect(received[0]).toEqual({
       id: "m-1",
@@ -89,7 +116,14 @@ describe("TwitchDirectHandler chat", () => {
       origin: "twitch",
       createdAt: "2026-12-16T15:07:08.009Z",
       chatRoomId: "1001",
-      user: { name: "Viewer", slug: "viewer", color: "#00FF00", id: 2002, badges: [{ type: "subscriber", text: "subscriber", img: "https://badges.example/sub12" }], avatarUrl: "https://avatars.twitch.example/viewer" },
+      user: {
+        name: "Viewer",
+        slug: "viewer",
+        color: "#00FF00",
+        id: 2002,
+        badges: [{ type: "subscriber", text: "subscriber", img: "https://badges.example/sub12" }],
+        avatarUrl: "https://avatars.twitch.example/viewer",
+      },
       extra: {},
       reactions: {},
       parts: [
@@ -113,7 +147,9 @@ describe("TwitchDirectHandler chat", () => {
     services.twitch.chat("1001", twitchChatEvent({ message: { text: "x" } }));
     services.twitch.chat("1001", twitchChatEvent({ chatter_user_id: "not a number" }));
     services.twitch.keepalive();
-    services.twitch.other("session_reconnect", { session: { id: "other", reconnect_url: "wss://elsewhere.example/ws" } });
+    services.twitch.other("session_reconnect", {
+      session: { id: "other", reconnect_url: "wss://elsewhere.example/ws" },
+    });
     services.twitch.sendRaw("{]");
     services.twitch.chat("1001", twitchChatEvent({ message_id: "ok" }));
     await eventually(() => expect(received.map((m) => m.id)).toEqual(["ok"]));
@@ -124,8 +160,16 @@ describe("TwitchDirectHandler chat", () => {
     services.routes.badges.set("3", { status: 200, body: "<html>" });
     const hub = makeHub();
     const before = services.moravel.requests.length;
-    await expect(hub.getChannel(descriptor("3")).sendMessage("hi")).rejects.toThrow("Twitch access token is required to send messages");
-    await eventually(() => expect(lines.some((line) => line.startsWith("[ERROR] Failed to load Twitch badges for channel 3: SyntaxError"))).toBe(true));
-    expect(services.moravel.requests.slice(before).filter((r) => r.method === "POST" && !r.path.includes("eventsub"))).toEqual([]);
+    await expect(hub.getChannel(descriptor("3")).sendMessage("hi")).rejects.toThrow(
+      "Twitch access token is required to send messages",
+    );
+    await eventually(() =>
+      expect(
+        lines.some((line) => line.startsWith("[ERROR] Failed to load Twitch badges for channel 3: SyntaxError")),
+      ).toBe(true),
+    );
+    expect(
+      services.moravel.requests.slice(before).filter((r) => r.method === "POST" && !r.path.includes("eventsub")),
+    ).toEqual([]);
   });
 });

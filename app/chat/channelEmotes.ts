@@ -29,7 +29,12 @@ async function readEmotes(
   return emotes;
 }
 
-export function loadMoravelEmotes(config: ChatHubConfig, log: ChatLog, platform: string, channelId: string): Promise<Emote[]> {
+export function loadMoravelEmotes(
+  config: ChatHubConfig,
+  log: ChatLog,
+  platform: string,
+  channelId: string,
+): Promise<Emote[]> {
   return readEmotes(
     log,
     "Moravel",
@@ -41,7 +46,11 @@ export function loadMoravelEmotes(config: ChatHubConfig, log: ChatLog, platform:
     (entry) => {
       const emote = record(record(entry, "emote").Emote, "emote");
       const url = text(emote.Url, "emote address");
-      return { name: text(emote.Name, "emote name"), urls: { "1x": `${url}/1x`, "2x": `${url}/2x`, "4x": `${url}/4x` }, nsfw: Boolean(emote.NSFW) };
+      return {
+        name: text(emote.Name, "emote name"),
+        urls: { "1x": `${url}/1x`, "2x": `${url}/2x`, "4x": `${url}/4x` },
+        nsfw: Boolean(emote.NSFW),
+      };
     },
     channelId,
   );
@@ -62,15 +71,26 @@ export function load7TVEmotes(config: ChatHubConfig, log: ChatLog, platform: str
       const files = list(host.files, "emote files");
       const base = text(host.url, "emote host address");
       // 7TV lists its files smallest first; the third size is skipped.
-      const file = (index: number) => `${base}/${text(record(files[index], "emote file").name, "file name").replace("avif", "webp")}`;
-      return { name: text(data.name, "emote name"), urls: { "1x": file(0), "2x": file(1), "4x": file(3) }, nsfw: false };
+      const file = (index: number) =>
+        `${base}/${text(record(files[index], "emote file").name, "file name").replace("avif", "webp")}`;
+      return {
+        name: text(data.name, "emote name"),
+        urls: { "1x": file(0), "2x": file(1), "4x": file(3) },
+        nsfw: false,
+      };
     },
     userId,
   );
 }
 
 // Adds emotes to a channel's table under their provider; the first emote of a name wins.
-export function addEmotes(tables: Map<string, EmoteTable>, key: string, emotes: Emote[], provider: string, log: ChatLog): void {
+export function addEmotes(
+  tables: Map<string, EmoteTable>,
+  key: string,
+  emotes: Emote[],
+  provider: string,
+  log: ChatLog,
+): void {
   for (const emote of emotes) {
     let table = tables.get(key);
     if (!table) tables.set(key, (table = new Map()));

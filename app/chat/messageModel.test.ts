@@ -30,16 +30,31 @@ function recordingLog() {
 
 async function parserFor(slug: string, badges: unknown): Promise<KickMessageParser> {
   services.kick.channel(slug, { body: { slug, subscriber_badges: badges } });
-  const parser = new KickMessageParser(config, new UserProfileCache(config.Moravel.Api.uri, config.Moravel.overloads.fetchFunction), slug);
+  const parser = new KickMessageParser(
+    config,
+    new UserProfileCache(config.Moravel.Api.uri, config.Moravel.overloads.fetchFunction),
+    slug,
+  );
   await parser.subBadgesLoaded;
   return parser;
 }
 
-const image = (months: unknown) => ({ months, badge_image: { src: `https://files.kick.example/sub/${String(months)}` } });
+const image = (months: unknown) => ({
+  months,
+  badge_image: { src: `https://files.kick.example/sub/${String(months)}` },
+});
 
 describe("subscriber badges", () => {
   it("take the largest tier strictly below the month count, else the CDN's image", async () => {
-    const parser = await parserFor("badges", [image(1), image(2), image(3), image(1e12), image(-1), image(2.5), image("4")]);
+    const parser = await parserFor("badges", [
+      image(1),
+      image(2),
+      image(3),
+      image(1e12),
+      image(-1),
+      image(2.5),
+      image("4"),
+    ]);
     expect([...parser.subBadges.keys()].sort((a, b) => a - b)).toEqual([1, 2, 3, 1e12]);
     const cdn = "https://cdn.mv.localhost/KickBadges/subscriber.png";
     expect.soft(parser.getSubscriberBadge(3)).toBe("https://files.kick.example/sub/2");
@@ -51,7 +66,11 @@ describe("subscriber badges", () => {
 
   it("stay on the CDN's image when the channel answer is not JSON", async () => {
     services.kick.channel("broken", { body: "<html>" });
-    const parser = new KickMessageParser(config, new UserProfileCache(config.Moravel.Api.uri, config.Moravel.overloads.fetchFunction), "broken");
+    const parser = new KickMessageParser(
+      config,
+      new UserProfileCache(config.Moravel.Api.uri, config.Moravel.overloads.fetchFunction),
+      "broken",
+    );
     await parser.subBadgesLoaded;
     expect(parser.subBadges.size).toBe(0);
     expect(parser.getSubscriberBadge(12)).toBe("https://cdn.mv.localhost/KickBadges/subscriber.png");
@@ -64,8 +83,22 @@ describe("parseChatMessage", () => {
     services.routes.profiles.set("kick/viewer", { status: 404, body: { gradient: { ID: 1 } } });
     services.routes.levels.set("caster/501", { status: 500, body: { exp: 5, level: 2, requiredExp: 10, other: true } });
     const message = kickMessage(
-      { metadata: { original_message: { id: "o-1", content: "earlier" }, original_sender: { id: 9, username: "Other" } } },
-      { identity: { color: "#123456", badges: [{ type: "subscriber", text: "Sub", count: 1 }, { type: "subscriber", text: "Sub", count: 0 }, { type: "vip", text: "VIP" }] } },
+      {
+        metadata: {
+          original_message: { id: "o-1", content: "earlier" },
+          original_sender: { id: 9, username: "Other" },
+        },
+      },
+      {
+        identity: {
+          color: "#123456",
+          badges: [
+            { type: "subscriber", text: "Sub", count: 1 },
+            { type: "subscriber", text: "Sub", count: 0 },
+            { type: "vip", text: "VIP" },
+          ],
+        },
+      },
     );
     const chat = await parser.parseChatMessage("77", message);
     expect(chat).toEqual({
@@ -86,7 +119,10 @@ describe("parseChatMessage", () => {
         ],
         avatarUrl: "https://avatar.mv.localhost/viewer/thumb",
       },
-      extra: { replyMessage: { sender: { id: 9, username: "Other" }, message: { id: "o-1", content: "earlier" } }, level: { exp: 5, level: 2, requiredExp: 10 } },
+      extra: {
+        replyMessage: { sender: { id: 9, username: "Other" }, message: { id: "o-1", content: "earlier" } },
+        level: { exp: 5, level: 2, requiredExp: 10 },
+      },
       reactions: {},
       parts: [
         { type: "text", value: "hello" },
@@ -120,7 +156,10 @@ describe("parseChatMessage", () => {
   it("asks nothing for a slug the address builder refuses, and draws no such badge", async () => {
     const parser = await parserFor("safe", []);
     const before = services.moravel.requests.length;
-    const chat = await parser.parseChatMessage("77", kickMessage({}, { slug: "..", identity: { badges: [{ type: "..", text: "x" }] } }));
+    const chat = await parser.parseChatMessage(
+      "77",
+      kickMessage({}, { slug: "..", identity: { badges: [{ type: "..", text: "x" }] } }),
+    );
     expect(chat.user.badges[0]!.img).toBe("");
     expect(chat.user.avatarUrl).toBe("");
     expect(services.moravel.requests.slice(before).map((r) => r.path)).toEqual(["/api/v1/channel/kick/safe/level/501"]);
@@ -142,59 +181,113 @@ describe("UserProfileCache", () => {
     const cache = new UserProfileCache("https://api.mv.localhost", answers, 3);
     for (const slug of ["a", "__proto__", "constructor", "a", "d"]) await cache.getUser("kick", slug);
     expect([...cache.cache.keys()]).toEqual(["constructor", "a", "d"]);
-    expect(cache.cache.get("constructor")!.channel).toEqual({ url: "https://api.mv.localhost/api/v1/channel/kick/constructor" });
+    expect(cache.cache.get("constructor")!.channel).toEqual({
+      url: "https://api.mv.localhost/api/v1/channel/kick/constructor",
+    });
   });
 });
 
 function message(parts: ChatMessage["parts"], MVUser?: ChatMessage["MVUser"]): ChatMessage {
-  return { id: "1", type: "chat", origin: "kick", createdAt: "", chatRoomId: "1", user: { name: "", slug: "", color: "", id: 1, badges: [], avatarUrl: "" }, extra: {}, reactions: {}, parts, MVUser } as ChatMessage;
+  return {
+    id: "1",
+    type: "chat",
+    origin: "kick",
+    createdAt: "",
+    chatRoomId: "1",
+    user: { name: "", slug: "", color: "", id: 1, badges: [], avatarUrl: "" },
+    extra: {},
+    reactions: {},
+    parts,
+    MVUser,
+  } as ChatMessage;
 }
 
-const urls = (name: string) => ({ "1x": `https://e.example/${name}/1x`, "2x": `https://e.example/${name}/2x`, "4x": `https://e.example/${name}/4x` });
+const urls = (name: string) => ({
+  "1x": `https://e.example/${name}/1x`,
+  "2x": `https://e.example/${name}/2x`,
+  "4x": `https://e.example/${name}/4x`,
+});
 
 describe("applyChannelEmotes", () => {
   const table: EmoteTable = new Map([
     ["pog", { name: "pog", urls: urls("pog"), nsfw: false, provider: "Moravel" }],
     ["hot", { name: "hot", urls: urls("hot"), nsfw: true, provider: "7TV" }],
   ]);
-  const emote = (name: string, provider: string, nsfw = false) => ({ type: "emote", value: name, isCustom: true, isPersonal: false, src: urls(name)["2x"], srcSet: urls(name), provider, nsfw });
+  const emote = (name: string, provider: string, nsfw = false) => ({
+    type: "emote",
+    value: name,
+    isCustom: true,
+    isPersonal: false,
+    src: urls(name)["2x"],
+    srcSet: urls(name),
+    provider,
+    nsfw,
+  });
 
   it.each([
-    ["a word equal to a name", "say  pog now", [{ type: "text", value: "say  " }, emote("pog", "Moravel"), { type: "text", value: " now" }]],
+    [
+      "a word equal to a name",
+      "say  pog now",
+      [{ type: "text", value: "say  " }, emote("pog", "Moravel"), { type: "text", value: " now" }],
+    ],
     ["a name with punctuation stays text", "pog, POG", [{ type: "text", value: "pog, POG" }]],
     ["only names", "pog hot", [emote("pog", "Moravel"), { type: "text", value: " " }, emote("hot", "7TV", true)]],
-    ["an inherited property name stays text", "constructor __proto__", [{ type: "text", value: "constructor __proto__" }]],
+    [
+      "an inherited property name stays text",
+      "constructor __proto__",
+      [{ type: "text", value: "constructor __proto__" }],
+    ],
   ])("%s", (_, value, parts) => {
     expect(applyChannelEmotes(message([{ type: "text", value }]), table).parts).toEqual(parts);
   });
 
   it("lets the sender's own emote replace the channel's of that name, for that sender only, and keeps emote parts", () => {
     const kick = { type: "emote" as const, value: "KEKW", src: "https://files.kick.example/emotes/1/fullsize" };
-    const own = { emotes: [{ name: "pog", urls: urls("mine"), nsfw: false, provider: "Moravel" }, { name: 5 }, "junk"] };
+    const own = {
+      emotes: [{ name: "pog", urls: urls("mine"), nsfw: false, provider: "Moravel" }, { name: 5 }, "junk"],
+    };
     const mine = applyChannelEmotes(message([kick, { type: "text", value: "pog" }], own), table);
     expect(mine.parts).toEqual([kick, { ...emote("mine", "Moravel"), value: "pog" }]);
-    expect(applyChannelEmotes(message([{ type: "text", value: "pog" }]), table).parts).toEqual([emote("pog", "Moravel")]);
+    expect(applyChannelEmotes(message([{ type: "text", value: "pog" }]), table).parts).toEqual([
+      emote("pog", "Moravel"),
+    ]);
     expect(table.get("pog")!.urls).toEqual(urls("pog"));
   });
 });
 
 describe("loadThirdPartyEmotes", () => {
   it("adds the Moravel service's emotes, then 7TV's, the first of a name winning", async () => {
-    services.routes.emotes.set("c1/kick", { body: { emotes: [moravelEmote("pog"), moravelEmote("hot", true), moravelEmote("pog")] } });
+    services.routes.emotes.set("c1/kick", {
+      body: { emotes: [moravelEmote("pog"), moravelEmote("hot", true), moravelEmote("pog")] },
+    });
     services.seventv.user("kick", "u1", { body: sevenTvAnswer([sevenTvEmote("hot"), sevenTvEmote("wave")]) });
     const { lines, log } = recordingLog();
     const tables = new Map<string, EmoteTable>();
     await loadThirdPartyEmotes(config, log, tables, "kick", "c1", "u1");
     const table = tables.get("kick:c1")!;
-    expect([...table.values()].map((e) => [e.name, e.provider, e.nsfw])).toEqual([["pog", "Moravel", false], ["hot", "Moravel", true], ["wave", "7TV", false]]);
+    expect([...table.values()].map((e) => [e.name, e.provider, e.nsfw])).toEqual([
+      ["pog", "Moravel", false],
+      ["hot", "Moravel", true],
+      ["wave", "7TV", false],
+    ]);
     expect(table.get("pog")!.urls["2x"]).toBe("https://cdn.mv.localhost/emotes/pog/2x");
-    expect(table.get("wave")!.urls).toEqual({ "1x": "//cdn.7tv.example/emote/wave/1x.webp", "2x": "//cdn.7tv.example/emote/wave/2x.webp", "4x": "//cdn.7tv.example/emote/wave/4x.webp" });
+    expect(table.get("wave")!.urls).toEqual({
+      "1x": "//cdn.7tv.example/emote/wave/1x.webp",
+      "2x": "//cdn.7tv.example/emote/wave/2x.webp",
+      "4x": "//cdn.7tv.example/emote/wave/4x.webp",
+    });
     expect(lines).toEqual(["[WARN] Duplicate emote name: pog", "[WARN] Duplicate emote name: hot"]);
   });
 
   it("logs what a source lacks or fails at, keeping what was read before", async () => {
     services.routes.emotes.set("c2/kick", { body: { nothing: [] } });
-    const short = { name: "short", data: { name: "short", host: { url: "//x", files: [{ name: "1x.avif" }, { name: "2x.avif" }, { name: "3x.avif" }] } } };
+    const short = {
+      name: "short",
+      data: {
+        name: "short",
+        host: { url: "//x", files: [{ name: "1x.avif" }, { name: "2x.avif" }, { name: "3x.avif" }] },
+      },
+    };
     services.seventv.user("kick", "u2", { body: sevenTvAnswer([sevenTvEmote("first"), short, sevenTvEmote("after")]) });
     const { lines, log } = recordingLog();
     const tables = new Map<string, EmoteTable>();

@@ -7,9 +7,17 @@ const text = (value: string) => ({ type: "text", value });
 
 describe("parseKickContent", () => {
   it.each([
-    ["plain words, whitespace runs collapsed and ends trimmed", "  hello \n\t big   world  ", [text("hello big world")]],
+    [
+      "plain words, whitespace runs collapsed and ends trimmed",
+      "  hello \n\t big   world  ",
+      [text("hello big world")],
+    ],
     ["an emote between words", "hi [emote:37226:KEKW] there", [text("hi"), emote("37226", "KEKW"), text("there")]],
-    ["an emote glued between two words", "left[emote:1:a_b|c-d]right", [text("left"), emote("1", "a_b|c-d"), text("right")]],
+    [
+      "an emote glued between two words",
+      "left[emote:1:a_b|c-d]right",
+      [text("left"), emote("1", "a_b|c-d"), text("right")],
+    ],
     ["emotes only", "[emote:1:A][emote:2:B]", [emote("1", "A"), emote("2", "B")]],
     ["a name with a blank stays text, unchanged", "x [emote:5:two words] y", [text("x [emote:5:two words] y")]],
     ["a name with other characters stays text", "[emote:5:na.me]", [text("[emote:5:na.me]")]],

@@ -52,7 +52,7 @@ function pieces(content: string): string[] {
     if (word !== -1) found.push(content.slice(word, at));
     word = -1;
   };
-  for (let i = 0; i < content.length; ) {
+  for (let i = 0; i < content.length;) {
     const end = content.charCodeAt(i) === 91 ? tokenEnd(i) : -1;
     if (end !== -1) {
       endWord(i);

@@ -40,7 +40,11 @@ describe("appearance calls", () => {
     const { builtInSettings } = await import("~/stores/useSettingsStore");
     const defaults = builtInSettings();
     const state =
-      stored === "same" ? defaults : stored === "light" ? { ...defaults, theme: { ...defaults.theme, value: "light" } } : undefined;
+      stored === "same"
+        ? defaults
+        : stored === "light"
+          ? { ...defaults, theme: { ...defaults.theme, value: "light" } }
+          : undefined;
     const frame = await freshFrame(state);
     expect(frame.calls()).toEqual([mica("dark")]);
     frame.releaseLoads();

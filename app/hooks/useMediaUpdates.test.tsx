@@ -33,13 +33,17 @@ const song = (app: string, name: string, position = 0, extra: Partial<Session> =
 const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
 
 // Fresh modules per case: the player store reads its file when its module loads.
-async function start(options: { stored?: { knownPlayers: string[]; selectedPlayer: string }; holdLoads?: boolean } = {}) {
+async function start(
+  options: { stored?: { knownPlayers: string[]; selectedPlayer: string }; holdLoads?: boolean } = {},
+) {
   vi.resetModules();
   const { installFakeBridge } = await import("~/lib/shell/fake");
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
   const fake = installFakeBridge();
   const state = options.stored ?? { knownPlayers: [], selectedPlayer: "vlc" };
-  const disk = { "player-store.json": { "player-store": JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } };
+  const disk = {
+    "player-store.json": { "player-store": JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) },
+  };
   const store = installFakeStore(fake, disk, { holdLoads: options.holdLoads });
   const { songApi } = await import("~/lib/music/songApi");
   const { cropCover } = await import("~/lib/music/cropCover");
@@ -48,7 +52,9 @@ async function start(options: { stored?: { knownPlayers: string[]; selectedPlaye
   const { useMediaUpdates } = await import("./useMediaUpdates");
   const client = new QueryClient();
   const invalidate = vi.spyOn(client, "invalidateQueries");
-  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={client}>{children}</QueryClientProvider>
+  );
   const mount = () => renderHook(() => useMediaUpdates(), { wrapper });
   const hook = mount();
   await flush();
@@ -89,8 +95,15 @@ describe("media updates", () => {
     const media = await start();
     await media.send(song("spotify", "Other"), song("vlc", "First", 5), song("vlc", "Second", 9));
     expect(media.players().knownPlayers).toEqual(["spotify", "vlc"]);
-    expect(media.song()).toMatchObject({ name: "First", artist: "First artist", cover: "cropped:Q09WRVI=", position: 5 });
-    expect(media.reports.mock.calls).toEqual([[{ title: "First", artist: "First artist", cover: "cropped:Q09WRVI=", app: "vlc" }]]);
+    expect(media.song()).toMatchObject({
+      name: "First",
+      artist: "First artist",
+      cover: "cropped:Q09WRVI=",
+      position: 5,
+    });
+    expect(media.reports.mock.calls).toEqual([
+      [{ title: "First", artist: "First artist", cover: "cropped:Q09WRVI=", app: "vlc" }],
+    ]);
     expect(media.progress.mock.calls).toEqual([[{ songLength: 200, playHead: 5, paused: false }]]);
     expect(media.invalidate).toHaveBeenCalledWith({ queryKey: ["songHistory"] });
     vi.advanceTimersByTime(1_000);

@@ -9,11 +9,13 @@ import { useQueueDriver } from "./useQueueDriver";
 let fake: FakeBridge;
 const videoRuns: { outputPath: string; resolve: () => void; reject: (reason: unknown) => void }[] = [];
 const addDownload = (title: string) =>
-  useQueueStore.getState().addJob(
-    "downloadVod",
-    { url: "", title, duration: 1000, selectedQuality: "https://cdn.example/a.m3u8", savePath: `/tmp/${title}.mp4` },
-    { name: `Downloading ${title}` },
-  );
+  useQueueStore
+    .getState()
+    .addJob(
+      "downloadVod",
+      { url: "", title, duration: 1000, selectedQuality: "https://cdn.example/a.m3u8", savePath: `/tmp/${title}.mp4` },
+      { name: `Downloading ${title}` },
+    );
 const statuses = () => useQueueStore.getState().jobs.map((job) => `${job.name}:${job.status}`);
 const called = (cmd: string) => fake.calls.filter((call) => call.cmd === cmd);
 
@@ -21,8 +23,12 @@ beforeEach(() => {
   vi.useFakeTimers();
   videoRuns.length = 0;
   fake = installFakeBridge()
-    .on("process_video", ({ outputPath }) =>
-      new Promise((resolve, reject) => videoRuns.push({ outputPath: outputPath as string, resolve: () => resolve(null), reject })),
+    .on(
+      "process_video",
+      ({ outputPath }) =>
+        new Promise((resolve, reject) =>
+          videoRuns.push({ outputPath: outputPath as string, resolve: () => resolve(null), reject }),
+        ),
     )
     .on("plugin:notification|notify", () => null)
     .on("show_file", () => null);

@@ -29,7 +29,8 @@ class FakeHub implements RelayHub {
   refuse = new Set<string>();
   getChannel(descriptor: ChannelDescriptor) {
     this.joined.push(descriptor);
-    if (descriptor.platform !== "kick" && descriptor.platform !== "twitch") throw new Error(`Unsupported platform: ${descriptor.platform}`);
+    if (descriptor.platform !== "kick" && descriptor.platform !== "twitch")
+      throw new Error(`Unsupported platform: ${descriptor.platform}`);
     if (descriptor.platform === "kick" && descriptor.chatRoomId === "") throw new Error("Kick not configured");
     if (this.refuse.has(descriptor.slug)) throw new Error("refused");
     const key = `${descriptor.platform}:${descriptor.chatRoomId}`;
@@ -49,14 +50,22 @@ const kick = (id: number, extra: Partial<RelayChannel> = {}): RelayChannel => ({
 });
 
 let hub: FakeHub;
-let stores: RelayStores & { relay: ReturnType<typeof createRelayStore>; messages: ReturnType<typeof createMessageStore<ChatMessage>> };
+let stores: RelayStores & {
+  relay: ReturnType<typeof createRelayStore>;
+  messages: ReturnType<typeof createMessageStore<ChatMessage>>;
+};
 
 function Probe() {
   useRelayConnectionsWith(stores);
   return null;
 }
 
-const stored = (key: string) => stores.messages.getState().messageHistory.get(key)?.toArray().map((m) => m.id) ?? [];
+const stored = (key: string) =>
+  stores.messages
+    .getState()
+    .messageHistory.get(key)
+    ?.toArray()
+    .map((m) => m.id) ?? [];
 const room = (id: number, platform = "kick") => hub.channels.get(`${platform}:${id * 10}`)!;
 const select = (id: string) => act(() => stores.relay.getState().setLastSelectedTab(id));
 
@@ -126,7 +135,9 @@ describe("useRelayConnections", () => {
   });
 
   it("gives a handler only to the first of two channels with one id on different platforms", async () => {
-    stores.relay.setState({ tabs: [{ id: "A", channels: [kick(1), kick(1, { platform: "twitch", chatRoomId: 10 })] }] });
+    stores.relay.setState({
+      tabs: [{ id: "A", channels: [kick(1), kick(1, { platform: "twitch", chatRoomId: 10 })] }],
+    });
     render(<Probe />);
     expect(hub.joined).toHaveLength(1);
     expect(room(1).listeners.size).toBe(1);

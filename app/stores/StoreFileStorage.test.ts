@@ -22,8 +22,7 @@ const createPlayerStore = () =>
 // Lets every pending bridge call and store step settle.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-const envelope = (state: unknown, version: unknown = 0) =>
-  JSON.stringify({ json: JSON.stringify({ state, version }) });
+const envelope = (state: unknown, version: unknown = 0) => JSON.stringify({ json: JSON.stringify({ state, version }) });
 
 function start(disk: StoreFiles = {}, options: Parameters<typeof installFakeStore>[2] = {}) {
   const fake = installFakeBridge();
@@ -171,7 +170,10 @@ describe("persisted store", () => {
   });
 
   it("tells when its read has ended, whether it was read or failed", async () => {
-    const held = start({ "player-store.json": { "player-store": envelope({ selectedPlayer: "a" }) } }, { holdLoads: true });
+    const held = start(
+      { "player-store.json": { "player-store": envelope({ selectedPlayer: "a" }) } },
+      { holdLoads: true },
+    );
     const store = createPlayerStore();
     let settled = false;
     void store.readSettled.then(() => (settled = true));
@@ -195,7 +197,12 @@ describe("persisted store", () => {
       "player-store.json",
       "player-store",
       () => ({ knownPlayers: [], selectedPlayer: null }),
-      { merge: (stored, current) => ({ ...current, selectedPlayer: (stored as { selectedPlayer: string }).selectedPlayer }) },
+      {
+        merge: (stored, current) => ({
+          ...current,
+          selectedPlayer: (stored as { selectedPlayer: string }).selectedPlayer,
+        }),
+      },
     );
     await store.readSettled;
     expect(store.getState()).toEqual({ knownPlayers: [], selectedPlayer: "a" });

@@ -38,7 +38,8 @@ async function start(state: object | null = { tabs: fixture(), lastSelectedTab: 
 }
 
 // A tab as the names of its channels, so that the table reads at a glance.
-const shape = (tabs: RelayTab[]) => tabs.map((tab) => `${tab.id.length === 36 ? "new" : tab.id}:${tab.channels.map((c) => c.username).join(",")}`);
+const shape = (tabs: RelayTab[]) =>
+  tabs.map((tab) => `${tab.id.length === 36 ? "new" : tab.id}:${tab.channels.map((c) => c.username).join(",")}`);
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -47,23 +48,107 @@ afterEach(() => installBridge(undefined));
 describe("useRelayStore", () => {
   type Store = Awaited<ReturnType<typeof start>>["store"];
   it.each<[string, (store: Store) => unknown, string[], string | undefined, number]>([
-    ["setLastSelectedTab stores any id", (s) => s.getState().setLastSelectedTab("gone"), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "gone", 1],
-    ["addTab appends and then selects", (s) => s.getState().addTab([B]), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2", "new:U2"], "new", 2],
-    ["addTab with no channels adds nothing", (s) => s.getState().addTab([]), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["removeTab keeps the selection on the removed id", (s) => s.getState().removeTab("t1"), ["t2:U3", "t3:U1,U3,U2"], "t1", 1],
+    [
+      "setLastSelectedTab stores any id",
+      (s) => s.getState().setLastSelectedTab("gone"),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "gone",
+      1,
+    ],
+    [
+      "addTab appends and then selects",
+      (s) => s.getState().addTab([B]),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2", "new:U2"],
+      "new",
+      2,
+    ],
+    [
+      "addTab with no channels adds nothing",
+      (s) => s.getState().addTab([]),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      0,
+    ],
+    [
+      "removeTab keeps the selection on the removed id",
+      (s) => s.getState().removeTab("t1"),
+      ["t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      1,
+    ],
     ["removeTab of no tab", (s) => s.getState().removeTab("x"), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["reorderTabs inserts into the shortened list", (s) => s.getState().reorderTabs(0, 2), ["t2:U3", "t3:U1,U3,U2", "t1:U1,U2"], "t1", 1],
+    [
+      "reorderTabs inserts into the shortened list",
+      (s) => s.getState().reorderTabs(0, 2),
+      ["t2:U3", "t3:U1,U3,U2", "t1:U1,U2"],
+      "t1",
+      1,
+    ],
     ["reorderTabs out of range", (s) => s.getState().reorderTabs(0, 3), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["reorderChannelsInTab moves within one tab", (s) => s.getState().reorderChannelsInTab("t3", 2, 0), ["t1:U1,U2", "t2:U3", "t3:U2,U1,U3"], "t1", 1],
-    ["reorderChannelsInTab of no tab", (s) => s.getState().reorderChannelsInTab("x", 0, 1), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["mergeTabs keeps the target's place, source after, duplicates kept", (s) => s.getState().mergeTabs("t3", "t1"), ["t2:U3", "t3:U1,U3,U2,U1,U2"], "t3", 1],
-    ["mergeTabs of a tab with itself", (s) => s.getState().mergeTabs("t1", "t1"), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["mergeTabs with a missing source", (s) => s.getState().mergeTabs("t1", "x"), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["separateTab appends one tab per channel in column order", (s) => s.getState().separateTab("t3"), ["t1:U1,U2", "t2:U3", "new:U1", "new:U3", "new:U2"], "t1", 1],
+    [
+      "reorderChannelsInTab moves within one tab",
+      (s) => s.getState().reorderChannelsInTab("t3", 2, 0),
+      ["t1:U1,U2", "t2:U3", "t3:U2,U1,U3"],
+      "t1",
+      1,
+    ],
+    [
+      "reorderChannelsInTab of no tab",
+      (s) => s.getState().reorderChannelsInTab("x", 0, 1),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      0,
+    ],
+    [
+      "mergeTabs keeps the target's place, source after, duplicates kept",
+      (s) => s.getState().mergeTabs("t3", "t1"),
+      ["t2:U3", "t3:U1,U3,U2,U1,U2"],
+      "t3",
+      1,
+    ],
+    [
+      "mergeTabs of a tab with itself",
+      (s) => s.getState().mergeTabs("t1", "t1"),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      0,
+    ],
+    [
+      "mergeTabs with a missing source",
+      (s) => s.getState().mergeTabs("t1", "x"),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      0,
+    ],
+    [
+      "separateTab appends one tab per channel in column order",
+      (s) => s.getState().separateTab("t3"),
+      ["t1:U1,U2", "t2:U3", "new:U1", "new:U3", "new:U2"],
+      "t1",
+      1,
+    ],
     ["separateTab of no tab", (s) => s.getState().separateTab("x"), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
-    ["removeChannelFromTab by the id's text", (s) => s.getState().removeChannelFromTab("t3", "3"), ["t1:U1,U2", "t2:U3", "t3:U1,U2"], "t1", 1],
-    ["removeChannelFromTab of the last channel removes the tab", (s) => s.getState().removeChannelFromTab("t2", 3), ["t1:U1,U2", "t3:U1,U3,U2"], "t1", 1],
-    ["removeChannelFromTab of an absent channel", (s) => s.getState().removeChannelFromTab("t2", 9), ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"], "t1", 0],
+    [
+      "removeChannelFromTab by the id's text",
+      (s) => s.getState().removeChannelFromTab("t3", "3"),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U2"],
+      "t1",
+      1,
+    ],
+    [
+      "removeChannelFromTab of the last channel removes the tab",
+      (s) => s.getState().removeChannelFromTab("t2", 3),
+      ["t1:U1,U2", "t3:U1,U3,U2"],
+      "t1",
+      1,
+    ],
+    [
+      "removeChannelFromTab of an absent channel",
+      (s) => s.getState().removeChannelFromTab("t2", 9),
+      ["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"],
+      "t1",
+      0,
+    ],
   ])("%s", async (_, operation, tabs, selected, updates) => {
     const { store, saves } = await start();
     let notified = 0;
@@ -72,7 +157,9 @@ describe("useRelayStore", () => {
     await settle();
     const state = store.getState();
     expect(shape(state.tabs)).toEqual(tabs);
-    expect(state.lastSelectedTab === undefined || state.lastSelectedTab.length !== 36 ? state.lastSelectedTab : "new").toBe(selected);
+    expect(
+      state.lastSelectedTab === undefined || state.lastSelectedTab.length !== 36 ? state.lastSelectedTab : "new",
+    ).toBe(selected);
     expect([notified, saves()]).toEqual([updates, updates]);
     if (typeof result === "string") expect(result).toBe(state.lastSelectedTab);
     // Separated tabs get ids of their own.
@@ -80,13 +167,16 @@ describe("useRelayStore", () => {
   });
 
   it("removes a tab holding one channel twice when that channel is closed, selection unchanged", async () => {
-    const { store } = await start({ tabs: [{ id: "twice", channels: [A, A] }, ...fixture()], lastSelectedTab: "twice" });
+    const { store } = await start({
+      tabs: [{ id: "twice", channels: [A, A] }, ...fixture()],
+      lastSelectedTab: "twice",
+    });
     store.getState().removeChannelFromTab("twice", 1);
     expect(shape(store.getState().tabs)).toEqual(["t1:U1,U2", "t2:U3", "t3:U1,U3,U2"]);
     expect(store.getState().lastSelectedTab).toBe("twice");
   });
 
-  it("writes the state under \"storage\" without an absent selection, ids as stored", async () => {
+  it('writes the state under "storage" without an absent selection, ids as stored', async () => {
     const { store, disk } = await start(null);
     expect(store.getState().tabs).toEqual([]);
     store.getState().reorderTabs(0, 0);
@@ -105,8 +195,16 @@ describe("useRelayStore", () => {
     ["tabs that is not a list", { tabs: { id: "t1" }, lastSelectedTab: "t1" }, []],
     ["channels that is not a list", { tabs: [{ id: "t1", channels: "A" }] }, ["t1:"]],
     ["entries that are not objects", { tabs: [null, 5, { id: "t1", channels: [null, A, "B"] }] }, ["t1:U1"]],
-    ["missing and repeated ids", { tabs: [{ channels: [A] }, { id: "t1", channels: [B] }, { id: "t1", channels: [C] }] }, ["new:U1", "t1:U2", "new:U3"]],
-    ["unknown platforms and missing fields", { tabs: [{ id: "t1", channels: [{ platform: "youtube", channelId: 5 }] }] }, ["t1:"]],
+    [
+      "missing and repeated ids",
+      { tabs: [{ channels: [A] }, { id: "t1", channels: [B] }, { id: "t1", channels: [C] }] },
+      ["new:U1", "t1:U2", "new:U3"],
+    ],
+    [
+      "unknown platforms and missing fields",
+      { tabs: [{ id: "t1", channels: [{ platform: "youtube", channelId: 5 }] }] },
+      ["t1:"],
+    ],
   ])("reads a relay.json with %s without throwing", async (_, state, tabs) => {
     const { store } = await start(state as object);
     expect(shape(store.getState().tabs)).toEqual(tabs);

@@ -22,13 +22,27 @@ describe("usePlayerStore", () => {
     store.getState().addKnownPlayer("spotify");
     store.getState().setSelectedPlayer("spotify");
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(disk["player-store.json"]!["player-store"]).toBe(envelope({ knownPlayers: ["vlc", "spotify"], selectedPlayer: "spotify" }));
+    expect(disk["player-store.json"]!["player-store"]).toBe(
+      envelope({ knownPlayers: ["vlc", "spotify"], selectedPlayer: "spotify" }),
+    );
   });
 
   it.each([
-    ["a known list of non-texts", { knownPlayers: [1, "a"], selectedPlayer: "a" }, { knownPlayers: [], selectedPlayer: "a" }],
-    ["a known list that is no list", { knownPlayers: "a", selectedPlayer: "a" }, { knownPlayers: [], selectedPlayer: "a" }],
-    ["a selection that is no text", { knownPlayers: ["a"], selectedPlayer: { id: "a" } }, { knownPlayers: ["a"], selectedPlayer: "" }],
+    [
+      "a known list of non-texts",
+      { knownPlayers: [1, "a"], selectedPlayer: "a" },
+      { knownPlayers: [], selectedPlayer: "a" },
+    ],
+    [
+      "a known list that is no list",
+      { knownPlayers: "a", selectedPlayer: "a" },
+      { knownPlayers: [], selectedPlayer: "a" },
+    ],
+    [
+      "a selection that is no text",
+      { knownPlayers: ["a"], selectedPlayer: { id: "a" } },
+      { knownPlayers: ["a"], selectedPlayer: "" },
+    ],
     ["a state that is no object", "a", { knownPlayers: [], selectedPlayer: "" }],
   ])("keeps the built-in value for %s", async (_, state, expected) => {
     const { store } = start(state);

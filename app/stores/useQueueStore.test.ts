@@ -37,7 +37,13 @@ describe("useQueueStore", () => {
     const b = addJob("single", { n: 2 }, { name: "Downloading x" });
     expect(a).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(store.getState().jobs.map((j) => j.name)).toEqual(["Single", "Downloading x", "Low"]);
-    expect(job(b)).toMatchObject({ status: "pending", priority: "normal", attempts: 0, maxAttempts: 1, scheduledFor: 1_000_000 });
+    expect(job(b)).toMatchObject({
+      status: "pending",
+      priority: "normal",
+      attempts: 0,
+      maxAttempts: 1,
+      scheduledFor: 1_000_000,
+    });
   });
 
   it("merges progress from 0 of 100 and ignores unknown ids", () => {

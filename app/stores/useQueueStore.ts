@@ -102,7 +102,11 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
         patchJob(job.id, (current) =>
           current.attempts >= current.maxAttempts
             ? { status: "failed", error: failureMessage(reason) }
-            : { status: "pending", error: failureMessage(reason), scheduledFor: tickStart + 2 ** current.attempts * RETRY_BASE_MS },
+            : {
+                status: "pending",
+                error: failureMessage(reason),
+                scheduledFor: tickStart + 2 ** current.attempts * RETRY_BASE_MS,
+              },
         );
       }
     };
@@ -133,7 +137,9 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
       },
 
       updateJobProgress: (id, progress) =>
-        patchJob(id, (job) => ({ progress: { ...(job.progress ?? { current: 0, total: 100, message: "" }), ...progress } })),
+        patchJob(id, (job) => ({
+          progress: { ...(job.progress ?? { current: 0, total: 100, message: "" }), ...progress },
+        })),
 
       startProcessing: () => set({ isProcessing: true }),
       setMaxConcurrentJobs: (n) => set({ maxConcurrentJobs: n }),
@@ -175,7 +181,9 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
       cleanupCompletedJobs: () => {
         const now = Date.now();
         set((state) => ({
-          jobs: state.jobs.filter((job) => job.status !== "completed" || now - (job.completedAt ?? now) < COMPLETED_SHOWN_MS),
+          jobs: state.jobs.filter(
+            (job) => job.status !== "completed" || now - (job.completedAt ?? now) < COMPLETED_SHOWN_MS,
+          ),
         }));
       },
 

@@ -7,7 +7,10 @@ import { builtInSettings, createSettingsStore } from "./useSettingsStore";
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const stored = (disk: StoreFiles) =>
-  JSON.parse(JSON.parse(disk["settings.json"].storage as string).json) as { state: Record<string, any>; version: number };
+  JSON.parse(JSON.parse(disk["settings.json"].storage as string).json) as {
+    state: Record<string, any>;
+    version: number;
+  };
 
 function start(state?: object) {
   const disk: StoreFiles = state
@@ -78,12 +81,15 @@ describe("useSettingsStore", () => {
     expect(typeof state.updateSetting).toBe("function");
   });
 
-  it.each([null, "open", [true], { sidebarOpen: "yes" }])("keeps the built-in internal for a stored %j", async (internal) => {
-    const { store } = start({ internal, fontSize: { value: 16 } });
-    await settle();
-    expect(store.getState().internal).toEqual({ sidebarOpen: true });
-    expect(store.getState().fontSize).toEqual({ value: 16 });
-  });
+  it.each([null, "open", [true], { sidebarOpen: "yes" }])(
+    "keeps the built-in internal for a stored %j",
+    async (internal) => {
+      const { store } = start({ internal, fontSize: { value: 16 } });
+      await settle();
+      expect(store.getState().internal).toEqual({ sidebarOpen: true });
+      expect(store.getState().fontSize).toEqual({ value: 16 });
+    },
+  );
 
   it("setters replace one value and write the whole state without operations", async () => {
     const { store, disk } = start();

@@ -107,20 +107,27 @@ export function mergeStoredSettings(stored: unknown, current: SettingsState): Se
   }
   const { internal, ...rest } = stored as { internal: unknown };
   const usable =
-    internal !== null && typeof internal === "object" && typeof (internal as { sidebarOpen?: unknown }).sidebarOpen === "boolean";
+    internal !== null &&
+    typeof internal === "object" &&
+    typeof (internal as { sidebarOpen?: unknown }).sidebarOpen === "boolean";
   return shallowMerge(usable ? stored : rest, current);
 }
 
 export const createSettingsStore = () =>
-  persistedStore<SettingsState>("settings.json", "storage", (set) => {
-    const updateSetting = (key: string, value: SettingValue) =>
-      set((state) => ({ [key]: { ...(state as unknown as Record<string, object>)[key], value } }));
-    return {
-      ...builtInSettings(),
-      updateSetting,
-      setTheme: (value) => updateSetting("theme", value),
-      setSidebarOpen: (open) => set({ internal: { sidebarOpen: open } }),
-    };
-  }, { merge: mergeStoredSettings });
+  persistedStore<SettingsState>(
+    "settings.json",
+    "storage",
+    (set) => {
+      const updateSetting = (key: string, value: SettingValue) =>
+        set((state) => ({ [key]: { ...(state as unknown as Record<string, object>)[key], value } }));
+      return {
+        ...builtInSettings(),
+        updateSetting,
+        setTheme: (value) => updateSetting("theme", value),
+        setSidebarOpen: (open) => set({ internal: { sidebarOpen: open } }),
+      };
+    },
+    { merge: mergeStoredSettings },
+  );
 
 export const useSettingsStore = createSettingsStore();

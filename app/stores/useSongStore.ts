@@ -26,7 +26,14 @@ export interface SongState {
   setAccentColor: (color: AccentColor) => void;
 }
 
-export const noSong: Song = { name: "Nothing Playing", artist: "No one", cover: "", position: 0, duration: 0, isPlaying: false };
+export const noSong: Song = {
+  name: "Nothing Playing",
+  artist: "No one",
+  cover: "",
+  position: 0,
+  duration: 0,
+  isPlaying: false,
+};
 
 export const useSongStore = create<SongState>()((set) => ({
   song: noSong,

@@ -49,7 +49,8 @@ template <typename T>
   constexpr const char* refusal = "headers must be a list of [name, value] pairs";
   if (!list.is_array()) return std::unexpected(refusal);
   for (const auto& pair : list) {
-    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) return std::unexpected(refusal);
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+      return std::unexpected(refusal);
     pairs.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
   return pairs;

@@ -23,7 +23,8 @@ struct Handler {
 };
 
 Responder make_responder(Handler& handler, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto context = std::make_shared<base::GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+  auto context =
+      std::make_shared<base::GObjectPtr<JSCContext>>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
   auto answer = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
   return Responder([post = handler.post, context, answer](nlohmann::json envelope) {
     post([context, answer, envelope = std::move(envelope)] {
@@ -78,9 +79,9 @@ std::string random_key() {
 }  // namespace
 
 base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names, const nlohmann::json& services,
-                                                 std::function<void(std::function<void()>)> post,
-                                                 std::function<void(BridgeCall)> on_call,
-                                                 std::function<bool()> page_is_own) {
+                                                       std::function<void(std::function<void()>)> post,
+                                                       std::function<void(BridgeCall)> on_call,
+                                                       std::function<bool()> page_is_own) {
   base::GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   std::string key = random_key();
   std::string source = bridge_source(names, services, key);
@@ -95,8 +96,9 @@ base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names, c
   webkit_user_content_manager_register_script_message_handler_with_reply(manager.get(), name.c_str(), nullptr);
   auto* handler = new Handler{key, std::move(post), std::move(on_call), std::move(page_is_own)};
   std::string signal = "script-message-with-reply-received::" + name;
-  g_signal_connect_data(manager.get(), signal.c_str(), G_CALLBACK(on_message), handler,
-                        [](gpointer p, GClosure*) { delete static_cast<Handler*>(p); }, GConnectFlags{});
+  g_signal_connect_data(
+      manager.get(), signal.c_str(), G_CALLBACK(on_message), handler,
+      [](gpointer p, GClosure*) { delete static_cast<Handler*>(p); }, GConnectFlags{});
   return manager;
 }
 

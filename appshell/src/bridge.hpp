@@ -23,9 +23,10 @@ struct BridgeCall {
 };
 
 // `post` runs work on the main thread: answers may come from any thread, the page's values only there.
-[[nodiscard]] base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names, const nlohmann::json& services,
-                                                               std::function<void(std::function<void()>)> post,
-                                                               std::function<void(BridgeCall)> on_call,
-                                                               std::function<bool()> page_is_own);
+[[nodiscard]] base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names,
+                                                                     const nlohmann::json& services,
+                                                                     std::function<void(std::function<void()>)> post,
+                                                                     std::function<void(BridgeCall)> on_call,
+                                                                     std::function<bool()> page_is_own);
 
 }  // namespace appshell

@@ -16,7 +16,8 @@ std::filesystem::path absolute_env(const char* name) {
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> base_dir(const char* variable, const std::filesystem::path& fallback) {
+std::expected<std::filesystem::path, std::string> base_dir(const char* variable,
+                                                           const std::filesystem::path& fallback) {
   std::filesystem::path base = absolute_env(variable);
   if (!base.empty()) return base;
   std::filesystem::path home = absolute_env("HOME");

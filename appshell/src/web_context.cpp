@@ -39,9 +39,8 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   auto size = static_cast<gssize>(answer->body.size());
   auto* body = new std::vector<std::uint8_t>(std::move(answer->body));
-  base::GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             body));
+  base::GBytesPtr bytes(g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
   base::GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   base::GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
@@ -83,13 +82,13 @@ void trust_fake_certificate(WebKitWebContext* context, const TestSettings& test)
 }  // namespace
 
 base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
-                                              WebKitWebView* (*automation_view)(void*), void* app) {
+                                                    WebKitWebView* (*automation_view)(void*), void* app) {
   std::string data = (data_dir / "webview").string();
   const char* cache_home = g_get_user_cache_dir();
   std::string cache = (std::filesystem::path(cache_home) / config.identity.identifier / "webview").string();
-  base::GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-      nullptr)));
+  base::GObjectPtr<WebKitWebsiteDataManager> manager(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                                               "base-cache-directory", cache.c_str(), nullptr)));
   base::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
@@ -107,9 +106,9 @@ base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const 
       webkit_web_context_set_automation_allowed(context.get(), TRUE);
       // Lives as long as the context, which lives as long as the application.
       auto* target = new AutomationTarget{automation_view, app};
-      g_signal_connect_data(context.get(), "automation-started", G_CALLBACK(on_automation_started), target,
-                            [](gpointer p, GClosure*) { delete static_cast<AutomationTarget*>(p); },
-                            GConnectFlags{});
+      g_signal_connect_data(
+          context.get(), "automation-started", G_CALLBACK(on_automation_started), target,
+          [](gpointer p, GClosure*) { delete static_cast<AutomationTarget*>(p); }, GConnectFlags{});
     }
   }
   return context;

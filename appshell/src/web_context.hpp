@@ -12,7 +12,8 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace appshell {
 
-[[nodiscard]] base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const std::filesystem::path& data_dir,
-                                                            WebKitWebView* (*automation_view)(void*), void* app);
+[[nodiscard]] base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config,
+                                                                  const std::filesystem::path& data_dir,
+                                                                  WebKitWebView* (*automation_view)(void*), void* app);
 
 }  // namespace appshell

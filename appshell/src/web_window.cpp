@@ -1,9 +1,9 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/plugins/notification.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
-#include "appshell/plugins/notification.hpp"
 #include "open_uri.hpp"
 #include "own_origin.hpp"
 
@@ -59,8 +59,9 @@ struct WebWindow::Impl {
   void set_tint(const char* color) {
     // The empty title bar of the client-side decorations takes no room.
     std::string css = std::string("window.") + kWindowClass + " { background-color: " + color + "; } ." +
-                      kTitlebarClass + " { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
-                                       "box-shadow: none; }";
+                      kTitlebarClass +
+                      " { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
+                      "box-shadow: none; }";
     gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
   }
 
@@ -68,8 +69,8 @@ struct WebWindow::Impl {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
     if (!gdk) return;
     // GDK_FUNC_ALL combined with a function means "all but that one".
-    gdk_window_set_functions(gdk, maximizable ? GDK_FUNC_ALL
-                                              : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+    gdk_window_set_functions(gdk,
+                             maximizable ? GDK_FUNC_ALL : static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
   }
 
   // The page's standard Notification object: granted to our own pages only, shown by the desktop's
@@ -123,7 +124,8 @@ struct WebWindow::Impl {
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    if (load_event == WEBKIT_LOAD_COMMITTED && impl->hooks.on_page_committed) impl->hooks.on_page_committed(*impl->self);
+    if (load_event == WEBKIT_LOAD_COMMITTED && impl->hooks.on_page_committed)
+      impl->hooks.on_page_committed(*impl->self);
   }
 
   // Every frame, iframes included, may show only our own pages: the script-message channel cannot tell
@@ -194,10 +196,9 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
 
-  base::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-developer-extras", FALSE,
-                                                               "javascript-can-open-windows-automatically", FALSE,
-                                                               "enable-back-forward-navigation-gestures", FALSE,
-                                                               nullptr));
+  base::GObjectPtr<WebKitSettings> settings(
+      webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
+                                        FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
   keep_timers_running_when_hidden(settings.get());
   // Under automation the page's console lines go to standard output, where the end-to-end tests read them.
   if (automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
@@ -316,7 +317,8 @@ void WebWindow::start_dragging() {
   const auto& press = impl_->last_press;
   int x = static_cast<int>(press.x_root), y = static_cast<int>(press.y_root);
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(impl_->window)));
-  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+    gdk_device_get_position(pointer, nullptr, &x, &y);
   gtk_window_begin_move_drag(impl_->window, press.button ? static_cast<int>(press.button) : 1, x, y, press.time);
 }
 

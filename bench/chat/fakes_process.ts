@@ -10,9 +10,13 @@ const ROOM = "1";
 const CHANNEL_ID = "c1";
 
 const services = await startChatServices();
-services.routes.emotes.set(`${CHANNEL_ID}/kick`, { body: { emotes: ["pog", "wave", "lul", "hype"].map((name) => moravelEmote(name)) } });
+services.routes.emotes.set(`${CHANNEL_ID}/kick`, {
+  body: { emotes: ["pog", "wave", "lul", "hype"].map((name) => moravelEmote(name)) },
+});
 const config = services.config();
-process.stdout.write(`${JSON.stringify({ moravel: config.Moravel.Api.uri, kick: services.kick.server.origin(), pusher: services.kick.pusherUrl, twitch: services.twitch.url, seventv: services.seventv.server.origin() })}\n`);
+process.stdout.write(
+  `${JSON.stringify({ moravel: config.Moravel.Api.uri, kick: services.kick.server.origin(), pusher: services.kick.pusherUrl, twitch: services.twitch.url, seventv: services.seventv.server.origin() })}\n`,
+);
 
 const words = ["hello", "there", "pog", "what", "a", "play", "wave", "gg", "nice", "lul"];
 
@@ -21,7 +25,13 @@ createInterface({ input: process.stdin }).on("line", (line) => {
   for (let i = 0; i < count; i++) {
     const sender = offset + (i % senders);
     const content = `${words[i % 10]} ${words[(i + 3) % 10]} [emote:${37000 + (i % 7)}:KEKW] ${words[(i + 5) % 10]} message ${i}`;
-    services.kick.chat(ROOM, kickMessage({ id: `m${offset}-${i}`, content }, { id: sender, username: `Sender${sender}`, slug: `sender${sender}` }));
+    services.kick.chat(
+      ROOM,
+      kickMessage(
+        { id: `m${offset}-${i}`, content },
+        { id: sender, username: `Sender${sender}`, slug: `sender${sender}` },
+      ),
+    );
   }
   process.stdout.write("sent\n");
 });

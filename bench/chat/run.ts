@@ -20,15 +20,25 @@ const HEAP_TARGET_BYTES = 1024 * 1024;
 const gc = (globalThis as { gc?: () => void }).gc;
 if (!gc) throw new Error("run with node --expose-gc");
 
-const fakes = spawn(process.execPath, ["--import", "tsx", resolve(import.meta.dirname, "fakes_process.ts")], { stdio: ["pipe", "pipe", "inherit"] });
+const fakes = spawn(process.execPath, ["--import", "tsx", resolve(import.meta.dirname, "fakes_process.ts")], {
+  stdio: ["pipe", "pipe", "inherit"],
+});
 const lines = createInterface({ input: fakes.stdout! });
 const nextLine = () => new Promise<string>((done) => lines.once("line", done));
 const addresses = JSON.parse(await nextLine()) as Record<string, string>;
 
 const nodeFetch: FetchFunction = (url, init) => fetch(url, init);
 const config: ChatHubConfig = {
-  Moravel: { Socket: { uri: `${addresses.moravel!.replace(/^http/, "ws")}/ws` }, Api: { uri: addresses.moravel! }, overloads: { fetchFunction: nodeFetch } },
-  Kick: { Pusher: { uri: `${addresses.pusher}/app/5e0a7c13d9b2f8460c1e?protocol=7&client=js&version=7.6.0&flash=false` }, Api: { uri: addresses.kick! }, Emotes: { uri: "https://files.kick.example" } },
+  Moravel: {
+    Socket: { uri: `${addresses.moravel!.replace(/^http/, "ws")}/ws` },
+    Api: { uri: addresses.moravel! },
+    overloads: { fetchFunction: nodeFetch },
+  },
+  Kick: {
+    Pusher: { uri: `${addresses.pusher}/app/5e0a7c13d9b2f8460c1e?protocol=7&client=js&version=7.6.0&flash=false` },
+    Api: { uri: addresses.kick! },
+    Emotes: { uri: "https://files.kick.example" },
+  },
   Twitch: {
     EventSub: { uri: `${addresses.twitch}/ws` },
     Emotes: { uri: "https://emotes.twitch.example" },
@@ -90,7 +100,11 @@ const bareRate = await run(MESSAGES, SENDERS, 0);
 bare.close();
 await new Promise((done) => setTimeout(done, 200));
 
-const hub = new ChatHub(config, WebSocket as unknown as WebSocketConstructor, new ChatLog({ warn: () => {}, error: () => {} }));
+const hub = new ChatHub(
+  config,
+  WebSocket as unknown as WebSocketConstructor,
+  new ChatLog({ warn: () => {}, error: () => {} }),
+);
 const channel = hub.getChannel({ platform: "kick", channelId: "c1", chatRoomId: "1", userId: 1, slug: "bench" });
 channel.on("chat:message", counted);
 await new Promise((done) => setTimeout(done, 500));
@@ -106,8 +120,12 @@ const perDistinct = retained() - beforeDistinct;
 
 const ratio = hubRate / bareRate;
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(0)} KB`;
-console.log(`messages per second: hub ${hubRate.toFixed(0)}, bare client ${bareRate.toFixed(0)}, ratio ${ratio.toFixed(2)} (target at least ${RATE_TARGET})`);
-console.log(`retained heap per 10,000 messages from ${SENDERS} known senders: ${kb(perKnown)} (target under ${kb(HEAP_TARGET_BYTES)})`);
+console.log(
+  `messages per second: hub ${hubRate.toFixed(0)}, bare client ${bareRate.toFixed(0)}, ratio ${ratio.toFixed(2)} (target at least ${RATE_TARGET})`,
+);
+console.log(
+  `retained heap per 10,000 messages from ${SENDERS} known senders: ${kb(perKnown)} (target under ${kb(HEAP_TARGET_BYTES)})`,
+);
 console.log(`retained heap per 10,000 distinct senders: ${kb(perDistinct)}`);
 fakes.kill();
 process.exit(ratio >= RATE_TARGET && perKnown < HEAP_TARGET_BYTES ? 0 : 1);

@@ -35,7 +35,8 @@ long long g_seen_at_ns = 0;
 int g_reports = 0;
 
 long long now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void on_report(const char* json) {
@@ -138,8 +139,10 @@ void idle_cpu(std::mt19937& random) {
     reports = g_reports - reports_before;
   }
   library.unregister_callback();
-  std::printf("idle CPU with three players (covers 100, 300, 500 KB): %.2f %% of one core over %.0f s "
-              "(target < 1 %%), %d reports\n", 100.0 * cpu / wall, wall, reports);
+  std::printf(
+      "idle CPU with three players (covers 100, 300, 500 KB): %.2f %% of one core over %.0f s "
+      "(target < 1 %%), %d reports\n",
+      100.0 * cpu / wall, wall, reports);
   std::system(("rm -rf " + folder).c_str());
 }
 

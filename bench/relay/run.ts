@@ -78,11 +78,19 @@ async function main() {
     const growth = afterCaps.length && last.length ? mean(last) / mean(afterCaps) - 1 : NaN;
 
     console.log(`\nrelay: one tab of ${CHANNELS} Kick channels, ${RATE} messages/s for ${LOAD_MS / 1000} s`);
-    console.log(`frame interval idle:   median ${percentile(idle, 50).toFixed(2)} ms, p95 ${idleP95.toFixed(2)} ms (${idle.length} frames)`);
-    console.log(`frame interval loaded: median ${percentile(loaded, 50).toFixed(2)} ms, p95 ${loadedP95.toFixed(2)} ms (${loaded.length} frames)`);
+    console.log(
+      `frame interval idle:   median ${percentile(idle, 50).toFixed(2)} ms, p95 ${idleP95.toFixed(2)} ms (${idle.length} frames)`,
+    );
+    console.log(
+      `frame interval loaded: median ${percentile(loaded, 50).toFixed(2)} ms, p95 ${loadedP95.toFixed(2)} ms (${loaded.length} frames)`,
+    );
     console.log(`p95 difference: ${(loadedP95 - idleP95).toFixed(2)} ms (target at most 2 ms)`);
-    console.log(`messages: sent ${flood.sent} (${(flood.sent / floodSeconds).toFixed(0)}/s), stored ${taken} (${(taken / floodSeconds).toFixed(0)}/s), ratio ${(ratio * 100).toFixed(2)} % (target at least 99 %)`);
-    console.log(`web content PSS: start ${atStart.toFixed(1)} MiB, caps reached ${capsAt === undefined ? "never" : `at ${(capsAt / 1000).toFixed(0)} s, ${mean(afterCaps).toFixed(1)} MiB over the next 10 s`}, end ${atEnd.toFixed(1)} MiB, last 10 s ${last.length ? mean(last).toFixed(1) : "-"} MiB`);
+    console.log(
+      `messages: sent ${flood.sent} (${(flood.sent / floodSeconds).toFixed(0)}/s), stored ${taken} (${(taken / floodSeconds).toFixed(0)}/s), ratio ${(ratio * 100).toFixed(2)} % (target at least 99 %)`,
+    );
+    console.log(
+      `web content PSS: start ${atStart.toFixed(1)} MiB, caps reached ${capsAt === undefined ? "never" : `at ${(capsAt / 1000).toFixed(0)} s, ${mean(afterCaps).toFixed(1)} MiB over the next 10 s`}, end ${atEnd.toFixed(1)} MiB, last 10 s ${last.length ? mean(last).toFixed(1) : "-"} MiB`,
+    );
     console.log(`memory growth after the caps: ${(growth * 100).toFixed(1)} % (target at most 10 %)`);
   } finally {
     await relay.stop();

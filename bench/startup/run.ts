@@ -74,13 +74,19 @@ const FIGURES: { key: keyof Sample; label: string; unit: string; scale: number; 
 function report(samples: Record<Contender, Sample[]>): void {
   const cell = (values: number[], scale: number) =>
     `${(median(values) * scale).toFixed(1)} (${(Math.min(...values) * scale).toFixed(0)}-${(Math.max(...values) * scale).toFixed(0)})`;
-  console.log(`\nstart-up of "${FIRST_PAGE}", ${RUNS} runs each, median (min-max); memory ${IDLE_MS / 1000} s after the paint`);
+  console.log(
+    `\nstart-up of "${FIRST_PAGE}", ${RUNS} runs each, median (min-max); memory ${IDLE_MS / 1000} s after the paint`,
+  );
   console.log(`${"figure".padEnd(34)}${"sablo".padEnd(22)}${"MiniBrowser".padEnd(22)}ratio`);
   for (const figure of FIGURES) {
     const ours = samples.sablo.map((s) => s[figure.key]);
     const theirs = samples.MiniBrowser.map((s) => s[figure.key]);
     const ratio = median(ours) / median(theirs);
-    const verdict = figure.target ? (ratio <= TARGET_RATIO ? `  within ${TARGET_RATIO}x` : `  over ${TARGET_RATIO}x`) : "";
+    const verdict = figure.target
+      ? ratio <= TARGET_RATIO
+        ? `  within ${TARGET_RATIO}x`
+        : `  over ${TARGET_RATIO}x`
+      : "";
     console.log(
       `${`${figure.label} (${figure.unit})`.padEnd(34)}${cell(ours, figure.scale).padEnd(22)}${cell(theirs, figure.scale).padEnd(22)}${ratio.toFixed(2)}x${verdict}`,
     );

@@ -98,8 +98,8 @@ class SessionManager {
 };
 
 enum class ThreadInit {
-  Initialized,   // counts: uninitialize once later on the same thread
-  OtherMode,     // the thread was set up differently before; usable, adds nothing to undo
+  Initialized,  // counts: uninitialize once later on the same thread
+  OtherMode,    // the thread was set up differently before; usable, adds nothing to undo
   Failed,
 };
 

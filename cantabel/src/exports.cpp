@@ -63,8 +63,8 @@ void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
     if (g_closing) return;
     InstallManager(manager);
     start_monitor(source);
-    const auto token = manager->add_sessions_changed(
-        [](const std::shared_ptr<SessionManager>& from) { OnSessionsChanged(from); });
+    const auto token =
+        manager->add_sessions_changed([](const std::shared_ptr<SessionManager>& from) { OnSessionsChanged(from); });
     if (!token) {
       LogError("Failed to initialize session manager: " + ToValidUtf8(token.error().message), kSetup);
       return;

@@ -56,8 +56,8 @@ using Clock = std::chrono::steady_clock;
 // Registration.
 extern std::mutex g_registrationMutex;
 extern Leaky<std::shared_ptr<MediaSource>> g_source;  // under g_registrationMutex; read by its own threads
-extern bool g_threadInitialized;                       // RegisterCallback's thread set-up counts; same guard
-extern std::atomic<bool> g_closing;                    // set first by UnregisterCallback, cleared by RegisterCallback
+extern bool g_threadInitialized;                      // RegisterCallback's thread set-up counts; same guard
+extern std::atomic<bool> g_closing;                   // set first by UnregisterCallback, cleared by RegisterCallback
 
 // Manager and its SessionsChanged registration, kept with the manager that holds it.
 extern std::mutex g_managerMutex;

@@ -44,7 +44,8 @@ std::vector<std::string> cors_allowlist(const nlohmann::json& services) {
     const std::string address = services.value(name, "");
     constexpr std::string_view scheme = "https://";
     if (!address.starts_with(scheme)) continue;
-    const auto authority = std::string_view(address).substr(scheme.size()).substr(0, address.find('/', scheme.size()) - scheme.size());
+    const auto authority =
+        std::string_view(address).substr(scheme.size()).substr(0, address.find('/', scheme.size()) - scheme.size());
     const auto host = authority.substr(0, authority.find(':'));
     if (!host.empty()) patterns.push_back("https://" + std::string(host) + "/*");
   }

@@ -34,7 +34,8 @@ std::expected<TestConfiguration, std::string> parse_test_configuration(const nlo
     }
     test.services = services;
   }
-  for (const auto& [key, path] : {std::pair{"ca_file", &test.settings.ca_file}, {"cert_file", &test.settings.cert_file}}) {
+  for (const auto& [key, path] :
+       {std::pair{"ca_file", &test.settings.ca_file}, {"cert_file", &test.settings.cert_file}}) {
     if (!document.contains(key)) continue;
     if (!document[key].is_string()) return fail(std::string(key) + " is not a text");
     *path = document[key].get<std::string>();

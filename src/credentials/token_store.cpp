@@ -16,7 +16,14 @@ const SecretSchema* token_schema() {
       "app.moravel.companion.Token",
       SECRET_SCHEMA_NONE,
       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 constexpr const char* service_attribute = "moravel";
@@ -59,8 +66,8 @@ std::expected<void, std::string> set_token(const std::string& token) {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
   GError* error = nullptr;
-  if (!secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, entry_label, token.c_str(), nullptr, &error,
-                                  "service", service_attribute, nullptr))
+  if (!secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, entry_label, token.c_str(), nullptr,
+                                  &error, "service", service_attribute, nullptr))
     return storage_error(error);
   c.token = token;
   c.loaded = true;

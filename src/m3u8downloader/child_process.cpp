@@ -102,9 +102,7 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const std::filesyst
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)),
-      stdout_(std::move(other.stdout_)),
-      stderr_(std::move(other.stderr_)) {}
+    : pid_(std::exchange(other.pid_, -1)), stdout_(std::move(other.stdout_)), stderr_(std::move(other.stderr_)) {}
 
 ChildProcess::~ChildProcess() {
   if (pid_ < 0) return;

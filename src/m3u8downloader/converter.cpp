@@ -51,15 +51,26 @@ std::expected<ExitStatus, std::string> wait_unless_cancelled(ChildProcess& child
 
 std::vector<std::string> converter_arguments(const std::filesystem::path& local_playlist,
                                              const std::string& output_path) {
-  return {"-protocol_whitelist", "file,pipe", "-i", local_playlist.string(), "-c", "copy", "-bsf:a", "aac_adtstoasc",
-          "-progress", "pipe:1", "-y", output_path};
+  return {"-protocol_whitelist",
+          "file,pipe",
+          "-i",
+          local_playlist.string(),
+          "-c",
+          "copy",
+          "-bsf:a",
+          "aac_adtstoasc",
+          "-progress",
+          "pipe:1",
+          "-y",
+          output_path};
 }
 
 std::expected<void, std::string> run_conversion(const Conversion& c) {
   auto program = c.converter_path();
   if (!program) return std::unexpected(program.error());
   struct stat info;
-  if (::stat(program->c_str(), &info) != 0) return std::unexpected("FFmpeg is not available. Please download it first.");
+  if (::stat(program->c_str(), &info) != 0)
+    return std::unexpected("FFmpeg is not available. Please download it first.");
 
   print_line("Starting FFmpeg process");
   auto child = ChildProcess::spawn(*program, converter_arguments(c.local_playlist, c.output_path), c.folder);

@@ -6,7 +6,7 @@
 namespace sablo::m3u8 {
 
 std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std::string m3u8_url,
-                                                                             const TestCaFile& test_ca_file) {
+                                                                            const TestCaFile& test_ca_file) {
   auto client = make_hls_client(test_ca_file);
   if (!client) return std::unexpected(client.error());
 
@@ -14,8 +14,9 @@ std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std:
   auto response = client->get(hls_request(m3u8_url, HlsResource::playlist));
   if (!response) {
     const auto& error = response.error();
-    print_line((error.stage == base::net::Error::Stage::request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
-               error.text);
+    print_line(
+        (error.stage == base::net::Error::Stage::request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
+        error.text);
     return std::unexpected(error.text);
   }
   std::string text = base::net::body_text(*response);

@@ -14,7 +14,8 @@ base::net::Request hls_request(std::string url, HlsResource resource, const std:
   request.url = std::move(url);
   request.cancel = cancel;
   request.max_body_bytes = resource == HlsResource::playlist ? max_playlist_bytes : max_segment_bytes;
-  request.headers = {{"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};
+  request.headers = {
+      {"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};
   if (resource == HlsResource::playlist) request.headers.emplace_back("Range", "bytes=0-");
   request.headers.insert(request.headers.end(),
                          {{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Site", "cross-site"}});

@@ -22,6 +22,7 @@ inline constexpr std::uint64_t max_segment_bytes = std::uint64_t{64} << 20;
 
 [[nodiscard]] std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
 
-[[nodiscard]] base::net::Request hls_request(std::string url, HlsResource resource, const std::atomic<bool>* cancel = nullptr);
+[[nodiscard]] base::net::Request hls_request(std::string url, HlsResource resource,
+                                             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace sablo::m3u8

@@ -177,8 +177,8 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   if (auto written = write_all(file->get(), local_text); !written) return written;
   file->reset();
 
-  return run_conversion({job.emitter, job.converter_path, job.output_path, job.folder, local_playlist, job.cancel,
-                         job.duration_secs});
+  return run_conversion(
+      {job.emitter, job.converter_path, job.output_path, job.folder, local_playlist, job.cancel, job.duration_secs});
 }
 
 }  // namespace sablo::m3u8

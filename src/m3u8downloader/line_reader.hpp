@@ -26,5 +26,4 @@ class LineReader {
   std::string error_;
 };
 
-
 }  // namespace sablo::m3u8

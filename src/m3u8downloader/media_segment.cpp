@@ -35,8 +35,8 @@ bool is_adts(std::string_view bytes) {
 
 bool is_fragmented_mp4(std::string_view bytes) {
   if (bytes.size() < 8) return false;
-  const std::uint64_t size = std::uint64_t{byte_at(bytes, 0)} << 24 | byte_at(bytes, 1) << 16 |
-                             byte_at(bytes, 2) << 8 | byte_at(bytes, 3);
+  const std::uint64_t size =
+      std::uint64_t{byte_at(bytes, 0)} << 24 | byte_at(bytes, 1) << 16 | byte_at(bytes, 2) << 8 | byte_at(bytes, 3);
   constexpr std::array<std::string_view, 6> kFirstBoxes = {"styp", "moof", "sidx", "ftyp", "prft", "emsg"};
   const std::string_view type = bytes.substr(4, 4);
   return size >= 8 && size <= bytes.size() && std::ranges::find(kFirstBoxes, type) != kFirstBoxes.end();

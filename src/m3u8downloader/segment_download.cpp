@@ -1,9 +1,9 @@
 #include "segment_download.hpp"
 
+#include "base/http_status.hpp"
 #include "console.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
-#include "base/http_status.hpp"
 #include "media_segment.hpp"
 
 #include <algorithm>
@@ -31,8 +31,7 @@ bool is_plain_file_name(std::string_view line) {
 std::expected<std::filesystem::path, std::string> download_segment(const std::string& url, const std::string& line,
                                                                    const std::filesystem::path& folder,
                                                                    const base::net::Client& client,
-                                                                   const std::atomic<bool>& stop,
-                                                                   std::string& buffer) {
+                                                                   const std::atomic<bool>& stop, std::string& buffer) {
   print_line("Downloading " + url + " -> " + line);
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
@@ -40,7 +39,8 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   base::net::Request request = hls_request(url, HlsResource::segment, &stop);
   request.body_storage = std::move(buffer);
   auto response = client.get(std::move(request));
-  if (!response && response.error().stage == base::net::Error::Stage::request) return std::unexpected(response.error().text);
+  if (!response && response.error().stage == base::net::Error::Stage::request)
+    return std::unexpected(response.error().text);
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {
     std::string text = "Failed to download TS file: HTTP " + base::status_text(status);

@@ -19,7 +19,7 @@ namespace sablo::m3u8 {
 // (MPEG-TS, ADTS or fragmented MP4) before anything is written; `stop`
 // aborts the transfer. `buffer` lends its memory to the body and gets it back after a successful save.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> download_segment(
-    const std::string& url, const std::string& line, const std::filesystem::path& folder, const base::net::Client& client,
-    const std::atomic<bool>& stop, std::string& buffer);
+    const std::string& url, const std::string& line, const std::filesystem::path& folder,
+    const base::net::Client& client, const std::atomic<bool>& stop, std::string& buffer);
 
 }  // namespace sablo::m3u8

@@ -59,7 +59,7 @@ std::expected<void, std::string> release_library(base::LoadedLibrary& slot, Repo
       return std::unexpected("Failed to get UnregisterCallback function");
     }
     std::printf("Calling UnregisterCallback...\n");
-    reinterpret_cast<UnregisterCallbackFn>(*unregister)();
+    reinterpret_cast<UnregisterCallbackFn> (*unregister)();
     library.reset();
     std::printf("DLL unloaded successfully\n");
     return {};
@@ -110,7 +110,7 @@ std::expected<void, std::string> setup_media_plugin(appshell::App& app) {
     return {};
   }
   std::printf("Registering callback...\n");
-  reinterpret_cast<RegisterCallbackFn>(*register_callback)(&media_update_callback);
+  reinterpret_cast<RegisterCallbackFn> (*register_callback)(&media_update_callback);
   std::printf("Successfully registered callback\n");
   auto& slot = media_library();
   std::lock_guard lock(slot.mutex);

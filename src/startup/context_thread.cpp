@@ -35,7 +35,8 @@ std::expected<AppContext, ContextThreadError> create_app_context_on_thread() {
   pthread_t thread;
   int started = pthread_create(&thread, &attributes, build, &slot);
   pthread_attr_destroy(&attributes);
-  if (started != 0) return std::unexpected(ContextThreadError{ContextThreadError::Kind::ThreadNotStarted, std::strerror(started)});
+  if (started != 0)
+    return std::unexpected(ContextThreadError{ContextThreadError::Kind::ThreadNotStarted, std::strerror(started)});
   pthread_join(thread, nullptr);
   if (!slot.result || !*slot.result)
     return std::unexpected(ContextThreadError{ContextThreadError::Kind::ContextFailed,

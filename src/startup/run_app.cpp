@@ -1,15 +1,15 @@
 #include "startup/run_app.hpp"
 
 #include "commands/command_table.hpp"
+#include "commands/native_commands.hpp"
 #include "context_thread.hpp"
 #include "credential_commands.hpp"
+#include "desktop/setup_app.hpp"
+#include "desktop/window_handlers.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "m3u8downloader/commands.hpp"
 #include "m3u8downloader/show_file.hpp"
 #include "media_plugin/media_plugin.hpp"
-#include "commands/native_commands.hpp"
-#include "desktop/setup_app.hpp"
-#include "desktop/window_handlers.hpp"
 
 #include "appshell/app.hpp"
 #include "appshell/builder.hpp"
@@ -54,7 +54,7 @@ NativeCommandBodies command_bodies(const AppContext& context) {
     return nlohmann::json(m3u8::to_json(*variants));
   };
   bodies.process_video = [test_ca](appshell::App& app, const std::string& url, const std::string& output_path,
-                                    double duration_secs) {
+                                   double duration_secs) {
     auto converter = [&app] { return ffmpeg::get_ffmpeg_path(app.app_data_dir()); };
     return m3u8::process_video(app, converter, url, output_path, duration_secs, test_ca);
   };

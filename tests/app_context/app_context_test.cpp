@@ -124,7 +124,8 @@ TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects)
 }
 
 TEST(AppContext, LiftsCorsForKickAndSevenTvHostsOnly) {
-  EXPECT_EQ(built_in().config.windows.at(0).cors_allowlist, (std::vector<std::string>{"https://kick.com/*", "https://7tv.io/*"}));
+  EXPECT_EQ(built_in().config.windows.at(0).cors_allowlist,
+            (std::vector<std::string>{"https://kick.com/*", "https://7tv.io/*"}));
   const auto test = sablo::parse_test_configuration(json::parse(R"({
     "services": {"kick_api": "https://kick.mv.localhost:9443", "seventv_api": "http://7tv.mv.localhost:80/v3"}
   })"));

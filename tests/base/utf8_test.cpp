@@ -15,7 +15,7 @@ TEST(Utf8, DescribesTheFirstInvalidSequenceAndReplacesMaximalSubparts) {
       {"ab\xC3(", "invalid utf-8 sequence of 1 bytes from index 2", "ab\uFFFD("},
       {"\xE2\x82", "incomplete utf-8 byte sequence from index 0", "\uFFFD"},
       {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0", "\uFFFDx"},
-      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0", "\uFFFD\uFFFD"},          // overlong
+      {"\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 0", "\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0", "\uFFFD\uFFFD\uFFFD"},  // surrogate
       {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0",
        "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF

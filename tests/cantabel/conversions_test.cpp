@@ -14,7 +14,8 @@ using namespace std::string_view_literals;
 
 TEST(Base64, PadsTheLastGroup) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd\xfc", "//79/A=="},
+      {"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+      {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd\xfc", "//79/A=="},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(Base64Encode(Bytes(input)), expected) << input;
 }
@@ -23,10 +24,13 @@ TEST(ToValidUtf8, ReplacesEveryBadSequenceAndKeepsGoodOnes) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"plain", "plain"},
       {"caf\xC3\xA9 \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xF0\x9F\x8E\xB5"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},              // overlong solidus
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong solidus
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(ToValidUtf8(input), expected);
@@ -34,9 +38,15 @@ TEST(ToValidUtf8, ReplacesEveryBadSequenceAndKeepsGoodOnes) {
 
 TEST(IsImage, KnowsTheFiveSignatures) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"\x89PNG\r\n\x1a\n....", true}, {"\xFF\xD8\xFF\xE0", true}, {"GIF89a..", true}, {"GIF87a..", true},
-      {"RIFF\x10\0\0\0WEBPVP8 "sv, true}, {"RIFF\x10\0\0\0WAVEfmt "sv, false},
-      {"<html>", false}, {"\x89PN", false}, {"", false},
+      {"\x89PNG\r\n\x1a\n....", true},
+      {"\xFF\xD8\xFF\xE0", true},
+      {"GIF89a..", true},
+      {"GIF87a..", true},
+      {"RIFF\x10\0\0\0WEBPVP8 "sv, true},
+      {"RIFF\x10\0\0\0WAVEfmt "sv, false},
+      {"<html>", false},
+      {"\x89PN", false},
+      {"", false},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(IsImage(Bytes(input)), expected) << input;
 }
@@ -89,7 +99,8 @@ TEST(AppIdFromBusName, DropsThePrefixAndAnInstanceNumber) {
 }
 
 mpris::VariantPtr Parse(const char* text) {
-  return mpris::VariantPtr(g_variant_ref_sink(g_variant_parse(G_VARIANT_TYPE_VARDICT, text, nullptr, nullptr, nullptr)));
+  return mpris::VariantPtr(
+      g_variant_ref_sink(g_variant_parse(G_VARIANT_TYPE_VARDICT, text, nullptr, nullptr, nullptr)));
 }
 
 TEST(ParseMetadata, ReadsTitleArtistsLengthAndArt) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cantabel/cantabel.h"
-#include "reports.hpp"
 #include "fake_source.hpp"
+#include "reports.hpp"
 #include "seams.hpp"
 #include "state.hpp"
 

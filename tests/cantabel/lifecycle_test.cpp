@@ -19,15 +19,18 @@ using ::testing::MatchesRegex;
 class LifecycleTest : public LibraryTest {
  protected:
   // Runs UnregisterCallback on a thread of its own.
-  std::future<void> unregister_async() { return std::async(std::launch::async, [] { UnregisterCallback(); }); }
+  std::future<void> unregister_async() {
+    return std::async(std::launch::async, [] { UnregisterCallback(); });
+  }
 };
 
 TEST_F(LifecycleTest, TheFirstReportComesFromTheSetupAndNothingRunsAfterUnregister) {
   const auto session = add_session("player");
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
-  EXPECT_EQ(Reports::all()[0],
-            R"([{"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of player","position":0}])");
+  EXPECT_EQ(
+      Reports::all()[0],
+      R"([{"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of player","position":0}])");
   UnregisterCallback();
   const std::size_t reports = Reports::count();
   EXPECT_EQ(session->live_handlers(), 0);
@@ -51,7 +54,8 @@ TEST_F(LifecycleTest, SetupFailuresAreOneLineEachAndUnregisterStillCompletes) {
       {"null manager", std::shared_ptr<SessionManager>(),
        "\\[Error\\] RegisterCallback::<lambda_1>::operator \\(\\)::[0-9]+ - Failed to get session manager\n"},
       {"request fails", std::unexpected(SourceError{"no bus"}),
-       "\\[Error\\] RegisterCallback::<lambda_1>::operator \\(\\)::[0-9]+ - Failed to initialize session manager: no bus\n"},
+       "\\[Error\\] RegisterCallback::<lambda_1>::operator \\(\\)::[0-9]+ - Failed to initialize session manager: no "
+       "bus\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,10 +1,10 @@
 // The built library against fake MPRIS players on a session bus of the test's own.
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include <random>
 #include <thread>
 
-#include "loaded_library.hpp"
 #include "host_probe_runner.hpp"
+#include "loaded_library.hpp"
 #include "player_process.hpp"
 #include "reports.hpp"
 
@@ -24,7 +24,8 @@ namespace cantabel::testing {
 namespace {
 
 // A short tick keeps each unregister short; set before the library reads it at its first registration.
-[[maybe_unused]] const bool g_timing = (::setenv("CANTABEL_TICK_MS", "50", 1), ::setenv("CANTABEL_DEBOUNCE_MS", "20", 1), true);
+[[maybe_unused]] const bool g_timing =
+    (::setenv("CANTABEL_TICK_MS", "50", 1), ::setenv("CANTABEL_DEBOUNCE_MS", "20", 1), true);
 
 using namespace std::string_view_literals;
 constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv;
@@ -77,9 +78,8 @@ TEST_F(MprisTest, TheFirstReportIsTheArrayOfThePlayersRecords) {
   player.command("art file://" + art);
   library_.register_callback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1, 10s));
-  EXPECT_EQ(Reports::all()[0],
-            R"([{"app":"alpha","artist":"Band","cover":"iVBORw0KGgoAAAANSUhEUg==","duration":215,)"
-            R"("isPlaying":true,"name":"Song \"One\"","position":12}])");
+  EXPECT_EQ(Reports::all()[0], R"([{"app":"alpha","artist":"Band","cover":"iVBORw0KGgoAAAANSUhEUg==","duration":215,)"
+                               R"("isPlaying":true,"name":"Song \"One\"","position":12}])");
 
   player.command("title Another");
   EXPECT_FALSE(wait_for_record("Another").is_null()) << "a title change reaches the callback";
@@ -102,7 +102,8 @@ TEST_F(MprisTest, ReportsPlayersInNameOrderAndDropsOneThatQuits) {
   beta.command("title B again");
   // The player's departure reaches the library on its own, so a report or two may still carry it.
   const std::string after = Reports::wait_for_report([](const std::string& report) {
-    return report.find(R"("name":"B again")") != std::string::npos && report.find(R"("app":"alpha")") == std::string::npos;
+    return report.find(R"("name":"B again")") != std::string::npos &&
+           report.find(R"("app":"alpha")") == std::string::npos;
   });
   ASSERT_FALSE(after.empty()) << "the player that quit is dropped";
   EXPECT_EQ(nlohmann::json::parse(after).size(), 1u);
@@ -268,9 +269,7 @@ TEST(MprisProcess, WithoutASessionBusWritesOneErrorLineAndUnregistersCleanly) {
   const ProgramResult result = RunHostProbe("no-bus", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "unloaded\n");
-  EXPECT_TRUE(result.err.starts_with(
-      "[Error] RegisterCallback::<lambda_1>::operator ()::"))
-      << result.err;
+  EXPECT_TRUE(result.err.starts_with("[Error] RegisterCallback::<lambda_1>::operator ()::")) << result.err;
   EXPECT_NE(result.err.find(" - Failed to initialize session manager: "), std::string::npos) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }

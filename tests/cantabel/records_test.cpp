@@ -32,8 +32,9 @@ TEST(BuildSessionJson, WritesTheSevenMembersInKeyOrder) {
     s.position = TimeSpan(12 * kTicksPerSecond + 9'999'999);
     s.status = PlaybackStatus::Playing;
   });
-  EXPECT_EQ(Text(session),
-            R"({"app":"player","artist":"Band","cover":"R0lGODlh","duration":215,"isPlaying":true,"name":"Song","position":12})");
+  EXPECT_EQ(
+      Text(session),
+      R"({"app":"player","artist":"Band","cover":"R0lGODlh","duration":215,"isPlaying":true,"name":"Song","position":12})");
 }
 
 TEST(BuildSessionJson, FallsBackMemberByMember) {
@@ -44,15 +45,27 @@ TEST(BuildSessionJson, FallsBackMemberByMember) {
   };
   const SourceError error{"gone"};
   const Case cases[] = {
-      {"no thumbnail, empty texts", [](SessionScript& s) { s.title = ""; s.artist = ""; },
+      {"no thumbnail, empty texts",
+       [](SessionScript& s) {
+         s.title = "";
+         s.artist = "";
+       },
        R"({"app":"player","artist":"","duration":0,"isPlaying":true,"name":"","position":0})"},
       {"thumbnail unreadable", [&](SessionScript& s) { s.thumbnail = std::unexpected(error); },
        R"({"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title","position":0})"},
-      {"position unreadable", [&](SessionScript& s) { s.end_time = TimeSpan(90 * kTicksPerSecond); s.position = std::unexpected(error); },
+      {"position unreadable",
+       [&](SessionScript& s) {
+         s.end_time = TimeSpan(90 * kTicksPerSecond);
+         s.position = std::unexpected(error);
+       },
        R"({"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title","position":0})"},
       {"timeline unreadable", [&](SessionScript& s) { s.timeline_error = error; },
        R"({"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title","position":0})"},
-      {"negative times truncate toward zero", [](SessionScript& s) { s.end_time = TimeSpan(-53'000'000); s.position = TimeSpan(-1); },
+      {"negative times truncate toward zero",
+       [](SessionScript& s) {
+         s.end_time = TimeSpan(-53'000'000);
+         s.position = TimeSpan(-1);
+       },
        R"({"app":"player","artist":"Artist","duration":-5,"isPlaying":true,"name":"Title","position":0})"},
       {"paused", [](SessionScript& s) { s.status = PlaybackStatus::Paused; },
        R"({"app":"player","artist":"Artist","duration":0,"isPlaying":false,"name":"Title","position":0})"},
@@ -60,7 +73,11 @@ TEST(BuildSessionJson, FallsBackMemberByMember) {
        R"({"app":"player","artist":"Artist","duration":0,"isPlaying":false,"name":"Title","position":0})"},
       {"app id unreadable", [&](SessionScript& s) { s.app_id = std::unexpected(error); },
        R"({"app":"Unknown","artist":"Artist","duration":0,"isPlaying":true,"name":"Title","position":0})"},
-      {"escapes and UTF-8", [](SessionScript& s) { s.title = "\"A\"\t\\ caf\xC3\xA9\x01"; s.artist = "bad \xFF"; },
+      {"escapes and UTF-8",
+       [](SessionScript& s) {
+         s.title = "\"A\"\t\\ caf\xC3\xA9\x01";
+         s.artist = "bad \xFF";
+       },
        "{\"app\":\"player\",\"artist\":\"bad \xEF\xBF\xBD\",\"duration\":0,\"isPlaying\":true,"
        "\"name\":\"\\\"A\\\"\\t\\\\ caf\xC3\xA9\\u0001\",\"position\":0}"},
       {"properties unreadable", [&](SessionScript& s) { s.properties_error = error; }, "{}"},

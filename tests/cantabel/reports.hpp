@@ -27,5 +27,4 @@ class Reports {
                                                    std::chrono::milliseconds timeout = 10s);
 };
 
-
 }  // namespace cantabel::testing

@@ -10,8 +10,8 @@
 namespace cantabel::testing {
 namespace {
 
-using ::testing::MatchesRegex;
 using fake::SessionScript;
+using ::testing::MatchesRegex;
 
 class UpdateSessionsTest : public LibraryTest {
  protected:
@@ -63,19 +63,30 @@ TEST_F(UpdateSessionsTest, WritesOneLinePerFailure) {
     std::vector<std::string> tracked_after;
   };
   const Case cases[] = {
-      {"null element", [](fake::ManagerScript& s) { s.sessions.insert(s.sessions.begin(), nullptr); },
-       "\\[Error\\] UpdateSessions::[0-9]+ - Encountered null session\n", {"a"}},
-      {"null list", [](fake::ManagerScript& s) { s.null_list = true; },
-       "\\[Error\\] UpdateSessions::[0-9]+ - GetSessions returned null\n", {"old"}},
-      {"element fails", [](fake::ManagerScript& s) { s.failing_index = 0; },
-       "\\[Error\\] UpdateSessions::[0-9]+ - UpdateSessions failed with WinRT error: element unavailable\n", {}},
-      {"size fails", [](fake::ManagerScript& s) { s.size_error = SourceError{"size \xC3\xA9"}; },
-       "\\[Error\\] UpdateSessions::[0-9]+ - UpdateSessions failed with WinRT error: size \xC3\xA9\n", {}},
+      {"null element",
+       [](fake::ManagerScript& s) { s.sessions.insert(s.sessions.begin(), nullptr); },
+       "\\[Error\\] UpdateSessions::[0-9]+ - Encountered null session\n",
+       {"a"}},
+      {"null list",
+       [](fake::ManagerScript& s) { s.null_list = true; },
+       "\\[Error\\] UpdateSessions::[0-9]+ - GetSessions returned null\n",
+       {"old"}},
+      {"element fails",
+       [](fake::ManagerScript& s) { s.failing_index = 0; },
+       "\\[Error\\] UpdateSessions::[0-9]+ - UpdateSessions failed with WinRT error: element unavailable\n",
+       {}},
+      {"size fails",
+       [](fake::ManagerScript& s) { s.size_error = SourceError{"size \xC3\xA9"}; },
+       "\\[Error\\] UpdateSessions::[0-9]+ - UpdateSessions failed with WinRT error: size \xC3\xA9\n",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto old = std::make_shared<fake::FakeSession>("old");
-    manager_->edit([&](fake::ManagerScript& s) { s = {}; s.sessions = {old}; });
+    manager_->edit([&](fake::ManagerScript& s) {
+      s = {};
+      s.sessions = {old};
+    });
     track_sessions();
     manager_->edit([&](fake::ManagerScript& s) {
       s = {};
@@ -98,7 +109,8 @@ TEST_F(UpdateSessionsTest, NullManagerChangesNothing) {
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
   UpdateSessions(nullptr);
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), MatchesRegex("\\[Error\\] UpdateSessions::[0-9]+ - Manager is null\n"));
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              MatchesRegex("\\[Error\\] UpdateSessions::[0-9]+ - Manager is null\n"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(a->live_handlers(), 3);
 }
@@ -125,7 +137,8 @@ TEST_F(UpdateSessionsTest, EachChangeEventLeadsToAReport) {
     a->raise(event);
     ASSERT_TRUE(Reports::wait_for(seen + 1));
     seen = Reports::count();
-    EXPECT_EQ(nlohmann::json::parse(Reports::all().back())[0]["name"], "after " + std::to_string(static_cast<int>(event)));
+    EXPECT_EQ(nlohmann::json::parse(Reports::all().back())[0]["name"],
+              "after " + std::to_string(static_cast<int>(event)));
   }
 }
 

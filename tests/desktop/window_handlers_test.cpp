@@ -23,7 +23,10 @@ appshell::Config moravel_config() {
 
 struct Handlers : ::testing::Test {
   sablo::testing::RecordingApp app{moravel_config()};
-  void SetUp() override { ASSERT_TRUE(app.add_plugin(appshell::make_deep_link_plugin())); app.log.clear(); }
+  void SetUp() override {
+    ASSERT_TRUE(app.add_plugin(appshell::make_deep_link_plugin()));
+    app.log.clear();
+  }
 };
 
 TEST_F(Handlers, ACloseRequestHidesTheWindowAndIsRefusedOtherEventsAreLeftAlone) {
@@ -49,9 +52,9 @@ TEST_F(Handlers, OnlyAReleasedLeftClickOnTheTrayIconShowsAndFocusesMain) {
   using B = TrayIconEvent::Button;
   using S = TrayIconEvent::ButtonState;
   for (TrayIconEvent ignored : {TrayIconEvent{K::Click, B::Left, S::Down}, TrayIconEvent{K::Click, B::Right, S::Up},
-                                TrayIconEvent{K::Click, B::Middle, S::Up}, TrayIconEvent{K::DoubleClick, B::Left, S::Up},
-                                TrayIconEvent{K::Enter, B::Left, S::Up}, TrayIconEvent{K::Move, B::Left, S::Up},
-                                TrayIconEvent{K::Leave, B::Left, S::Up}})
+                                TrayIconEvent{K::Click, B::Middle, S::Up},
+                                TrayIconEvent{K::DoubleClick, B::Left, S::Up}, TrayIconEvent{K::Enter, B::Left, S::Up},
+                                TrayIconEvent{K::Move, B::Left, S::Up}, TrayIconEvent{K::Leave, B::Left, S::Up}})
     sablo::handle_tray_click(app, ignored);
   EXPECT_THAT(app.log, IsEmpty());
 
@@ -60,7 +63,8 @@ TEST_F(Handlers, OnlyAReleasedLeftClickOnTheTrayIconShowsAndFocusesMain) {
 }
 
 TEST_F(Handlers, TrayClickWithoutMainDoesNothing) {
-  sablo::handle_tray_click(app, {TrayIconEvent::Kind::Click, TrayIconEvent::Button::Left, TrayIconEvent::ButtonState::Up});
+  sablo::handle_tray_click(app,
+                           {TrayIconEvent::Kind::Click, TrayIconEvent::Button::Left, TrayIconEvent::ButtonState::Up});
   EXPECT_THAT(app.log, IsEmpty());
 }
 
@@ -83,20 +87,20 @@ TEST_F(Handlers, ASecondLaunchWithASignInLinkEmitsItBeforeShowingMainAndNeverPri
   sablo::on_second_instance(app, {"/opt/sablo", "moravel://signin/SECRET42"}, "/home/u");
   std::string line = ::testing::internal::GetCapturedStdout();
 
-  EXPECT_THAT(app.log, ElementsAre("emit deep-link://new-url [\"moravel://signin/SECRET42\"]", "main.show",
-                                   "main.set_focus"));
-  EXPECT_EQ(line, "a new app instance was opened with [\"/opt/sablo\", \"moravel:<redacted>\"] and the deep link "
-                  "event was already triggered\n");
+  EXPECT_THAT(app.log,
+              ElementsAre("emit deep-link://new-url [\"moravel://signin/SECRET42\"]", "main.show", "main.set_focus"));
+  EXPECT_EQ(line,
+            "a new app instance was opened with [\"/opt/sablo\", \"moravel:<redacted>\"] and the deep link "
+            "event was already triggered\n");
   EXPECT_EQ(app.invoke("deep-link", "get_current")["value"], nlohmann::json::array({"moravel://signin/SECRET42"}));
 }
 
 TEST_F(Handlers, ASecondLaunchWithAnythingElseEmitsNothingAndStillShowsMain) {
   app.add_window("main");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"/opt/sablo"},
-        {"/opt/sablo", "moravel://signin/A1", "moravel://signin/B2"},
-        {"/opt/sablo", "https://moravel.example/signin/A1"},
-        {"/opt/sablo", "moravel://bad host/A1"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/opt/sablo"},
+                                               {"/opt/sablo", "moravel://signin/A1", "moravel://signin/B2"},
+                                               {"/opt/sablo", "https://moravel.example/signin/A1"},
+                                               {"/opt/sablo", "moravel://bad host/A1"}}) {
     app.log.clear();
     ::testing::internal::CaptureStdout();
     sablo::on_second_instance(app, args, "/");

@@ -7,12 +7,19 @@ describe("page bridge", () => {
 
   it.each([
     { cmd: "plugin:app|version", args: {}, settled: { ok: true, value: VERSION } },
-    { cmd: "plugin:window|close", args: { label: "main" }, settled: { ok: false, error: "Command plugin:window|close not allowed by ACL" } },
+    {
+      cmd: "plugin:window|close",
+      args: { label: "main" },
+      settled: { ok: false, error: "Command plugin:window|close not allowed by ACL" },
+    },
     { cmd: "nope", args: {}, settled: { ok: false, error: "Command nope not found" } },
     {
       cmd: "set_appearance",
       args: { appearance: "mica" },
-      settled: { ok: false, error: "invalid args `theme` for command `set_appearance`: command set_appearance missing required key theme" },
+      settled: {
+        ok: false,
+        error: "invalid args `theme` for command `set_appearance`: command set_appearance missing required key theme",
+      },
     },
   ])("$cmd settles with the program's answer", async ({ cmd, args, settled }) => {
     expect(await invoke(program(), cmd, args)).toEqual(settled);
@@ -27,7 +34,10 @@ describe("page bridge", () => {
        window.__SABLO__.invoke("plugin:app|version", ${made})
          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
     );
-    expect(settled).toEqual({ ok: false, error: `the command's arguments hold ${what}, which cannot cross to the program` });
+    expect(settled).toEqual({
+      ok: false,
+      error: `the command's arguments hold ${what}, which cannot cross to the program`,
+    });
   });
 
   it("delivers an event that the page emits to the page's listener, payload intact", async () => {

@@ -31,7 +31,12 @@ describe("chat connections in the running program", () => {
     hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, OTHER_HOST],
     setUp: async ({ api, certificates }) => {
       routes = addChatRoutes(api);
-      [kick, twitch, seventv, other] = await Promise.all([KickFake.start(certificates), TwitchEventSubFake.start(certificates), SevenTvFake.start(certificates), FakeServer.start(certificates)]);
+      [kick, twitch, seventv, other] = await Promise.all([
+        KickFake.start(certificates),
+        TwitchEventSubFake.start(certificates),
+        SevenTvFake.start(certificates),
+        FakeServer.start(certificates),
+      ]);
       kick.history("c1", { body: history });
       seventv.user("kick", "1", { body: emotes });
       other.route("GET", "/data", { body: { no: "cors" } });
@@ -50,8 +55,9 @@ describe("chat connections in the running program", () => {
     },
   }));
 
-  const page = <T,>(script: string, ...args: unknown[]) => signedIn().program.session.executeAsync<T>(script, ...args);
-  const until = (check: () => boolean, what: string, ms = 20_000) => waitFor(async () => (check() ? true : undefined), ms, what);
+  const page = <T>(script: string, ...args: unknown[]) => signedIn().program.session.executeAsync<T>(script, ...args);
+  const until = (check: () => boolean, what: string, ms = 20_000) =>
+    waitFor(async () => (check() ? true : undefined), ms, what);
 
   it("opens no chat connection during boot, and the three at the first entry into /app", async () => {
     expect(duringBoot.length).toBeGreaterThan(0);
@@ -63,8 +69,12 @@ describe("chat connections in the running program", () => {
   it("reads Kick's history and 7TV's answer whole through the page's fetch, without CORS headers, and not an unlisted host", async () => {
     const read = `const [url, done] = arguments;
       fetch(url).then((r) => r.text()).then((text) => done({ text }), (error) => done({ error: String(error) }));`;
-    expect(await page(read, `${kick.server.origin(KICK_HOST)}/api/v2/channels/c1/messages`)).toEqual({ text: JSON.stringify(history) });
-    expect(await page(read, `${seventv.server.origin(SEVENTV_HOST)}/v3/users/kick/1`)).toEqual({ text: JSON.stringify(emotes) });
+    expect(await page(read, `${kick.server.origin(KICK_HOST)}/api/v2/channels/c1/messages`)).toEqual({
+      text: JSON.stringify(history),
+    });
+    expect(await page(read, `${seventv.server.origin(SEVENTV_HOST)}/v3/users/kick/1`)).toEqual({
+      text: JSON.stringify(emotes),
+    });
     expect(await page<{ error?: string }>(read, `${other.origin(OTHER_HOST)}/data`)).toHaveProperty("error");
     expect(other.requests.length).toBeLessThanOrEqual(1);
   });
@@ -84,7 +94,14 @@ describe("chat connections in the running program", () => {
       twitch.sendRaw(frame);
       for (const socket of routes.sockets) socket.send(frame);
     }
-    for (const line of hostileLines) kick.sendRaw(JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.1.v2", data: JSON.stringify(kickMessage({ content: line.content }, hostileSender)) }));
+    for (const line of hostileLines)
+      kick.sendRaw(
+        JSON.stringify({
+          event: "App\\Events\\ChatMessageEvent",
+          channel: "chatrooms.1.v2",
+          data: JSON.stringify(kickMessage({ content: line.content }, hostileSender)),
+        }),
+      );
     expect(await page("arguments[0](location.pathname)")).toBe("/app");
     expect(kick.open).toHaveLength(1);
     expect(twitch.open).toHaveLength(1);

@@ -20,7 +20,11 @@ export interface DesktopOptions {
 }
 
 // Bus services that would answer as a Secret Service once activated.
-const SECRET_SERVICES = ["org.freedesktop.secrets.service", "org.gnome.keyring.service", "org.freedesktop.impl.portal.Secret.service"];
+const SECRET_SERVICES = [
+  "org.freedesktop.secrets.service",
+  "org.gnome.keyring.service",
+  "org.freedesktop.impl.portal.Secret.service",
+];
 const SYSTEM_SERVICES = "/usr/share/dbus-1/services";
 
 export interface Folders {
@@ -143,14 +147,25 @@ export class Desktop {
     env: NodeJS.ProcessEnv = {},
     pipes: Pick<StartOptions, "extraPipes" | "commandPipes"> = {},
   ): Child {
-    const child = Child.start(name, command, args, { env: { ...this.env, ...env }, cwd: this.folders.home, log: this.log(name), ...pipes });
+    const child = Child.start(name, command, args, {
+      env: { ...this.env, ...env },
+      cwd: this.folders.home,
+      log: this.log(name),
+      ...pipes,
+    });
     this.children.push(child);
     return child;
   }
 
   private async startX(): Promise<void> {
     // -displayfd picks a free display and writes its number once the server accepts clients.
-    const xvfb = this.spawn("xvfb", "Xvfb", ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"], {}, { extraPipes: 1 });
+    const xvfb = this.spawn(
+      "xvfb",
+      "Xvfb",
+      ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+      {},
+      { extraPipes: 1 },
+    );
     this.env.DISPLAY = `:${await xvfb.readLine(3, 10_000)}`;
   }
 
@@ -191,13 +206,25 @@ export class Desktop {
 
   // As a user's login unlocks it: the password comes on standard input.
   private async startKeyring(): Promise<void> {
-    this.spawn("keyring", "sh", ["-c", "printf e2e-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets"]);
+    this.spawn("keyring", "sh", [
+      "-c",
+      "printf e2e-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets",
+    ]);
     await waitFor(
       async () => {
         const { stdout } = await run(
           "gdbus",
-          ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-           "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
+          [
+            "call",
+            "--session",
+            "--dest",
+            "org.freedesktop.DBus",
+            "--object-path",
+            "/org/freedesktop/DBus",
+            "--method",
+            "org.freedesktop.DBus.NameHasOwner",
+            "org.freedesktop.secrets",
+          ],
           { env: this.env, timeout: 2000 },
         );
         return stdout.includes("true") ? true : undefined;

@@ -17,7 +17,11 @@ const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
 // The tray host's part: it serves the watcher (a program of its own) and calls the item and its menu.
 async function startTrayHost(desktop: Desktop): Promise<string> {
   desktop.spawn("tray-host", TRAY_HOST, []);
-  return waitFor(() => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1], 10_000, "the tray icon's registration");
+  return waitFor(
+    () => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1],
+    10_000,
+    "the tray icon's registration",
+  );
 }
 
 function gdbus(desktop: Desktop, ...args: string[]): Promise<string> {
@@ -25,21 +29,43 @@ function gdbus(desktop: Desktop, ...args: string[]): Promise<string> {
 }
 
 function clickTrayIcon(desktop: Desktop, service: string): Promise<string> {
-  return gdbus(desktop, "--dest", service, "--object-path", "/StatusNotifierItem", "--method", `${ITEM}.Activate`, "0", "0");
+  return gdbus(
+    desktop,
+    "--dest",
+    service,
+    "--object-path",
+    "/StatusNotifierItem",
+    "--method",
+    `${ITEM}.Activate`,
+    "0",
+    "0",
+  );
 }
 
 // Chooses the menu entry with this label, as a panel does: the layout gives its id, an event chooses it.
 async function chooseTrayMenuItem(desktop: Desktop, service: string, label: string): Promise<void> {
   const menu = ["--dest", service, "--object-path", "/MenuBar"];
   const layout = await gdbus(desktop, ...menu, "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]");
-  const entries = [...layout.matchAll(/<\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({ id: m[1], label: m[2] }));
+  const entries = [...layout.matchAll(/<\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map((m) => ({
+    id: m[1],
+    label: m[2],
+  }));
   expect(entries.map((e) => e.label)).toEqual([label]);
   await gdbus(desktop, ...menu, "--method", "com.canonical.dbusmenu.Event", entries[0].id, "clicked", "<0>", "0");
 }
 
 async function instanceOwner(desktop: Desktop): Promise<number | undefined> {
   const method = "org.freedesktop.DBus.GetConnectionUnixProcessID";
-  const reply = await gdbus(desktop, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", method, INSTANCE).catch(() => "");
+  const reply = await gdbus(
+    desktop,
+    "--dest",
+    "org.freedesktop.DBus",
+    "--object-path",
+    "/org/freedesktop/DBus",
+    "--method",
+    method,
+    INSTANCE,
+  ).catch(() => "");
   const pid = /uint32 (\d+)/.exec(reply)?.[1];
   return pid ? Number(pid) : undefined;
 }
@@ -48,7 +74,6 @@ async function instanceOwner(desktop: Desktop): Promise<number | undefined> {
 async function closeMain(desktop: Desktop): Promise<void> {
   await run("wmctrl", ["-F", "-c", "Sablo"], { env: desktop.env, timeout: 5000 });
 }
-
 
 function allLogs(desktop: Desktop): string {
   return readdirSync(desktop.folders.logs)
@@ -98,7 +123,11 @@ describe("desktop integration of the running program", () => {
 
     await clickTrayIcon(desktop, item);
     await waitForVisibility("visible");
-    await waitFor(async () => ((await session.execute<boolean>("return document.hasFocus()")) ? true : undefined), 5000, "focus");
+    await waitFor(
+      async () => ((await session.execute<boolean>("return document.hasFocus()")) ? true : undefined),
+      5000,
+      "focus",
+    );
   });
 
   it("keeps a one-second interval at its rate while main is hidden", async () => {
@@ -131,9 +160,15 @@ describe("desktop integration of the running program", () => {
     await waitFor(async () => ((await deepLinks()).length > 0 ? true : undefined), 5000, "the deep link");
     expect(await deepLinks()).toEqual([[SIGN_IN]]);
     await waitForVisibility("visible");
-    expect(await program().session.execute("return window.__SABLO__.invoke('plugin:deep-link|get_current')")).toEqual([SIGN_IN]);
+    expect(await program().session.execute("return window.__SABLO__.invoke('plugin:deep-link|get_current')")).toEqual([
+      SIGN_IN,
+    ]);
 
-    await waitFor(() => (allLogs(desktop).includes("a new app instance was opened with") ? true : undefined), 5000, "the line");
+    await waitFor(
+      () => (allLogs(desktop).includes("a new app instance was opened with") ? true : undefined),
+      5000,
+      "the line",
+    );
     expect(allLogs(desktop)).not.toContain("Ek7yQ2xZ");
   });
 
@@ -159,10 +194,14 @@ describe("desktop integration of the running program", () => {
     const { desktop, session } = program();
     const before = await instanceOwner(desktop);
     await session.execute("window.__SABLO__.invoke('plugin:process|restart'); return null").catch(() => {});
-    const after = await waitFor(async () => {
-      const owner = await instanceOwner(desktop);
-      return owner !== undefined && owner !== before ? owner : undefined;
-    }, 20_000, "the new instance");
+    const after = await waitFor(
+      async () => {
+        const owner = await instanceOwner(desktop);
+        return owner !== undefined && owner !== before ? owner : undefined;
+      },
+      20_000,
+      "the new instance",
+    );
     // The new instance keeps running alone, and it is the one on the bus.
     await sleep(2000);
     expect(sabloProcesses(desktop)).toEqual([after]);
@@ -182,7 +221,9 @@ describe("quitting from the tray menu", () => {
   const windowState = () => join(desktop.folders.data, INSTANCE, ".window-state.json");
   const wm = (...args: string[]) => run("wmctrl", args, { env: desktop.env, timeout: 5000 });
   const netState = async () => {
-    const { stdout: ids } = await run("xdotool", ["search", "--onlyvisible", "--name", "^Sablo$"], { env: desktop.env });
+    const { stdout: ids } = await run("xdotool", ["search", "--onlyvisible", "--name", "^Sablo$"], {
+      env: desktop.env,
+    });
     const { stdout } = await run("xprop", ["-id", ids.trim().split("\n")[0], "_NET_WM_STATE"], { env: desktop.env });
     return stdout;
   };
@@ -193,7 +234,11 @@ describe("quitting from the tray menu", () => {
     writeFileSync(windowState(), '{"main": {"width": 9');
     const first = desktop.spawn("sablo", SABLO, []);
     const item = await startTrayHost(desktop);
-    await waitFor(() => wm("-F", "-r", "Sablo", "-b", "add,maximized_vert,maximized_horz").then(() => true), 5000, "maximize");
+    await waitFor(
+      () => wm("-F", "-r", "Sablo", "-b", "add,maximized_vert,maximized_horz").then(() => true),
+      5000,
+      "maximize",
+    );
     await waitFor(async () => ((await netState()).includes("MAXIMIZED_HORZ") ? true : undefined), 5000, "maximized");
     await closeMain(desktop);
     await chooseTrayMenuItem(desktop, item, "Quit");
@@ -203,7 +248,11 @@ describe("quitting from the tray menu", () => {
 
     // Saved hidden, it still opens shown (else only a second launch could reach it), and maximised.
     const second = desktop.spawn("sablo-again", SABLO, []);
-    await waitFor(async () => ((await netState()).includes("MAXIMIZED_HORZ") ? true : undefined), 10_000, "main shown maximized");
+    await waitFor(
+      async () => ((await netState()).includes("MAXIMIZED_HORZ") ? true : undefined),
+      10_000,
+      "main shown maximized",
+    );
     second.process.kill("SIGTERM");
     expect(await exitCodeOf(second)).toBe(0);
   });

@@ -7,7 +7,10 @@ import { WebDriverError } from "./webdriver";
 // The harness itself, against WebKit's own MiniBrowser: what the program's tests rely on.
 describe("e2e harness", () => {
   it("drives a browser on a desktop of its own and leaves nothing behind", async () => {
-    const launched = await Launched.start({ windowManager: true, browser: { binary: MINIBROWSER, args: ["--automation"] } });
+    const launched = await Launched.start({
+      windowManager: true,
+      browser: { binary: MINIBROWSER, args: ["--automation"] },
+    });
     const { session, desktop } = launched;
     try {
       await session.navigateTo("data:text/html,<title>harness</title><p id=p>hello</p>");
@@ -15,7 +18,9 @@ describe("e2e harness", () => {
       const element = await session.findElement("#p");
       expect(await session.elementText(element)).toBe("hello");
       expect(await session.execute("return arguments[0].id + arguments[1]", element, 1)).toBe("p1");
-      expect(await session.executeAsync("const done = arguments[0]; setTimeout(() => done(document.title), 10)")).toBe("harness");
+      expect(await session.executeAsync("const done = arguments[0]; setTimeout(() => done(document.title), 10)")).toBe(
+        "harness",
+      );
       await expect(session.execute("throw new Error('boom')")).rejects.toThrow(WebDriverError);
       // A value shaped like a driver error is still the script's value.
       expect(await session.execute("return { error: 'not a failure' }")).toEqual({ error: "not a failure" });

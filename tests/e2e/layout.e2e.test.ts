@@ -11,14 +11,21 @@ import { XWindow } from "./x11";
 
 const AUTOSTART_ENTRY = "autostart/app.moravel.companion.desktop";
 
-const sidebarState = (session: Session) => session.execute<string>("return document.querySelector('[data-variant=inset]')?.dataset.state");
+const sidebarState = (session: Session) =>
+  session.execute<string>("return document.querySelector('[data-variant=inset]')?.dataset.state");
 const untilSidebar = (session: Session, state: string) =>
-  pageValue(session, `the sidebar ${state}`, "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]", state);
+  pageValue(
+    session,
+    `the sidebar ${state}`,
+    "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]",
+    state,
+  );
 
 // The settings as "settings.json" holds them, unwrapped from the persisted envelope.
 function storedSettings(dataFolder: string): Record<string, any> | undefined {
   try {
-    return JSON.parse(JSON.parse(JSON.parse(readFileSync(join(dataFolder, "settings.json"), "utf8")).storage).json).state;
+    return JSON.parse(JSON.parse(JSON.parse(readFileSync(join(dataFolder, "settings.json"), "utf8")).storage).json)
+      .state;
   } catch {
     return undefined;
   }
@@ -41,12 +48,20 @@ describe("app layout in the running program", () => {
     // An entry that an earlier run left while autostart was on; the setting now says off.
     beforeStart: (desktop) => {
       mkdirSync(join(desktop.folders.config, "autostart"), { recursive: true });
-      writeFileSync(join(desktop.folders.config, AUTOSTART_ENTRY), "[Desktop Entry]\nType=Application\nExec=/old/sablo\n");
+      writeFileSync(
+        join(desktop.folders.config, AUTOSTART_ENTRY),
+        "[Desktop Entry]\nType=Application\nExec=/old/sablo\n",
+      );
     },
   }));
   const session = () => signedIn().program.session;
   const entryExists = () => existsSync(join(signedIn().program.desktop.folders.config, AUTOSTART_ENTRY));
-  const untilEntry = (present: boolean) => waitFor(() => (entryExists() === present ? true : undefined), 10_000, `the autostart entry ${present ? "written" : "removed"}`);
+  const untilEntry = (present: boolean) =>
+    waitFor(
+      () => (entryExists() === present ? true : undefined),
+      10_000,
+      `the autostart entry ${present ? "written" : "removed"}`,
+    );
 
   it("removes an old autostart entry at sign-in, and the setting writes and removes it", async () => {
     await untilEntry(false);
@@ -72,8 +87,14 @@ describe("app layout in the running program", () => {
     await main.key("ctrl+s");
     await untilSidebar(session(), "collapsed");
     const folder = appDataFolder(signedIn().program.desktop);
-    await waitFor(() => (storedSettings(folder)?.internal?.sidebarOpen === false ? true : undefined), 10_000, "the stored sidebar state");
-    const again = await signedInProgram({ storeFiles: { "settings.json": readFileSync(join(folder, "settings.json"), "utf8") } });
+    await waitFor(
+      () => (storedSettings(folder)?.internal?.sidebarOpen === false ? true : undefined),
+      10_000,
+      "the stored sidebar state",
+    );
+    const again = await signedInProgram({
+      storeFiles: { "settings.json": readFileSync(join(folder, "settings.json"), "utf8") },
+    });
     try {
       await pageValue(again.program.session, "the sidebar", "return !!document.querySelector('[data-variant=inset]')");
       expect(await sidebarState(again.program.session)).toBe("collapsed");
@@ -87,15 +108,29 @@ describe("app layout in the running program", () => {
     const main = await XWindow.find(program.desktop, "Sablo");
     const logOut = async () => {
       // The menu opens from the keyboard as from the pointer.
-      await pageValue(session(), "the user menu's trigger", "const trigger = document.querySelector('[aria-haspopup=menu]'); trigger?.focus(); return !!trigger");
+      await pageValue(
+        session(),
+        "the user menu's trigger",
+        "const trigger = document.querySelector('[aria-haspopup=menu]'); trigger?.focus(); return !!trigger",
+      );
       await main.activate();
       await main.key("Return");
-      await pageValue(session(), "the user menu", "return [...document.querySelectorAll('[role=menuitem]')].some((item) => item.textContent === 'Log out')");
-      await session().execute("[...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent === 'Log out').click()");
+      await pageValue(
+        session(),
+        "the user menu",
+        "return [...document.querySelectorAll('[role=menuitem]')].some((item) => item.textContent === 'Log out')",
+      );
+      await session().execute(
+        "[...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent === 'Log out').click()",
+      );
     };
     api.logoutStatus = 500;
     await logOut();
-    await waitFor(() => (api.server.requests.some((r) => r.path === "/api/v2/app/auth/logout") ? true : undefined), 10_000, "the logout request");
+    await waitFor(
+      () => (api.server.requests.some((r) => r.path === "/api/v2/app/auth/logout") ? true : undefined),
+      10_000,
+      "the logout request",
+    );
     expect(await session().execute("return location.pathname")).toMatch(/^\/app/);
     expect(await storedToken(program.desktop)).toBe(token);
 
@@ -103,7 +138,11 @@ describe("app layout in the running program", () => {
     await logOut();
     // Through "/splash/loader", the boot stages run again up to the sign-in button.
     await waitForPath(program, "/splash/auth");
-    await pageValue(session(), "the sign-in button", "return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Sign in with Moravel'))");
+    await pageValue(
+      session(),
+      "the sign-in button",
+      "return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Sign in with Moravel'))",
+    );
     expect(await storedToken(program.desktop)).toBeNull();
   });
 });

@@ -70,7 +70,9 @@ describe("media bridge with the library beside the program", () => {
     // Later reports follow the player.
     const seen = (await mediaUpdates(launched)).length;
     await player.command("status Paused");
-    expect(await nextReport(launched, seen, (records) => records[0]?.isPlaying === false)).toEqual([{ ...record, isPlaying: false }]);
+    expect(await nextReport(launched, seen, (records) => records[0]?.isPlaying === false)).toEqual([
+      { ...record, isPlaying: false },
+    ]);
   });
 
   it("shutdown_dll releases the library for good: no report after it, and a second call answers null", async () => {
@@ -78,7 +80,9 @@ describe("media bridge with the library beside the program", () => {
     await nextReport(launched, (await mediaUpdates(launched)).length, () => true);
 
     expect(await invoke(launched, "shutdown_dll")).toEqual({ ok: true, value: null });
-    expect(programLines(launched)).toEqual(expect.arrayContaining(["Calling UnregisterCallback...", "DLL unloaded successfully"]));
+    expect(programLines(launched)).toEqual(
+      expect.arrayContaining(["Calling UnregisterCallback...", "DLL unloaded successfully"]),
+    );
     // A report that the library emitted just before it stopped may still be on its way; one more round
     // trip through the main loop lets it land before counting.
     await invoke(launched, "plugin:app|version");
@@ -109,7 +113,10 @@ describe("media bridge without the library", () => {
     expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: VERSION });
     const path = join(folder, "resources/dll/libcantabel.so");
     expect(programLines(launched)).toEqual(
-      expect.arrayContaining([`Attempting to load DLL from: "${path}"`, "Failed to load DLL: DLL file does not exist at the specified path"]),
+      expect.arrayContaining([
+        `Attempting to load DLL from: "${path}"`,
+        "Failed to load DLL: DLL file does not exist at the specified path",
+      ]),
     );
     await sleep(QUIET_MS);
     expect(await mediaUpdates(launched)).toEqual([]);
@@ -128,12 +135,21 @@ describe("media bridge at exit", () => {
     const lines = () => desktop!.readLog("sablo").split("\n");
     const reported = () => lines().some((line) => line.endsWith(`Processed media session: ${APP_ID}`));
     // The program takes SIGTERM as an exit request only once its main loop runs; before, it would just die.
-    await waitFor(() => (reported() && catchesSignal(sablo.pid, "SIGTERM") ? true : undefined), 15_000, "the library's report and the program's SIGTERM handler");
+    await waitFor(
+      () => (reported() && catchesSignal(sablo.pid, "SIGTERM") ? true : undefined),
+      15_000,
+      "the library's report and the program's SIGTERM handler",
+    );
 
     process.kill(sablo.pid, "SIGTERM");
     await waitFor(() => (sablo.running ? undefined : true), 15_000, "the program's exit");
     expect({ code: sablo.process.exitCode, signal: sablo.process.signalCode }).toEqual({ code: 0, signal: null });
-    const exitLines = ["ExitRequested event received", "Calling UnregisterCallback...", "DLL unloaded successfully", "Exiting app"];
+    const exitLines = [
+      "ExitRequested event received",
+      "Calling UnregisterCallback...",
+      "DLL unloaded successfully",
+      "Exiting app",
+    ];
     expect(lines().filter((line) => exitLines.includes(line))).toEqual([...exitLines, "ExitRequested event received"]);
   });
 });

@@ -15,8 +15,14 @@ import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
 
 const run = promisify(execFile);
-const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
-const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");
+const NOTIFICATION_SERVER = resolve(
+  import.meta.dirname,
+  "../../build/native/tests/fakes/notification_server/sablo_fake_notifications",
+);
+const CLIPBOARD_READER = resolve(
+  import.meta.dirname,
+  "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
+);
 const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
 const CDN_HOST = "cdn.mv.localhost";
 const WEBSITE = "https://www.mv.localhost";
@@ -46,7 +52,13 @@ describe("music in the running program", () => {
     hosts: [CDN_HOST],
     setUp: async (fakes) => {
       music = addMusicRoutes(fakes.api);
-      cdn = await startCdn({ covers: (hash) => music.covers.get(hash), avatar: (slug) => (slug === signedIn().api.user.Slug ? solidPng(64, [120, 60, 200, 255]) : undefined) }, fakes.certificates);
+      cdn = await startCdn(
+        {
+          covers: (hash) => music.covers.get(hash),
+          avatar: (slug) => (slug === signedIn().api.user.Slug ? solidPng(64, [120, 60, 200, 255]) : undefined),
+        },
+        fakes.certificates,
+      );
       return { moravel_cdn: cdn.origin(CDN_HOST), moravel_avatar: cdn.origin(CDN_HOST), moravel_website: WEBSITE };
     },
   }));
@@ -58,8 +70,19 @@ describe("music in the running program", () => {
   let coverFile: string;
   const cardText = () => textOf(session(), "#NowPlaying");
   const untilSidebar = (state: string) =>
-    pageValue(session(), `the sidebar ${state}`, "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]", state);
-  const untilCard = (text: string) => pageValue(session(), `"${text}" on the card`, "return document.querySelector('#NowPlaying')?.textContent.includes(arguments[0])", text);
+    pageValue(
+      session(),
+      `the sidebar ${state}`,
+      "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]",
+      state,
+    );
+  const untilCard = (text: string) =>
+    pageValue(
+      session(),
+      `"${text}" on the card`,
+      "return document.querySelector('#NowPlaying')?.textContent.includes(arguments[0])",
+      text,
+    );
 
   beforeAll(async () => {
     const { desktop } = signedIn().program;
@@ -67,18 +90,29 @@ describe("music in the running program", () => {
     coverFile = join(desktop.folders.root, "cover.png");
     framedCover(coverFile);
     player = await FakePlayer.start(desktop, PLAYER);
-    await player.command("title First <b>song</b>", "artist Mira Vale", `art file://${coverFile}`, "length 215000000", "position 42000000", "status Playing");
+    await player.command(
+      "title First <b>song</b>",
+      "artist Mira Vale",
+      `art file://${coverFile}`,
+      "length 215000000",
+      "position 42000000",
+      "status Playing",
+    );
   });
 
   it("sends nothing before a player is chosen, though the player becomes known", async () => {
     const stored = join(appDataFolder(signedIn().program.desktop), "player-store.json");
-    await waitFor(() => {
-      try {
-        return readFileSync(stored, "utf8").includes(PLAYER) ? true : undefined;
-      } catch {
-        return undefined;
-      }
-    }, 15_000, "the known player in player-store.json");
+    await waitFor(
+      () => {
+        try {
+          return readFileSync(stored, "utf8").includes(PLAYER) ? true : undefined;
+        } catch {
+          return undefined;
+        }
+      },
+      15_000,
+      "the known player in player-store.json",
+    );
     expect([music.progress.length, music.created.length]).toEqual([0, 0]);
     expect(await cardText()).toContain("Nothing Playing");
   });
@@ -88,7 +122,12 @@ describe("music in the running program", () => {
     await main.activate();
     await clickOn(session(), main, "[aria-label=Player]");
     await clickOn(session(), main, "[role=option]");
-    await pageValue(session(), "the chosen player", "return document.querySelector('[aria-label=Player]').textContent === arguments[0]", PLAYER);
+    await pageValue(
+      session(),
+      "the chosen player",
+      "return document.querySelector('[aria-label=Player]').textContent === arguments[0]",
+      PLAYER,
+    );
     await untilCard("First <b>song</b>");
     expect(await cardText()).toContain("Mira Vale");
     await player.command("position 75000000");
@@ -107,7 +146,9 @@ describe("music in the running program", () => {
     const seconds = (Date.now() - from) / 1000;
     expect(uploads.length).toBeGreaterThanOrEqual(2);
     expect(uploads.length).toBeLessThanOrEqual(Math.floor(seconds) + 1);
-    expect(new Set(uploads.map((upload) => upload.authorization))).toEqual(new Set([`Bearer ${signedIn().api.current}`]));
+    expect(new Set(uploads.map((upload) => upload.authorization))).toEqual(
+      new Set([`Bearer ${signedIn().api.current}`]),
+    );
     expect(uploads.at(-1)!.body).toMatchObject({ songLength: 215, paused: false });
 
     expect(music.created).toHaveLength(1);
@@ -126,7 +167,11 @@ describe("music in the running program", () => {
     await waitFor(() => (music.created.length === 3 ? true : undefined), 10_000, "the replayed song's entry");
     expect(music.created[2]!.fields.map(([name]) => name)).toEqual(["title", "artist", "app", "coverHash"]);
 
-    const rows = () => session().execute<string[]>("return [...document.querySelectorAll(arguments[0])].map((row) => row.textContent)", HISTORY_ROWS);
+    const rows = () =>
+      session().execute<string[]>(
+        "return [...document.querySelectorAll(arguments[0])].map((row) => row.textContent)",
+        HISTORY_ROWS,
+      );
     await waitFor(async () => ((await rows()).length === 3 ? true : undefined), 10_000, "three history rows");
     expect(await rows()).toEqual(music.entries.map((entry) => `${entry.Title}${entry.Artist}`));
     await pageValue(
@@ -154,10 +199,16 @@ describe("music in the running program", () => {
       await main.key(chord);
     };
     for (const theme of ["dark", "light"]) {
-      if ((await session().execute("return document.documentElement.classList.contains('dark')")) !== (theme === "dark")) {
+      if (
+        (await session().execute("return document.documentElement.classList.contains('dark')")) !==
+        (theme === "dark")
+      ) {
         await press("ctrl+shift+t");
       }
-      for (const [page, path, ready] of [["home", "/app", "#NowPlaying"], ["music", "/app/music", "[aria-label=Player]"]]) {
+      for (const [page, path, ready] of [
+        ["home", "/app", "#NowPlaying"],
+        ["music", "/app/music", "[aria-label=Player]"],
+      ]) {
         await openPage(session(), path!, ready!);
         await untilSidebar("expanded");
         await shoot(`${page}-${theme}-expanded`);
@@ -189,15 +240,22 @@ describe("music in the running program", () => {
     desktop.spawn("notifications", NOTIFICATION_SERVER, [record]);
     await sleep(500);
     await session().execute("document.querySelector('[aria-label=\"Share music history\"]').click()");
-    const lines = await waitFor(() => {
-      try {
-        const text = readFileSync(record, "utf8").trim();
-        return text ? text.split("\n") : undefined;
-      } catch {
-        return undefined;
-      }
-    }, 10_000, "the notification");
-    expect(JSON.parse(lines[0]!)).toMatchObject({ summary: "Link Copied", body: "Music history link copied to clipboard" });
+    const lines = await waitFor(
+      () => {
+        try {
+          const text = readFileSync(record, "utf8").trim();
+          return text ? text.split("\n") : undefined;
+        } catch {
+          return undefined;
+        }
+      },
+      10_000,
+      "the notification",
+    );
+    expect(JSON.parse(lines[0]!)).toMatchObject({
+      summary: "Link Copied",
+      body: "Music history link copied to clipboard",
+    });
     const { stdout } = await run(CLIPBOARD_READER, [], { env: desktop.env, timeout: 10_000 });
     expect(stdout).toBe(`${WEBSITE}/music/${signedIn().api.user.ID}`);
   });

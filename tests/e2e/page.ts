@@ -28,7 +28,13 @@ export async function clickOn(session: Session, main: XWindow, selector: string)
 // `ready` (a selector) to show: route modules load when first entered.
 export async function openPage(session: Session, path: string, ready: string): Promise<void> {
   await session.execute("document.querySelector(`a[href='${arguments[0]}']`).click()", path);
-  await pageValue(session, path, "return location.pathname === arguments[0] && !!document.querySelector(arguments[1])", path, ready);
+  await pageValue(
+    session,
+    path,
+    "return location.pathname === arguments[0] && !!document.querySelector(arguments[1])",
+    path,
+    ready,
+  );
 }
 
 export const textOf = (session: Session, selector: string) =>

@@ -22,7 +22,11 @@ export async function withTimeout<T>(promise: Promise<T>, ms: number, what: stri
 }
 
 // Polls until `probe` gives a value other than undefined; probe errors count as "not yet".
-export async function waitFor<T>(probe: () => Promise<T | undefined> | T | undefined, ms: number, what: string): Promise<T> {
+export async function waitFor<T>(
+  probe: () => Promise<T | undefined> | T | undefined,
+  ms: number,
+  what: string,
+): Promise<T> {
   const deadline = Date.now() + ms;
   let last: unknown;
   while (Date.now() < deadline) {
@@ -63,7 +67,10 @@ export interface StartOptions {
 export class Child {
   private readonly exited: Promise<void>;
 
-  private constructor(readonly name: string, readonly process: ChildProcess) {
+  private constructor(
+    readonly name: string,
+    readonly process: ChildProcess,
+  ) {
     this.exited = new Promise((resolve) => {
       if (process.exitCode !== null || process.signalCode !== null) resolve();
       else process.once("exit", () => resolve());
@@ -75,7 +82,12 @@ export class Child {
     const pipes = Array.from({ length: options.extraPipes ?? 0 }, () => "pipe" as const);
     try {
       const [input, output] = options.commandPipes ? (["pipe", "pipe"] as const) : (["ignore", log] as const);
-      const process = spawn(command, args, { env: options.env, cwd: options.cwd, detached: true, stdio: [input, output, log, ...pipes] });
+      const process = spawn(command, args, {
+        env: options.env,
+        cwd: options.cwd,
+        detached: true,
+        stdio: [input, output, log, ...pipes],
+      });
       process.once("error", () => {});
       return new Child(name, process);
     } finally {

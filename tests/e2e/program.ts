@@ -10,7 +10,8 @@ export function programForFile(options: () => ProgramOptions | Promise<ProgramOp
     launched = await Launched.program(await options());
     const session = launched.session;
     await waitFor(
-      async () => ((await session.execute("return document.readyState === 'complete' && !!window.__SABLO__")) ? true : undefined),
+      async () =>
+        (await session.execute("return document.readyState === 'complete' && !!window.__SABLO__")) ? true : undefined,
       15_000,
       "the page's bridge",
     );

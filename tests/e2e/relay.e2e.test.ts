@@ -26,13 +26,23 @@ describe("relay pages in the running program", () => {
     waitFor(async () => ((await session().execute<boolean>(script, ...args)) ? true : undefined), 15_000, what);
   // The hub makes two Moravel requests per message before it delivers it: a batch takes a while.
   const showsText = (text: string) =>
-    waitFor(async () => ((await session().execute<boolean>("return document.body.innerText.includes(arguments[0])", text)) ? true : undefined), 45_000, `"${text}" on the page`);
+    waitFor(
+      async () =>
+        (await session().execute<boolean>("return document.body.innerText.includes(arguments[0])", text))
+          ? true
+          : undefined,
+      45_000,
+      `"${text}" on the page`,
+    );
   const path = () => session().execute<string>("return location.pathname");
   const rectOf = (selector: string) =>
     waitFor(
       () =>
         session()
-          .execute<Rect | null>("const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };", selector)
+          .execute<Rect | null>(
+            "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
+            selector,
+          )
           .then((rect) => rect ?? undefined),
       10_000,
       selector,
@@ -43,15 +53,25 @@ describe("relay pages in the running program", () => {
     // xdotool's synchronous move waits for a movement, so the pointer must not be there already.
     await main.movePointerBy(7, 7);
     await main.click(x, y);
-    await pageUntil(`${selector} focused`, "return document.activeElement?.matches(arguments[0]) || !document.querySelector(arguments[0])?.matches('input')", selector);
+    await pageUntil(
+      `${selector} focused`,
+      "return document.activeElement?.matches(arguments[0]) || !document.querySelector(arguments[0])?.matches('input')",
+      selector,
+    );
   };
   const typeKeys = async (text: string) => {
     for (const char of text) await main.key(char === " " ? "space" : char === "-" ? "minus" : char);
   };
-  const chips = () => session().execute<string[]>("return [...document.querySelectorAll('[data-tab-id]')].map((chip) => chip.dataset.tabId)");
+  const chips = () =>
+    session().execute<string[]>(
+      "return [...document.querySelectorAll('[data-tab-id]')].map((chip) => chip.dataset.tabId)",
+    );
   const subscribed = () => new Set(relay.kick.open.flatMap((connection) => connection.subscribed));
   const chat = (room: number, id: string, content: string) =>
-    relay.kick.chat(String(room), kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }));
+    relay.kick.chat(
+      String(room),
+      kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }),
+    );
   // The index of the row at the top of the first column's view.
   const topRow = () =>
     session().execute<number>(
@@ -78,7 +98,11 @@ describe("relay pages in the running program", () => {
 
   it("connects the stored selected tab's rooms while /app shows, and /app/relay opens it with what came meanwhile", async () => {
     expect(await path()).toBe("/app");
-    await waitFor(() => (subscribed().has("chatrooms.2001.v2") && subscribed().has("chatrooms.2002.v2") ? true : undefined), 15_000, "the selected rooms");
+    await waitFor(
+      () => (subscribed().has("chatrooms.2001.v2") && subscribed().has("chatrooms.2002.v2") ? true : undefined),
+      15_000,
+      "the selected rooms",
+    );
     expect(subscribed().has("chatrooms.2003.v2")).toBe(false);
     chat(2001, "early-1", "pushed before the relay page");
     await sleep(500);
@@ -88,31 +112,39 @@ describe("relay pages in the running program", () => {
     expect(await chips()).toEqual(["tab-a", "tab-b", "tab-empty", "tab-refused"]);
   });
 
-  it("follows the column's new messages, holds still while Alt is held, and shows the latest on release", { timeout: 120_000 }, async () => {
-    for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
-    await showsText("live line 59");
-    await main.keyDown("alt");
-    try {
-      await sleep(200);
-      const before = await listScroll();
-      const topBefore = await topRow();
-      for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
-      await pageUntil("the list grown", "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]", before.height);
-      await sleep(300);
-      const held = await listScroll();
-      // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
-      expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
-      expect(held.height - held.top - held.client).toBeGreaterThan(30);
-    } finally {
-      await main.keyUp("alt");
-    }
-    await showsText("live line 89");
-    // Following again: the view comes to rest at the bottom once the last rows are measured.
-    await pageUntil(
-      "the view at the latest message",
-      "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
-    );
-  });
+  it(
+    "follows the column's new messages, holds still while Alt is held, and shows the latest on release",
+    { timeout: 120_000 },
+    async () => {
+      for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
+      await showsText("live line 59");
+      await main.keyDown("alt");
+      try {
+        await sleep(200);
+        const before = await listScroll();
+        const topBefore = await topRow();
+        for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
+        await pageUntil(
+          "the list grown",
+          "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]",
+          before.height,
+        );
+        await sleep(300);
+        const held = await listScroll();
+        // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
+        expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
+        expect(held.height - held.top - held.client).toBeGreaterThan(30);
+      } finally {
+        await main.keyUp("alt");
+      }
+      await showsText("live line 89");
+      // Following again: the view comes to rest at the bottom once the last rows are measured.
+      await pageUntil(
+        "the view at the latest message",
+        "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
+      );
+    },
+  );
 
   it("sends a line from the box to the Moravel send route", async () => {
     await clickOn("input[placeholder='Send a message']");
@@ -121,7 +153,9 @@ describe("relay pages in the running program", () => {
     await waitFor(() => (relay.chat.sent.length > 0 ? true : undefined), 10_000, "the send");
     expect(relay.chat.sent[0]!.body).toEqual({ broadcaster_user_id: k1!.userId, content: "hi there", type: "user" });
     expect(relay.chat.sent[0]!.authorization).toBe(`Bearer ${relay.token}`);
-    expect(await session().execute<string>("return document.querySelector(\"input[placeholder='Send a message']\").value")).toBe("");
+    expect(
+      await session().execute<string>("return document.querySelector(\"input[placeholder='Send a message']\").value"),
+    ).toBe("");
   });
 
   it("opens the New tab page with Ctrl+T from the send box, and cycles tabs with Ctrl+Tab and Ctrl+Shift+Tab", async () => {
@@ -131,7 +165,11 @@ describe("relay pages in the running program", () => {
     const visited: string[] = [];
     for (let i = 0; i < 4; i++) {
       await main.key("ctrl+Tab");
-      await waitFor(async () => ((await path()) !== (visited.at(-1) ?? "/app/relay/new") ? true : undefined), 5000, "the next tab");
+      await waitFor(
+        async () => ((await path()) !== (visited.at(-1) ?? "/app/relay/new") ? true : undefined),
+        5000,
+        "the next tab",
+      );
       visited.push(await path());
     }
     // The empty tab and the refused channel's tab were shown on the way without breaking anything.
@@ -155,9 +193,17 @@ describe("relay pages in the running program", () => {
     await waitFor(async () => ((await chips()).length === 3 ? true : undefined), 5000, "the merge");
     expect(await chips()).toEqual(["tab-b", "tab-empty", "tab-refused"]);
     const file = () => JSON.parse(readFileSync(join(appDataFolder(relay.program.desktop), "relay.json"), "utf8"));
-    await waitFor(() => (JSON.parse(JSON.parse(file().storage).json).state.tabs.length === 3 ? true : undefined), 5000, "the write");
+    await waitFor(
+      () => (JSON.parse(JSON.parse(file().storage).json).state.tabs.length === 3 ? true : undefined),
+      5000,
+      "the write",
+    );
     const state = JSON.parse(JSON.parse(file().storage).json).state;
-    expect(state.tabs[0].channels.map((c: { slug: string }) => c.slug)).toEqual(["streamer-3", "streamer-1", "streamer-2"]);
+    expect(state.tabs[0].channels.map((c: { slug: string }) => c.slug)).toEqual([
+      "streamer-3",
+      "streamer-1",
+      "streamer-2",
+    ]);
     expect(state.lastSelectedTab).toBe("tab-b");
   });
 
@@ -175,11 +221,19 @@ describe("relay pages in the running program", () => {
     for (const name of ["streamer-6", "streamer-7", "streamer-8", "streamer-9", "streamer-10"]) {
       await typeKeys(name);
       await main.key("Return");
-      await pageUntil("the box emptied", "return document.querySelector(\"input[placeholder='Search for a streamer']\").value === '' || arguments[0]", name === "streamer-10");
+      await pageUntil(
+        "the box emptied",
+        "return document.querySelector(\"input[placeholder='Search for a streamer']\").value === '' || arguments[0]",
+        name === "streamer-10",
+      );
     }
     await sleep(500);
-    const lookups = relay.kick.server.requests.filter((request) => request.path.startsWith("/api/v2/channels/streamer-"));
-    expect(lookups.map((request) => request.path)).toEqual([5, 6, 7, 8, 9].map((n) => `/api/v2/channels/streamer-${n}`));
+    const lookups = relay.kick.server.requests.filter((request) =>
+      request.path.startsWith("/api/v2/channels/streamer-"),
+    );
+    expect(lookups.map((request) => request.path)).toEqual(
+      [5, 6, 7, 8, 9].map((n) => `/api/v2/channels/streamer-${n}`),
+    );
     expect(lookups.every((request) => request.headers.authorization === undefined)).toBe(true);
     await clickOn("button.mv-button[class*='bg-brand']");
     await waitFor(async () => ((await chips()).length === 4 ? true : undefined), 5000, "the new tab");

@@ -36,7 +36,14 @@ export interface RelayProgram extends SignedIn {
 
 // A Kick channel as stored and as the Kick fake looks it up by slug.
 export function kickChannel(n: number): RelayChannelRecord {
-  return { channelId: 1000 + n, chatRoomId: 2000 + n, userId: 3000 + n, slug: `streamer-${n}`, platform: "kick", username: `Streamer${n}` };
+  return {
+    channelId: 1000 + n,
+    chatRoomId: 2000 + n,
+    userId: 3000 + n,
+    slug: `streamer-${n}`,
+    platform: "kick",
+    username: `Streamer${n}`,
+  };
 }
 
 export const relayFile = (tabs: unknown[], lastSelectedTab?: string) => ({
@@ -60,7 +67,13 @@ export async function relayProgram(
       ]);
       for (const channel of options.lookups ?? []) {
         kick.channel(channel.slug, {
-          body: { id: channel.channelId, slug: channel.slug, chatroom: { id: channel.chatRoomId }, user: { id: channel.userId, username: channel.username }, subscriber_badges: [] },
+          body: {
+            id: channel.channelId,
+            slug: channel.slug,
+            chatroom: { id: channel.chatRoomId },
+            user: { id: channel.userId, username: channel.username },
+            subscriber_badges: [],
+          },
         });
       }
       const chat = addChatRoutes(api);

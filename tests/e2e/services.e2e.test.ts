@@ -17,9 +17,15 @@ const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";
 const RELEASE_HOST = "releases.mv.localhost";
 
-const NOTIFICATION_SERVER = resolve(import.meta.dirname, "../../build/native/tests/fakes/notification_server/sablo_fake_notifications");
+const NOTIFICATION_SERVER = resolve(
+  import.meta.dirname,
+  "../../build/native/tests/fakes/notification_server/sablo_fake_notifications",
+);
 
-const CLIPBOARD_READER = resolve(import.meta.dirname, "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader");
+const CLIPBOARD_READER = resolve(
+  import.meta.dirname,
+  "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
+);
 
 const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
 
@@ -41,10 +47,15 @@ describe("shell services", () => {
         version: "0.5.0",
         notes: "Fixes",
         pub_date: "2026-12-01T10:00:00Z",
-        platforms: Object.fromEntries(["linux-x86_64", "linux-aarch64"].map((platform) => [platform, {
-          url: `${fake.origin(RELEASE_HOST)}/sablo.tar.gz`,
-          signature: Buffer.from(minisign(pkg)).toString("base64"),
-        }])),
+        platforms: Object.fromEntries(
+          ["linux-x86_64", "linux-aarch64"].map((platform) => [
+            platform,
+            {
+              url: `${fake.origin(RELEASE_HOST)}/sablo.tar.gz`,
+              signature: Buffer.from(minisign(pkg)).toString("base64"),
+            },
+          ]),
+        ),
       },
     });
     fake.route("GET", "/hello", { body: "hello", headers: { "x-dup": "  padded  " } });
@@ -65,10 +76,10 @@ describe("shell services", () => {
     expect(rid).toMatchObject({ ok: true });
     const id = (rid as { value: number }).value;
     expect(await invoke(program(), "plugin:store|load", { path: "e2e.json" })).toEqual({ ok: true, value: id });
-    await invoke(program(), "plugin:store|set", { rid: id, key: "storage", value: "{\"json\":\"x\"}" });
+    await invoke(program(), "plugin:store|set", { rid: id, key: "storage", value: '{"json":"x"}' });
     expect(await invoke(program(), "plugin:store|save", { rid: id })).toEqual({ ok: true, value: null });
     const file = join(program().desktop.folders.data, "app.moravel.companion", "e2e.json");
-    expect(JSON.parse(readFileSync(file, "utf8"))).toEqual({ storage: "{\"json\":\"x\"}" });
+    expect(JSON.parse(readFileSync(file, "utf8"))).toEqual({ storage: '{"json":"x"}' });
     expect(await invoke(program(), "plugin:store|load", { path: "../escape.json" })).toEqual({
       ok: false,
       error: "invalid store name: ../escape.json",
@@ -87,7 +98,10 @@ describe("shell services", () => {
     );
 
   it("http: reaches an allowed host with trimmed headers, and refuses others and redirect escapes", async () => {
-    const got = (await pageFetch(`${fake.origin(FAKE_HOST)}/hello`)) as { head: { status: number; headers: [string, string][] }; body: string };
+    const got = (await pageFetch(`${fake.origin(FAKE_HOST)}/hello`)) as {
+      head: { status: number; headers: [string, string][] };
+      body: string;
+    };
     expect(got.body).toBe("hello");
     expect(got.head.status).toBe(200);
     expect(got.head.headers).toContainEqual(["x-dup", "padded"]);
@@ -170,7 +184,11 @@ describe("shell services", () => {
            .then(done, (e) => done({ error: String(e) }));`,
       )
       .finally(() => void (settled = true));
-    const id = await waitFor(async () => (await xdotool("search", "--name", "^Save Existing$").catch(() => "")).split("\n")[0] || undefined, 10_000, "the save dialog");
+    const id = await waitFor(
+      async () => (await xdotool("search", "--name", "^Save Existing$").catch(() => "")).split("\n")[0] || undefined,
+      10_000,
+      "the save dialog",
+    );
     await xdotool("windowactivate", "--sync", id);
     await xdotool("key", "ctrl+a");
     await xdotool("type", "--delay", "20", existing);
@@ -178,13 +196,27 @@ describe("shell services", () => {
     // Presses Save with the pointer until the question takes the focus: Return, or a first click, only
     // takes the name's completion ("existing.mp4") while its list is open.
     const pressSave = () =>
-      waitFor(async () => {
-        const { WIDTH, HEIGHT } = Object.fromEntries((await xdotool("getwindowgeometry", "--shell", id)).split("\n").map((l) => l.split("=")));
-        await xdotool("mousemove", "--window", id, String(Number(WIDTH) - 52), String(Number(HEIGHT) - 27), "click", "1");
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        const now = await active();
-        return now !== "" && now !== id ? now : undefined;
-      }, 10_000, "the question");
+      waitFor(
+        async () => {
+          const { WIDTH, HEIGHT } = Object.fromEntries(
+            (await xdotool("getwindowgeometry", "--shell", id)).split("\n").map((l) => l.split("=")),
+          );
+          await xdotool(
+            "mousemove",
+            "--window",
+            id,
+            String(Number(WIDTH) - 52),
+            String(Number(HEIGHT) - 27),
+            "click",
+            "1",
+          );
+          await new Promise((resolve) => setTimeout(resolve, 300));
+          const now = await active();
+          return now !== "" && now !== id ? now : undefined;
+        },
+        10_000,
+        "the question",
+      );
 
     // Refused: the question goes and the dialog stays, unanswered.
     await pressSave();
@@ -210,7 +242,11 @@ describe("shell services", () => {
          .then((update) => b.invoke("plugin:updater|download_and_install", { rid: update.rid, onEvent: "__CHANNEL__:" + channel })
            .then(() => done({ update, events }), (error) => done({ update, events, error: String(error) })))
          .catch((error) => done({ error: String(error) }));`,
-    )) as { update: { version: string; currentVersion: string }; events: { event: string; data?: Record<string, number> }[]; error: string };
+    )) as {
+      update: { version: string; currentVersion: string };
+      events: { event: string; data?: Record<string, number> }[];
+      error: string;
+    };
     expect(got.update).toMatchObject({ version: "0.5.0", currentVersion: VERSION });
     expect(fake.requests.find((r) => r.path === "/update.json")?.headers["x-branch"]).toBe("nightly");
     expect(got.events[0]).toEqual({ event: "Started", data: { contentLength: 200_000 } });
@@ -218,6 +254,8 @@ describe("shell services", () => {
     const progress = got.events.slice(1, -1);
     expect(progress.every((e) => e.event === "Progress")).toBe(true);
     expect(progress.reduce((sum, e) => sum + (e.data?.chunkLength ?? 0), 0)).toBe(200_000);
-    expect(got.error).toMatch(/^the package was signed with another key \(key id EFCDAB8967452301, expected [0-9A-F]{16}\)$/);
+    expect(got.error).toMatch(
+      /^the package was signed with another key \(key id EFCDAB8967452301, expected [0-9A-F]{16}\)$/,
+    );
   });
 });

@@ -37,7 +37,10 @@ describe("boot and sign-in", () => {
       certificates: fakes.certificates,
       services: { moravel_api: fakes.api.origin(), updater_endpoint: fakes.updates.endpoint },
       beforeStart: (desktop) => {
-        browser = SystemBrowser.install(desktop.folders, { codeAddress: `${fakes.api.origin()}/__control/code`, caFile: fakes.certificates.caFile });
+        browser = SystemBrowser.install(desktop.folders, {
+          codeAddress: `${fakes.api.origin()}/__control/code`,
+          caFile: fakes.certificates.caFile,
+        });
       },
     };
   });
@@ -51,24 +54,36 @@ describe("boot and sign-in", () => {
     await waitForHeading(session, "Health check failed... retrying");
     fakes.api.health = { body: { db: true, redis: false } };
     await fakes.api.server.listenAgain();
-    await waitFor(() => (requestsTo(fakes, "/api/v1/global/health").length > 0 ? true : undefined), 15_000, "an unhealthy answer");
+    await waitFor(
+      () => (requestsTo(fakes, "/api/v1/global/health").length > 0 ? true : undefined),
+      15_000,
+      "an unhealthy answer",
+    );
     expect(await signInButtonShown(session)).toBe(false);
     fakes.api.health = { body: { db: true, redis: true } };
     await waitForSignInButton(session);
     expect(fakes.updates.branches).toEqual(["stable"]);
-    expect(requestsTo(fakes, "/api/v1/global/health").every((request) => request.headers.authorization === undefined)).toBe(true);
+    expect(
+      requestsTo(fakes, "/api/v1/global/health").every((request) => request.headers.authorization === undefined),
+    ).toBe(true);
   });
 
   it("signs in through the browser and the deep link, and takes the rotated token", async () => {
     const { api } = fakes;
     api.rotate((request) => request.path === "/api/v2/app/me" && api.authorized(request));
-    await session.execute("[...document.querySelectorAll('main button')].find((b) => b.textContent.includes('Sign in with Moravel')).click()");
+    await session.execute(
+      "[...document.querySelectorAll('main button')].find((b) => b.textContent.includes('Sign in with Moravel')).click()",
+    );
     await waitForPath(program(), "/app");
     expect(browser.opened()).toEqual([expect.stringMatching(/^https:\/\/[^/]+\/sign-in\/app$/)]);
     expect(api.exchanges).toEqual([{ code: api.codes[0], authorization: undefined }]);
     const [issued, rotated] = api.tokens;
     expect(requestsTo(fakes, "/api/v2/app/me").at(-1)?.headers.authorization).toBe(`Bearer ${issued}`);
-    await waitFor(async () => ((await storedToken(program().desktop)) === rotated ? true : undefined), 10_000, "the rotated token stored");
+    await waitFor(
+      async () => ((await storedToken(program().desktop)) === rotated ? true : undefined),
+      10_000,
+      "the rotated token stored",
+    );
   });
 
   it("starts again signed in with the rotated token, without the button or another exchange", async () => {
@@ -79,13 +94,21 @@ describe("boot and sign-in", () => {
     await session.delete().catch(() => {});
     session = await driver.newSession({ binary: SABLO, args: ["--automation"] });
     let buttonSeen = false;
-    await waitFor(async () => {
-      buttonSeen ||= await signInButtonShown(session);
-      return (await session.execute<string>("return location.pathname")) === "/app" ? true : undefined;
-    }, 30_000, "the page at /app");
+    await waitFor(
+      async () => {
+        buttonSeen ||= await signInButtonShown(session);
+        return (await session.execute<string>("return location.pathname")) === "/app" ? true : undefined;
+      },
+      30_000,
+      "the page at /app",
+    );
     expect(buttonSeen).toBe(false);
-    expect(requestsTo(fakes, "/api/v2/app/me", from).map((request) => request.headers.authorization)).toEqual([`Bearer ${fakes.api.tokens[1]}`]);
-    expect(requestsTo(fakes, "/api/v1/global/health", from).every((request) => request.headers.authorization === undefined)).toBe(true);
+    expect(requestsTo(fakes, "/api/v2/app/me", from).map((request) => request.headers.authorization)).toEqual([
+      `Bearer ${fakes.api.tokens[1]}`,
+    ]);
+    expect(
+      requestsTo(fakes, "/api/v1/global/health", from).every((request) => request.headers.authorization === undefined),
+    ).toBe(true);
     expect(requestsTo(fakes, "/api/v2/app/auth/validate", from)).toEqual([]);
   });
 
@@ -115,7 +138,9 @@ describe("boot and sign-in", () => {
     for (const folder of [desktop.folders.home, desktop.folders.runtime, desktop.folders.logs]) {
       for (const [path, bytes] of filesBelow(folder)) if (holding(bytes).length) found.push(path);
     }
-    const page = await session.execute<string>("return document.documentElement.outerHTML + JSON.stringify(localStorage) + JSON.stringify(sessionStorage)");
+    const page = await session.execute<string>(
+      "return document.documentElement.outerHTML + JSON.stringify(localStorage) + JSON.stringify(sessionStorage)",
+    );
     if (holding(page).length) found.push("the page");
     expect(found).toEqual([]);
   });

@@ -59,7 +59,12 @@ export async function signedInProgram(options: SignedInOptions = {}): Promise<Si
       ...options,
       secrets: "keyring",
       certificates: fakes.certificates,
-      services: { moravel_api: fakes.api.origin(), updater_endpoint: fakes.updates.endpoint, ...options.services, ...extra },
+      services: {
+        moravel_api: fakes.api.origin(),
+        updater_endpoint: fakes.updates.endpoint,
+        ...options.services,
+        ...extra,
+      },
       beforeStart: async (desktop) => {
         await storeToken(desktop, token);
         await options.beforeStart?.(desktop);
@@ -89,7 +94,9 @@ export function waitForPath(program: Launched, path: string, ms = 30_000): Promi
 }
 
 // One signed-in program for the test file that calls this (inside its describe), stopped after it.
-export function signedInForFile(options: () => SignedInOptions | Promise<SignedInOptions> = () => ({})): () => SignedIn {
+export function signedInForFile(
+  options: () => SignedInOptions | Promise<SignedInOptions> = () => ({}),
+): () => SignedIn {
   let signedIn: SignedIn | undefined;
   beforeAll(async () => {
     signedIn = await signedInProgram(await options());

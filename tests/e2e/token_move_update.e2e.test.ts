@@ -46,7 +46,10 @@ describe("the token move and an unverified update", () => {
     cpSync(SABLO, join(folder, "sablo"));
     cpSync(join(dirname(SABLO), "resources"), join(folder, "resources"), { recursive: true });
     const binary = join(folder, "sablo");
-    const digest = () => [binary, join(folder, "resources/dll/libcantabel.so")].map((path) => createHash("sha256").update(readFileSync(path)).digest("hex"));
+    const digest = () =>
+      [binary, join(folder, "resources/dll/libcantabel.so")].map((path) =>
+        createHash("sha256").update(readFileSync(path)).digest("hex"),
+      );
     const before = digest();
     fakes.updates.offer("9.0.0", Buffer.alloc(300_000, 1), 1500);
     const stored = `{"token":"${fakes.api.issueToken()}"}`;
@@ -55,7 +58,11 @@ describe("the token move and an unverified update", () => {
       await waitForHeading(launched.session, "Downloading Update...");
       await waitForSignInButton(launched.session);
       const output = () => launched.desktop.readLog("webdriver");
-      await waitFor(() => (output().includes("Auth check failed:") ? true : undefined), 10_000, "the auth check's failure");
+      await waitFor(
+        () => (output().includes("Auth check failed:") ? true : undefined),
+        10_000,
+        "the auth check's failure",
+      );
       expect(output()).toMatch(/Download failed:.*signed with another key/);
       expect(readFileSync(storeJson(launched), "utf8")).toBe(stored);
       expect(digest()).toEqual(before);

@@ -68,8 +68,12 @@ describe("videos pages and downloads", () => {
   });
   const program = () => session().program;
   const desktop = () => program().desktop;
-  const notifications = () => lines(join(desktop().folders.root, "notifications.jsonl")).map((line) => JSON.parse(line));
-  const shownFiles = () => lines(join(desktop().folders.root, "shown.jsonl")).flatMap((line) => JSON.parse(line) as string[]).map((uri) => fileURLToPath(uri));
+  const notifications = () =>
+    lines(join(desktop().folders.root, "notifications.jsonl")).map((line) => JSON.parse(line));
+  const shownFiles = () =>
+    lines(join(desktop().folders.root, "shown.jsonl"))
+      .flatMap((line) => JSON.parse(line) as string[])
+      .map((uri) => fileURLToPath(uri));
   const workingFolders = () => readdirSync(desktop().folders.tmp).filter((name) => name.startsWith("sablo-download-"));
   const converters = () =>
     processesOfRun(desktop().runId).filter((pid) => {
@@ -84,7 +88,8 @@ describe("videos pages and downloads", () => {
   const page = <T = unknown>(script: string, ...args: unknown[]) => program().session.execute<T>(script, ...args);
   const until = <T>(script: string, what: string, ms = 20_000, ...args: unknown[]) =>
     waitFor(async () => (await page<T>(script, ...args)) || undefined, ms, what);
-  const texts = (selector: string) => page<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", selector);
+  const texts = (selector: string) =>
+    page<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", selector);
   const navigate = async (path: string) => {
     await page("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));", path);
     await waitForPath(program(), path);
@@ -102,17 +107,24 @@ describe("videos pages and downloads", () => {
     );
   const dialogText = () => page<string>("return document.querySelector('[role=dialog]')?.textContent ?? ''");
   const openDownload = async (place: number) => {
-    await until(`return document.querySelectorAll("button[aria-label=Download]").length > ${place}`, "the list's download buttons");
+    await until(
+      `return document.querySelectorAll("button[aria-label=Download]").length > ${place}`,
+      "the list's download buttons",
+    );
     await page(`document.querySelectorAll("button[aria-label=Download]")[${place}].click()`);
     await until("return !!document.querySelector('[role=dialog]')", "the download dialog");
   };
   // Opens the quality select with the keyboard, as the select primitive takes it.
   const qualities = async () => {
     await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the quality select");
-    await page("document.querySelector('[role=dialog] [role=combobox]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))");
-    await until("return document.querySelectorAll('[role=option]').length > 0", "the qualities").catch(async (error: Error) => {
-      throw new Error(`${error.message}; the dialog reads: ${await dialogText()}`);
-    });
+    await page(
+      "document.querySelector('[role=dialog] [role=combobox]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))",
+    );
+    await until("return document.querySelectorAll('[role=option]').length > 0", "the qualities").catch(
+      async (error: Error) => {
+        throw new Error(`${error.message}; the dialog reads: ${await dialogText()}`);
+      },
+    );
     return texts("[role=option]");
   };
   // The first quality whose label begins with `label`.
@@ -124,7 +136,10 @@ describe("videos pages and downloads", () => {
     );
   // Starts the dialog's download, accepting the save dialog's suggestion with Return.
   const startDownload = async () => {
-    await until("return [...document.querySelectorAll('[role=dialog] button')].some((b) => b.textContent === 'Download' && !b.disabled)", "Download enabled");
+    await until(
+      "return [...document.querySelectorAll('[role=dialog] button')].some((b) => b.textContent === 'Download' && !b.disabled)",
+      "Download enabled",
+    );
     await click("Download", "[role=dialog]");
     await (await SaveDialog.find(desktop(), "Save File")).accept();
     await until("return !document.querySelector('[role=dialog]')", "the dialog closed");
@@ -149,10 +164,34 @@ describe("videos pages and downloads", () => {
   it("lists the broadcasts and clips in order, asked without a token, and an empty list's text", async () => {
     const thumbnail = `${kick.server.origin(KICK_HOST)}/thumbnails/a.png`;
     kick.videos.set(SLUG, [
-      { id: 1, session_title: VOD_TITLE, created_at: "2026-12-01 20:00:00", source: hls.masterUrl, duration: hls.seconds * 1000, thumbnail: { src: thumbnail } },
-      { id: 2, session_title: "<b>Second</b>", created_at: "2026-12-02 21:00:00", source: hls.masterUrl, duration: 60_000 },
+      {
+        id: 1,
+        session_title: VOD_TITLE,
+        created_at: "2026-12-01 20:00:00",
+        source: hls.masterUrl,
+        duration: hls.seconds * 1000,
+        thumbnail: { src: thumbnail },
+      },
+      {
+        id: 2,
+        session_title: "<b>Second</b>",
+        created_at: "2026-12-02 21:00:00",
+        source: hls.masterUrl,
+        duration: 60_000,
+      },
     ]);
-    kick.clips.set(SLUG, { clips: [{ id: "c1", title: "Clip one", creator: { username: "friend" }, clip_url: hls.clipUrl, duration: hls.seconds * 1000, thumbnail_url: thumbnail }] });
+    kick.clips.set(SLUG, {
+      clips: [
+        {
+          id: "c1",
+          title: "Clip one",
+          creator: { username: "friend" },
+          clip_url: hls.clipUrl,
+          duration: hls.seconds * 1000,
+          thumbnail_url: thumbnail,
+        },
+      ],
+    });
     await navigate("/app/videos");
     await until("return document.body.innerText.includes('2026-12-02 21:00:00')", "the broadcasts");
     const body = await page<string>("return document.body.innerText");
@@ -162,7 +201,10 @@ describe("videos pages and downloads", () => {
     await navigate("/app/videos/clips");
     await until("return document.body.innerText.includes('friend')", "the clips");
     const asked = kick.listRequests();
-    expect(asked.map((r) => r.path)).toEqual(["/api/v2/channels/night%2Fowl%3F%23%25/videos", "/api/v2/channels/night%2Fowl%3F%23%25/clips"]);
+    expect(asked.map((r) => r.path)).toEqual([
+      "/api/v2/channels/night%2Fowl%3F%23%25/videos",
+      "/api/v2/channels/night%2Fowl%3F%23%25/clips",
+    ]);
     expect(asked.every((r) => r.headers.authorization === undefined)).toBe(true);
 
     kick.clips.set(SLUG, { clips: [] });
@@ -182,7 +224,10 @@ describe("videos pages and downloads", () => {
 
     archive.serve(zipArchive({ "bin/ffmpeg": Buffer.from("#!/bin/sh\n") }));
     await click("Download FFmpeg", "[role=dialog]");
-    await until("return document.body.innerText.includes('Failed to download FFmpeg: Failed to verify FFmpeg archive: digest mismatch')", "the failure");
+    await until(
+      "return document.body.innerText.includes('Failed to download FFmpeg: Failed to verify FFmpeg archive: digest mismatch')",
+      "the failure",
+    );
     expect(existsSync(join(appDataFolder(desktop()), "resources/exec/ffmpeg"))).toBe(false);
 
     archive.serve(archive.archive);
@@ -202,16 +247,29 @@ describe("videos pages and downloads", () => {
 
     const name = `Downloading ${VOD_TITLE}`;
     await until("return document.body.innerText.includes(arguments[0])", "the job in the sidebar", 10_000, name);
-    await until("return document.querySelector('[role=progressbar]') || [...document.querySelectorAll('[aria-label=Completed]')].length", "the gauge or the check");
+    await until(
+      "return document.querySelector('[role=progressbar]') || [...document.querySelectorAll('[aria-label=Completed]')].length",
+      "the gauge or the check",
+    );
     await until("return !!document.querySelector('[aria-label=Completed]')", "the completed job", 30_000);
     await waitFor(() => (notifications().length ? true : undefined), 10_000, "the notification");
-    expect(notifications()).toEqual([{ app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` }]);
+    expect(notifications()).toEqual([
+      { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
+    ]);
     await waitFor(() => (shownFiles().length ? true : undefined), 10_000, "the file manager's call");
     const [file] = shownFiles();
     expect(basename(file!)).toBe("Night_Day stream.mp4");
     expect(hls.server.requests.some((r) => r.path === "/vod/720p/index.m3u8")).toBe(true);
 
-    const { stdout } = await run("ffprobe", ["-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of", "json", file!]);
+    const { stdout } = await run("ffprobe", [
+      "-v",
+      "error",
+      "-show_entries",
+      "stream=codec_type:format=duration",
+      "-of",
+      "json",
+      file!,
+    ]);
     const probed = JSON.parse(stdout) as { streams: { codec_type: string }[]; format: { duration: string } };
     expect(probed.streams.map((s) => s.codec_type).sort()).toEqual(["audio", "video"]);
     expect(Number(probed.format.duration)).toBeCloseTo(hls.seconds, 0);
@@ -221,7 +279,17 @@ describe("videos pages and downloads", () => {
 
   it("downloads a clip's own playlist without a quality list", async () => {
     await navigate("/app/videos/clips");
-    kick.clips.set(SLUG, { clips: [{ id: "c1", title: "Clip one", creator: { username: "friend" }, clip_url: hls.clipUrl, duration: hls.seconds * 1000 }] });
+    kick.clips.set(SLUG, {
+      clips: [
+        {
+          id: "c1",
+          title: "Clip one",
+          creator: { username: "friend" },
+          clip_url: hls.clipUrl,
+          duration: hls.seconds * 1000,
+        },
+      ],
+    });
     await navigate("/app/videos");
     await navigate("/app/videos/clips");
     await openDownload(0);
@@ -243,9 +311,15 @@ describe("videos pages and downloads", () => {
     await qualities();
     await chooseQuality("640x360");
     await startDownload();
-    await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
+    await waitFor(
+      () => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined),
+      20_000,
+      "the held download",
+    );
     await until("return !!document.querySelector('[role=progressbar]')", "the gauge");
-    await page("document.querySelector('[role=progressbar]').parentElement.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }))");
+    await page(
+      "document.querySelector('[role=progressbar]').parentElement.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }))",
+    );
     expect(await until("return !!document.querySelector('button[aria-label=Cancel]')", "the cancel button")).toBe(true);
     await click("Cancel");
     await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the job removed", 2000);
@@ -262,10 +336,22 @@ describe("videos pages and downloads", () => {
     await qualities();
     await chooseQuality("640x360");
     await startDownload();
-    await waitFor(() => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined), 20_000, "the held download");
+    await waitFor(
+      () => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined),
+      20_000,
+      "the held download",
+    );
 
-    const item = await waitFor(() => /registered (\S+)/.exec(desktop().readLog("tray-host"))?.[1], 10_000, "the tray icon");
-    const gdbus = (...args: string[]) => run("gdbus", ["call", "--session", "--dest", item, "--object-path", "/MenuBar", ...args], { env: desktop().env, timeout: 5000 });
+    const item = await waitFor(
+      () => /registered (\S+)/.exec(desktop().readLog("tray-host"))?.[1],
+      10_000,
+      "the tray icon",
+    );
+    const gdbus = (...args: string[]) =>
+      run("gdbus", ["call", "--session", "--dest", item, "--object-path", "/MenuBar", ...args], {
+        env: desktop().env,
+        timeout: 5000,
+      });
     const { stdout: layout } = await gdbus("--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]");
     const quit = /<\((\d+), \{[^}]*'label': <'Quit'>/.exec(layout)?.[1];
     await gdbus("--method", "com.canonical.dbusmenu.Event", quit!, "clicked", "<0>", "0");

@@ -20,7 +20,12 @@ const themeOf = async (session: Session): Promise<Theme> =>
   (await session.execute<boolean>("return document.documentElement.classList.contains('dark')")) ? "dark" : "light";
 
 const waitForTheme = (session: Session, theme: Theme) =>
-  pageUntil(session, `the ${theme} theme`, "return document.documentElement.classList.contains('dark') === arguments[0]", theme === "dark");
+  pageUntil(
+    session,
+    `the ${theme} theme`,
+    "return document.documentElement.classList.contains('dark') === arguments[0]",
+    theme === "dark",
+  );
 
 // Ctrl+Shift+T as a user types it, on the focused window.
 async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
@@ -29,7 +34,11 @@ async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
   await main.key("ctrl+shift+t");
   await waitForTheme(session, to);
   // Controls fade to their new colours.
-  await pageUntil(session, "the colour transitions", "return document.getAnimations().every((a) => !(a instanceof CSSTransition))");
+  await pageUntil(
+    session,
+    "the colour transitions",
+    "return document.getAnimations().every((a) => !(a instanceof CSSTransition))",
+  );
   return to;
 }
 
@@ -60,14 +69,20 @@ describe("web UI in the running program", () => {
     expect(point.bare).toBe(true);
     return point;
   };
-  const visibility = (state: string) => until(`main ${state}`, "return document.visibilityState === arguments[0]", state);
+  const visibility = (state: string) =>
+    until(`main ${state}`, "return document.visibilityState === arguments[0]", state);
 
   beforeAll(async () => {
     main = await XWindow.find(program().desktop, "Sablo");
   });
 
   it("shows the shell's version in the title bar", async () => {
-    await until("the version", "return document.querySelector(arguments[0] + ' span')?.textContent === arguments[1]", TITLE_BAR, VERSION);
+    await until(
+      "the version",
+      "return document.querySelector(arguments[0] + ' span')?.textContent === arguments[1]",
+      TITLE_BAR,
+      VERSION,
+    );
   });
 
   it("minimizes, toggles maximized and hides the window from the title-bar buttons; the program lives on", async () => {
@@ -102,21 +117,29 @@ describe("web UI in the running program", () => {
     await main.press();
     // The page asks for the move at the first motion with the button held; from then on the window
     // manager moves the window with the pointer.
-    await waitFor(async () => {
-      await main.movePointerBy(4, 3);
-      const now = await main.position();
-      return now.x !== start.x ? true : undefined;
-    }, 5000, "the move to start");
+    await waitFor(
+      async () => {
+        await main.movePointerBy(4, 3);
+        const now = await main.position();
+        return now.x !== start.x ? true : undefined;
+      },
+      5000,
+      "the move to start",
+    );
     for (let step = 0; step < 10; step++) await main.movePointerBy(15, 12);
     await main.release();
     // Read once the window manager has caught up with the last motion.
     let last = { x: Number.NaN, y: Number.NaN };
-    const moved = await waitFor(async () => {
-      const now = await main.position();
-      const settled = now.x === last.x && now.y === last.y;
-      last = now;
-      return settled ? now : undefined;
-    }, 5000, "the window to come to rest");
+    const moved = await waitFor(
+      async () => {
+        const now = await main.position();
+        const settled = now.x === last.x && now.y === last.y;
+        last = now;
+        return settled ? now : undefined;
+      },
+      5000,
+      "the window to come to rest",
+    );
     expect(moved.x - start.x).toBeGreaterThanOrEqual(150);
     expect(moved.y - start.y).toBeGreaterThanOrEqual(120);
     // The bar stayed under the pointer all the way.
@@ -145,7 +168,11 @@ describe("web UI in the running program", () => {
        return [screen.querySelector("p").innerText, screen.querySelector("button").textContent, !!document.querySelector(arguments[0])];`,
       TITLE_BAR,
     );
-    expect(texts).toEqual(["Whoops, something went wrong.\nPress the button below to restart the app.", "Restart", true]);
+    expect(texts).toEqual([
+      "Whoops, something went wrong.\nPress the button below to restart the app.",
+      "Restart",
+      true,
+    ]);
   });
 
   // Expected values are the theme's own CSS texts, resolved by the page for an element outside the page's
@@ -182,7 +209,12 @@ describe("web UI in the running program", () => {
       backgrounds: ["/splash-background.png"],
       checks: [
         ...frame,
-        { selector: ".splash-backdrop button", property: "background-color", dark: "hsl(350 93% 53%)", light: "hsl(0 100% 50%)" },
+        {
+          selector: ".splash-backdrop button",
+          property: "background-color",
+          dark: "hsl(350 93% 53%)",
+          light: "hsl(0 100% 50%)",
+        },
         { selector: ".splash-backdrop button", property: "color", ...both("hsl(210 40% 98%)") },
         { selector: ".splash-backdrop button", property: "cursor", ...both("default") },
         {
@@ -190,7 +222,9 @@ describe("web UI in the running program", () => {
           property: "background-image",
           // Stops at 0 % and 100 % are where a two-colour gradient puts them anyway; the built style sheet
           // leaves them out.
-          ...both('radial-gradient(100% 100% at 51.91% 100%, rgb(18 18 18 / 0.8), rgb(25 22 22 / 0.8)), url("/splash-background.png")'),
+          ...both(
+            'radial-gradient(100% 100% at 51.91% 100%, rgb(18 18 18 / 0.8), rgb(25 22 22 / 0.8)), url("/splash-background.png")',
+          ),
         },
       ],
     },
@@ -212,13 +246,15 @@ describe("web UI in the running program", () => {
 
   // The font, the images and the style sheets' background images loaded, and a frame drawn with them.
   const painted = (backgrounds: string[]) =>
-    session().executeAsync(
-      `const [backgrounds, done] = arguments;
+    session()
+      .executeAsync(
+        `const [backgrounds, done] = arguments;
        const images = [...document.images, ...backgrounds.map((src) => Object.assign(new Image(), { src }))];
        Promise.all([document.fonts.ready, ...images.map((image) => image.decode())])
          .then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))), (error) => done(String(error)));`,
-      backgrounds,
-    ).then((result) => expect(result).toBe(true));
+        backgrounds,
+      )
+      .then((result) => expect(result).toBe(true));
   const computed = (checks: { selector: string; property: string }[], expected: string[]) =>
     session().execute<{ actual: string[]; expected: string[] }>(
       `const [checks, expected] = arguments;
@@ -240,19 +276,26 @@ describe("web UI in the running program", () => {
       expected,
     );
 
-  it.each(pages)("styles the $name page by the theme that Ctrl+Shift+T switches", async ({ name, url, ready, backgrounds, checks }) => {
-    await session().navigateTo(url);
-    await until(ready, "return !!document.querySelector(arguments[0])", ready);
-    await painted(backgrounds);
-    mkdirSync(SCREENSHOTS, { recursive: true });
-    for (let round = 0; round < 2; round++) {
-      const current: Theme = round === 0 ? await themeOf(session()) : await switchTheme(session(), main);
-      const { actual, expected } = await computed(checks, checks.map((check) => check[current]));
-      const label = (values: string[]) => checks.map(({ selector, property }, i) => `${current} ${selector} ${property}: ${values[i]}`);
-      expect(label(actual)).toEqual(label(expected));
-      writeFileSync(join(SCREENSHOTS, `${name}-${current}.png`), await session().screenshot());
-    }
-  });
+  it.each(pages)(
+    "styles the $name page by the theme that Ctrl+Shift+T switches",
+    async ({ name, url, ready, backgrounds, checks }) => {
+      await session().navigateTo(url);
+      await until(ready, "return !!document.querySelector(arguments[0])", ready);
+      await painted(backgrounds);
+      mkdirSync(SCREENSHOTS, { recursive: true });
+      for (let round = 0; round < 2; round++) {
+        const current: Theme = round === 0 ? await themeOf(session()) : await switchTheme(session(), main);
+        const { actual, expected } = await computed(
+          checks,
+          checks.map((check) => check[current]),
+        );
+        const label = (values: string[]) =>
+          checks.map(({ selector, property }, i) => `${current} ${selector} ${property}: ${values[i]}`);
+        expect(label(actual)).toEqual(label(expected));
+        writeFileSync(join(SCREENSHOTS, `${name}-${current}.png`), await session().screenshot());
+      }
+    },
+  );
 });
 
 // The theme as "settings.json" in the application data folder holds it, unwrapped from the persisted

@@ -54,7 +54,9 @@ export class WebDriver {
   // Starts the browser given by `webkitgtk:browserOptions` and attaches to it.
   async newSession(browser: BrowserOptions, timeoutMs = 30_000): Promise<Session> {
     const capabilities = { alwaysMatch: { "webkitgtk:browserOptions": browser } };
-    const value = (await request(`${this.baseUrl}/session`, "POST", { capabilities }, timeoutMs)) as { sessionId: string };
+    const value = (await request(`${this.baseUrl}/session`, "POST", { capabilities }, timeoutMs)) as {
+      sessionId: string;
+    };
     return new Session(`${this.baseUrl}/session/${value.sessionId}`);
   }
 }

@@ -13,17 +13,22 @@ describe("window main", () => {
     expect(await session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(await session.execute(innerSize)).toEqual([768, 750]);
     // The router's scripts came from the embedded files and show the first page's route.
-    const route = "return (window.__reactRouterDataRouter?.state.matches ?? []).some((m) => m.route.path === 'splash/loader')";
+    const route =
+      "return (window.__reactRouterDataRouter?.state.matches ?? []).some((m) => m.route.path === 'splash/loader')";
     await waitFor(async () => ((await session.execute<boolean>(route)) ? true : undefined), 10_000, "the first route");
   });
 
   it("does not resize below 520 x 500", async () => {
     const { session } = program();
     await session.setWindowRect({ width: 300, height: 300 });
-    const [width, height] = await waitFor(async () => {
-      const size = await session.execute<[number, number]>(innerSize);
-      return size[0] !== 768 ? size : undefined;
-    }, 5000, "the resize");
+    const [width, height] = await waitFor(
+      async () => {
+        const size = await session.execute<[number, number]>(innerSize);
+        return size[0] !== 768 ? size : undefined;
+      },
+      5000,
+      "the resize",
+    );
     expect([width, height]).toEqual([520, 500]);
   });
 });

@@ -30,7 +30,11 @@ export class XWindow {
   }
 
   async waitForState(state: string, present: boolean): Promise<void> {
-    await waitFor(async () => ((await this.states()).includes(state) === present ? true : undefined), 5000, `${state} ${present ? "set" : "cleared"}`);
+    await waitFor(
+      async () => ((await this.states()).includes(state) === present ? true : undefined),
+      5000,
+      `${state} ${present ? "set" : "cleared"}`,
+    );
   }
 
   // The top-left corner of the window's content on the screen.
@@ -46,7 +50,12 @@ export class XWindow {
   // Raised and given the keyboard focus by the window manager.
   async activate(): Promise<void> {
     await this.tool("wmctrl", "-i", "-a", this.id);
-    await waitFor(async () => ((await this.tool("xdotool", "getactivewindow")).trim() === String(Number(this.id)) ? true : undefined), 5000, "focus");
+    await waitFor(
+      async () =>
+        (await this.tool("xdotool", "getactivewindow")).trim() === String(Number(this.id)) ? true : undefined,
+      5000,
+      "focus",
+    );
   }
 
   async key(chord: string): Promise<void> {
@@ -89,10 +98,17 @@ export class XWindow {
 
 // The id of the first window with this exact title, once there is one.
 function windowWithTitle(desktop: Desktop, title: string, flags: string[] = []): Promise<string> {
-  return waitFor(async () => {
-    const { stdout } = await run("xdotool", ["search", ...flags, "--name", `^${title}$`], { env: desktop.env, timeout: 5000 }).catch(() => ({ stdout: "" }));
-    return stdout.trim().split("\n")[0] || undefined;
-  }, 10_000, `the window "${title}"`);
+  return waitFor(
+    async () => {
+      const { stdout } = await run("xdotool", ["search", ...flags, "--name", `^${title}$`], {
+        env: desktop.env,
+        timeout: 5000,
+      }).catch(() => ({ stdout: "" }));
+      return stdout.trim().split("\n")[0] || undefined;
+    },
+    10_000,
+    `the window "${title}"`,
+  );
 }
 
 // The X and Y of xdotool's --shell output.

@@ -41,8 +41,17 @@ export const hostileProfile = {
   frame: { Url: "javascript:alert(1)" },
   badge: { Url: "http://tracker.example/b.png", Name: "<b>n</b>", Artist: "<i>a</i>" },
   emotes: [
-    { name: "__proto__", urls: { "1x": "javascript:alert(1)", "2x": "javascript:alert(1)", "4x": "x" }, nsfw: false, provider: "<b>p</b>" },
-    { name: "constructor", urls: { "1x": "http://tracker.example/e", "2x": "http://tracker.example/e", "4x": "x" }, nsfw: false },
+    {
+      name: "__proto__",
+      urls: { "1x": "javascript:alert(1)", "2x": "javascript:alert(1)", "4x": "x" },
+      nsfw: false,
+      provider: "<b>p</b>",
+    },
+    {
+      name: "constructor",
+      urls: { "1x": "http://tracker.example/e", "2x": "http://tracker.example/e", "4x": "x" },
+      nsfw: false,
+    },
   ],
 };
 
@@ -60,10 +69,26 @@ export const hostileMoravelEmotes = {
 export const hostileSevenTv = {
   emote_set: {
     emotes: [
-      { data: { name: "hasOwnProperty", host: { url: "http://tracker.example", files: [{ name: "1" }, { name: "2" }, { name: "3" }, { name: "4" }] } } },
+      {
+        data: {
+          name: "hasOwnProperty",
+          host: { url: "http://tracker.example", files: [{ name: "1" }, { name: "2" }, { name: "3" }, { name: "4" }] },
+        },
+      },
     ],
   },
 };
 
 // Frames that are not what a Pusher or EventSub connection carries.
-export const malformedFrames = ["", "not json", "{", "[]", "null", "42", '"text"', '{"event":null}', '{"event":"App\\\\Events\\\\ChatMessageEvent","data":{}}', "\u0000\uffff"];
+export const malformedFrames = [
+  "",
+  "not json",
+  "{",
+  "[]",
+  "null",
+  "42",
+  '"text"',
+  '{"event":null}',
+  '{"event":"App\\\\Events\\\\ChatMessageEvent","data":{}}',
+  "\u0000\uffff",
+];

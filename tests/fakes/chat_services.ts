@@ -26,7 +26,12 @@ export const bearerFetch: FetchFunction = (url, init = {}) =>
 const nodeFetch: FetchFunction = (url, init) => fetch(url, init);
 
 export async function startChatServices(): Promise<ChatServices> {
-  const [moravel, kick, twitch, seventv] = await Promise.all([FakeServer.start(), KickFake.start(), TwitchEventSubFake.start(), SevenTvFake.start()]);
+  const [moravel, kick, twitch, seventv] = await Promise.all([
+    FakeServer.start(),
+    KickFake.start(),
+    TwitchEventSubFake.start(),
+    SevenTvFake.start(),
+  ]);
   const routes = addChatRoutes({
     server: moravel,
     authorized: (request: RecordedRequest) => request.headers.authorization === `Bearer ${TEST_TOKEN}`,
@@ -39,7 +44,11 @@ export async function startChatServices(): Promise<ChatServices> {
     twitch,
     seventv,
     config: ({ moravelFetch = bearerFetch, pageFetch = nodeFetch } = {}) => ({
-      Moravel: { Socket: { uri: `${api.replace(/^http/, "ws")}/ws` }, Api: { uri: api }, overloads: { fetchFunction: moravelFetch } },
+      Moravel: {
+        Socket: { uri: `${api.replace(/^http/, "ws")}/ws` },
+        Api: { uri: api },
+        overloads: { fetchFunction: moravelFetch },
+      },
       Kick: {
         Pusher: { uri: `${kick.pusherUrl}/app/5e0a7c13d9b2f8460c1e?protocol=7&client=js&version=7.6.0&flash=false` },
         Api: { uri: kick.server.origin() },
@@ -62,7 +71,10 @@ export async function startChatServices(): Promise<ChatServices> {
 }
 
 // A Kick chat message as Pusher's `data` carries it, with the members the program reads.
-export function kickMessage(overrides: Record<string, unknown> = {}, sender: Record<string, unknown> = {}): Record<string, unknown> {
+export function kickMessage(
+  overrides: Record<string, unknown> = {},
+  sender: Record<string, unknown> = {},
+): Record<string, unknown> {
   return {
     id: "k-1",
     chatroom_id: 77,

@@ -67,7 +67,10 @@ export class ConverterArchive {
       "ffmpeg-master-latest-linux64-gpl/bin/ffmpeg": converter,
     });
     this.served = this.archive;
-    server.route("GET", BASE_PATH + ARCHIVE_PATH, () => ({ headers: { "content-type": "application/zip" }, body: this.served }));
+    server.route("GET", BASE_PATH + ARCHIVE_PATH, () => ({
+      headers: { "content-type": "application/zip" },
+      body: this.served,
+    }));
   }
 
   static async start(certificates: Certificates, host: string): Promise<ConverterArchive> {

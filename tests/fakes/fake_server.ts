@@ -77,7 +77,9 @@ export class FakeServer {
   }
 
   static async start(certificates?: Certificates): Promise<FakeServer> {
-    const server = certificates ? createHttpsServer({ cert: certificates.cert, key: certificates.key }) : createHttpServer();
+    const server = certificates
+      ? createHttpsServer({ cert: certificates.cert, key: certificates.key })
+      : createHttpServer();
     const fake = new FakeServer(server, certificates ? "https" : "http");
     await fake.listen(0);
     fake.listeningPort = (server.address() as AddressInfo).port;
@@ -119,7 +121,9 @@ export class FakeServer {
     this.routes = this.routes.filter((other) => other.method !== entry.method || other.segments.join("/") !== path);
     // Literal routes are tried before patterns, so "/a/b" wins over "/a/:id".
     this.routes.push(entry);
-    this.routes.sort((a, b) => +a.segments.some((part) => part.startsWith(":")) - +b.segments.some((part) => part.startsWith(":")));
+    this.routes.sort(
+      (a, b) => +a.segments.some((part) => part.startsWith(":")) - +b.segments.some((part) => part.startsWith(":")),
+    );
     return this;
   }
 
@@ -145,11 +149,18 @@ export class FakeServer {
     const method = req.method ?? "GET";
     const path = req.url ?? "/";
     const found = this.find(method, new URL(path, "http://fake").pathname);
-    const request = { method, path, headers: req.headers, body: Buffer.concat(chunks).toString(), params: found?.params ?? {} };
+    const request = {
+      method,
+      path,
+      headers: req.headers,
+      body: Buffer.concat(chunks).toString(),
+      params: found?.params ?? {},
+    };
     this.requests.push(request);
     try {
       const route = found?.route;
-      const scripted = typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
+      const scripted =
+        typeof route === "function" ? await route(request) : (route ?? { status: 404, body: "no such route" });
       const reply = this.amend ? this.amend(request, scripted) : scripted;
       if (reply.delayMs) await new Promise((resolve) => setTimeout(resolve, reply.delayMs));
       if (reply.drop) {

@@ -32,7 +32,10 @@ function get(path: string, servername: string, trustTestCa = true): Promise<{ st
       res.on("data", (chunk) => (body += chunk));
       res.on("end", () => resolve({ status: res.statusCode ?? 0, body }));
     });
-    req.on("error", reject).on("timeout", () => req.destroy(new Error("timeout"))).end();
+    req
+      .on("error", reject)
+      .on("timeout", () => req.destroy(new Error("timeout")))
+      .end();
   });
 }
 
@@ -48,14 +51,16 @@ describe("fakes", () => {
   });
 
   it("answers scripted routes, records requests and refuses unrouted paths", async () => {
-    fake.route("GET", "/api/v1/health", { body: { ok: true } }).route("GET", "/echo", (req) => ({ status: 201, body: req.path }));
+    fake
+      .route("GET", "/api/v1/health", { body: { ok: true } })
+      .route("GET", "/echo", (req) => ({ status: 201, body: req.path }));
     expect(await get("/api/v1/health?x=1", HOST)).toEqual({ status: 200, body: '{"ok":true}' });
     expect(await get("/echo?q=a%20b", HOST)).toEqual({ status: 201, body: "/echo?q=a%20b" });
     expect((await get("/nothing", HOST)).status).toBe(404);
     expect(fake.requests.map((r) => r.path).slice(-3)).toEqual(["/api/v1/health?x=1", "/echo?q=a%20b", "/nothing"]);
   });
 
-  it("matches \":name\" segments, prefers literal routes, and can delay or drop an answer", async () => {
+  it('matches ":name" segments, prefers literal routes, and can delay or drop an answer', async () => {
     fake
       .route("GET", "/channels/:slug/videos", (req) => ({ body: req.params }))
       .route("GET", "/channels/top/videos", { body: "literal" })

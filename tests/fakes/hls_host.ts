@@ -8,16 +8,43 @@ import { FakeServer } from "./fake_server";
 // about one second, with the media playlist that the hls muxer writes.
 function makeStream(dir: string, seconds: number): { playlist: string; segments: Map<string, Buffer> } {
   mkdirSync(dir, { recursive: true });
-  execFileSync("ffmpeg", [
-    "-hide_banner", "-loglevel", "error",
-    "-f", "lavfi", "-i", `testsrc=size=160x120:rate=10:duration=${seconds}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
-    "-c:v", "libx264", "-preset", "ultrafast", "-g", "10", "-c:a", "aac",
-    "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
-    "-hls_segment_filename", join(dir, "segment%d.ts"), join(dir, "index.m3u8"),
-  ], { timeout: 60_000 });
+  execFileSync(
+    "ffmpeg",
+    [
+      "-hide_banner",
+      "-loglevel",
+      "error",
+      "-f",
+      "lavfi",
+      "-i",
+      `testsrc=size=160x120:rate=10:duration=${seconds}`,
+      "-f",
+      "lavfi",
+      "-i",
+      `sine=frequency=440:duration=${seconds}`,
+      "-c:v",
+      "libx264",
+      "-preset",
+      "ultrafast",
+      "-g",
+      "10",
+      "-c:a",
+      "aac",
+      "-f",
+      "hls",
+      "-hls_time",
+      "1",
+      "-hls_playlist_type",
+      "vod",
+      "-hls_segment_filename",
+      join(dir, "segment%d.ts"),
+      join(dir, "index.m3u8"),
+    ],
+    { timeout: 60_000 },
+  );
   const segments = new Map<string, Buffer>();
-  for (const name of readdirSync(dir).filter((file) => file.endsWith(".ts"))) segments.set(name, readFileSync(join(dir, name)));
+  for (const name of readdirSync(dir).filter((file) => file.endsWith(".ts")))
+    segments.set(name, readFileSync(join(dir, name)));
   return { playlist: readFileSync(join(dir, "index.m3u8"), "utf8"), segments };
 }
 
@@ -53,7 +80,7 @@ export class HlsHost {
         "#EXTM3U",
         "#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360",
         "360p/index.m3u8",
-        "#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\"",
+        '#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720,CODECS="avc1.4d401f,mp4a.40.2"',
         "720p/index.m3u8",
         "#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=1280x720",
         "720p-alt/index.m3u8",
@@ -72,7 +99,10 @@ export class HlsHost {
     };
     for (const prefix of ["/vod/:variant", "/clip"]) {
       const playlistName = prefix === "/clip" ? "playlist.m3u8" : "index.m3u8";
-      fake.server.route("GET", `${prefix}/${playlistName}`, { headers: { "content-type": "application/vnd.apple.mpegurl" }, body: stream.playlist });
+      fake.server.route("GET", `${prefix}/${playlistName}`, {
+        headers: { "content-type": "application/vnd.apple.mpegurl" },
+        body: stream.playlist,
+      });
       fake.server.route("GET", `${prefix}/:segment`, segmentRoute);
     }
     return fake;

@@ -23,15 +23,30 @@ export class KickFake {
   pongTimeoutMs = 1000;
 
   private constructor(readonly server: FakeServer) {
-    server.route("GET", "/api/v2/channels/:slug", (request) => this.channelReplies.get(request.params.slug!) ?? { status: 404, body: { message: "Not found" } });
-    server.route("GET", "/api/v2/channels/:channelId/messages", (request) => this.historyReplies.get(request.params.channelId!) ?? { status: 404, body: { message: "Not found" } });
+    server.route(
+      "GET",
+      "/api/v2/channels/:slug",
+      (request) => this.channelReplies.get(request.params.slug!) ?? { status: 404, body: { message: "Not found" } },
+    );
+    server.route(
+      "GET",
+      "/api/v2/channels/:channelId/messages",
+      (request) =>
+        this.historyReplies.get(request.params.channelId!) ?? { status: 404, body: { message: "Not found" } },
+    );
     server.websocket(`/app/${PUSHER_KEY}`, (socket, request) => {
       const params = new URL(request.url ?? "/", "http://fake").searchParams;
-      if (Object.entries(PUSHER_QUERY).some(([name, value]) => params.get(name) !== value)) return socket.close(4000, "bad client query");
+      if (Object.entries(PUSHER_QUERY).some(([name, value]) => params.get(name) !== value))
+        return socket.close(4000, "bad client query");
       const connection: PusherConnection = { socket, subscribed: [], pongs: 0 };
       this.connections.push(connection);
       socket.on("message", (raw) => this.receive(connection, raw.toString()));
-      socket.send(JSON.stringify({ event: "pusher:connection_established", data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }) }));
+      socket.send(
+        JSON.stringify({
+          event: "pusher:connection_established",
+          data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }),
+        }),
+      );
     });
   }
 
@@ -68,7 +83,9 @@ export class KickFake {
     }
     if (frame.event === "pusher:subscribe" && typeof frame.data?.channel === "string") {
       connection.subscribed.push(frame.data.channel);
-      connection.socket.send(JSON.stringify({ event: "pusher_internal:subscription_succeeded", channel: frame.data.channel, data: "{}" }));
+      connection.socket.send(
+        JSON.stringify({ event: "pusher_internal:subscription_succeeded", channel: frame.data.channel, data: "{}" }),
+      );
     }
     if (frame.event === "pusher:pong") connection.pongs++;
   }

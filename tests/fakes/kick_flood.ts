@@ -37,7 +37,18 @@ export function startFlood(kick: KickFake, ratePerSecond: number, senders = 100)
     for (; sent < due; sent++) {
       const room = rooms[sent % rooms.length]!;
       const sender = pool[sent % pool.length]!;
-      kick.chat(room, kickMessage({ id: `flood-${sent}`, chatroom_id: Number(room), content: `flood line ${sent}`, created_at: new Date().toISOString() }, sender));
+      kick.chat(
+        room,
+        kickMessage(
+          {
+            id: `flood-${sent}`,
+            chatroom_id: Number(room),
+            content: `flood line ${sent}`,
+            created_at: new Date().toISOString(),
+          },
+          sender,
+        ),
+      );
       perRoom.set(room, (perRoom.get(room) ?? 0) + 1);
     }
   }, TICK_MS);

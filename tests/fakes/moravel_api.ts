@@ -70,9 +70,20 @@ export class MoravelApi {
     server.amend = (request, reply) => this.rotating(request, reply);
     server.route("GET", "/api/v1/global/health", () => this.health);
     server.route("POST", "/api/v2/app/auth/validate", (request) => this.validate(request));
-    server.route("GET", "/api/v2/app/me", this.guarded(() => ({ body: this.user })));
-    server.route("POST", "/api/v2/app/auth/logout", this.guarded(() => this.logout()));
-    server.route("GET", "/api/v1/test/redirect", { status: 302, headers: { location: `${this.origin(FILES_HOST)}/landing` } });
+    server.route(
+      "GET",
+      "/api/v2/app/me",
+      this.guarded(() => ({ body: this.user })),
+    );
+    server.route(
+      "POST",
+      "/api/v2/app/auth/logout",
+      this.guarded(() => this.logout()),
+    );
+    server.route("GET", "/api/v1/test/redirect", {
+      status: 302,
+      headers: { location: `${this.origin(FILES_HOST)}/landing` },
+    });
     server.route("GET", "/landing", { body: "landed" });
     server.route("POST", "/__control/code", () => ({ body: this.issueCode() }));
   }

@@ -61,18 +61,42 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
   const authorized = (answer: (request: RecordedRequest) => Reply) => (request: RecordedRequest) =>
     api.authorized(request) ? answer(request) : unauthorized;
   const server = api.server;
-  server.route("GET", "/api/v1/channel/:platform/:slug", authorized(({ params }) => routes.profiles.get(`${params.platform}/${params.slug}`) ?? notFound));
-  server.route("GET", "/api/v1/channel/kick/:slug/level/:id", authorized(({ params }) => routes.levels.get(`${params.slug}/${params.id}`) ?? notFound));
-  server.route("GET", "/api/v2/emotes/channel/:channelId/:platform", authorized(({ params }) => routes.emotes.get(`${params.channelId}/${params.platform}`) ?? notFound));
-  server.route("GET", "/api/v2/twitch/badges/channel/:id", authorized(({ params }) => routes.badges.get(params.id!) ?? notFound));
-  server.route("POST", "/api/v2/app/kick/chat/send", authorized((request) => {
-    routes.sent.push(keep(request));
-    return routes.sendReply;
-  }));
-  server.route("POST", "/api/v2/app/twitch/eventsub/subscriptions", authorized((request) => {
-    routes.subscriptions.push(keep(request));
-    return routes.subscriptionReply;
-  }));
+  server.route(
+    "GET",
+    "/api/v1/channel/:platform/:slug",
+    authorized(({ params }) => routes.profiles.get(`${params.platform}/${params.slug}`) ?? notFound),
+  );
+  server.route(
+    "GET",
+    "/api/v1/channel/kick/:slug/level/:id",
+    authorized(({ params }) => routes.levels.get(`${params.slug}/${params.id}`) ?? notFound),
+  );
+  server.route(
+    "GET",
+    "/api/v2/emotes/channel/:channelId/:platform",
+    authorized(({ params }) => routes.emotes.get(`${params.channelId}/${params.platform}`) ?? notFound),
+  );
+  server.route(
+    "GET",
+    "/api/v2/twitch/badges/channel/:id",
+    authorized(({ params }) => routes.badges.get(params.id!) ?? notFound),
+  );
+  server.route(
+    "POST",
+    "/api/v2/app/kick/chat/send",
+    authorized((request) => {
+      routes.sent.push(keep(request));
+      return routes.sendReply;
+    }),
+  );
+  server.route(
+    "POST",
+    "/api/v2/app/twitch/eventsub/subscriptions",
+    authorized((request) => {
+      routes.subscriptions.push(keep(request));
+      return routes.subscriptionReply;
+    }),
+  );
   server.websocket("/ws", (socket) => {
     routes.sockets.push(socket);
     for (const frame of routes.socketFrames) socket.send(frame);

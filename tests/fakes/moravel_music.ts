@@ -38,17 +38,26 @@ export class MoravelMusic {
     const { server } = host;
     server.route("PATCH", "/api/v2/music/current", (request) =>
       this.reply("progress", request, () => {
-        this.progress.push({ body: JSON.parse(request.body), authorization: request.headers.authorization, at: Date.now() });
+        this.progress.push({
+          body: JSON.parse(request.body),
+          authorization: request.headers.authorization,
+          at: Date.now(),
+        });
         return { body: { status: "success" } };
       }),
     );
     // Asked without the token.
-    server.route("GET", "/api/v2/music/checkHash/:hash", (request) =>
-      this.scripted.get("checkHash") ?? {
-        body: { status: this.entries.some((entry) => entry.CoverHash === request.params.hash) ? "success" : "error" },
-      },
+    server.route(
+      "GET",
+      "/api/v2/music/checkHash/:hash",
+      (request) =>
+        this.scripted.get("checkHash") ?? {
+          body: { status: this.entries.some((entry) => entry.CoverHash === request.params.hash) ? "success" : "error" },
+        },
     );
-    server.route("POST", "/api/v2/music/history/create", (request) => this.reply("create", request, () => this.create(request)));
+    server.route("POST", "/api/v2/music/history/create", (request) =>
+      this.reply("create", request, () => this.create(request)),
+    );
     server.route("GET", "/api/v2/music/history/me", (request) =>
       this.reply("history", request, () => ({ body: { data: this.entries } })),
     );
@@ -69,7 +78,11 @@ export class MoravelMusic {
     return this;
   }
 
-  private async reply(route: MusicRoute, request: RecordedRequest, answer: () => Reply | Promise<Reply>): Promise<Reply> {
+  private async reply(
+    route: MusicRoute,
+    request: RecordedRequest,
+    answer: () => Reply | Promise<Reply>,
+  ): Promise<Reply> {
     const scripted = this.scripted.get(route);
     if (scripted) return scripted;
     return this.host.authorized(request) ? answer() : refused;
@@ -84,7 +97,9 @@ export class MoravelMusic {
     const fields = [...form.entries()].map(([name, value]) => [name, String(value)] as [string, string]);
     this.created.push({ fields, authorization: request.headers.authorization });
     const field = (name: string) => String(form.get(name) ?? "");
-    const hash = createHash("sha256").update(field("title") + field("artist") + field("app")).digest("hex");
+    const hash = createHash("sha256")
+      .update(field("title") + field("artist") + field("app"))
+      .digest("hex");
     if (form.has("cover")) this.covers.set(hash, Buffer.from(field("cover"), "base64"));
     const entry = { ID: String(this.nextId++), Title: field("title"), Artist: field("artist"), CoverHash: hash };
     this.entries.unshift(entry);

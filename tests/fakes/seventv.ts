@@ -6,7 +6,12 @@ export class SevenTvFake {
   private readonly users = new Map<string, Reply>();
 
   private constructor(readonly server: FakeServer) {
-    server.route("GET", "/v3/users/:platform/:userId", ({ params }) => this.users.get(`${params.platform}/${params.userId}`) ?? { status: 404, body: { error: "user not found" } });
+    server.route(
+      "GET",
+      "/v3/users/:platform/:userId",
+      ({ params }) =>
+        this.users.get(`${params.platform}/${params.userId}`) ?? { status: 404, body: { error: "user not found" } },
+    );
   }
 
   static async start(certificates?: Certificates): Promise<SevenTvFake> {

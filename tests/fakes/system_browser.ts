@@ -17,7 +17,9 @@ export interface SignInPart {
 // `mimeapps.list` with `defaults` (mime type -> desktop entry) set in its default section; other lines,
 // the program's own moravel handler among them, stay.
 function withDefaults(text: string, defaults: Record<string, string>): string {
-  const lines = text.split("\n").filter((line) => line !== "" && !Object.keys(defaults).some((type) => line.startsWith(`${type}=`)));
+  const lines = text
+    .split("\n")
+    .filter((line) => line !== "" && !Object.keys(defaults).some((type) => line.startsWith(`${type}=`)));
   const added = Object.entries(defaults).map(([type, entry]) => `${type}=${entry}`);
   const section = lines.indexOf("[Default Applications]");
   if (section < 0) lines.push("[Default Applications]", ...added);
@@ -54,7 +56,10 @@ esac
     const current = existsSync(mimeapps) ? readFileSync(mimeapps, "utf8") : "";
     writeFileSync(
       mimeapps,
-      withDefaults(current, { "x-scheme-handler/http": "system-browser.desktop", "x-scheme-handler/https": "system-browser.desktop" }),
+      withDefaults(current, {
+        "x-scheme-handler/http": "system-browser.desktop",
+        "x-scheme-handler/https": "system-browser.desktop",
+      }),
     );
     return new SystemBrowser(record);
   }

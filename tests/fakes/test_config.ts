@@ -9,7 +9,11 @@ export function writeTestConfig(dir: string, services: Record<string, string>, c
   const path = join(dir, "sablo-test-config.json");
   const json = {
     services,
-    ...(certificates && { ca_file: certificates.caFile, cert_file: certificates.certFile, fake_hosts: certificates.hosts }),
+    ...(certificates && {
+      ca_file: certificates.caFile,
+      cert_file: certificates.certFile,
+      fake_hosts: certificates.hosts,
+    }),
   };
   writeFileSync(path, `${JSON.stringify(json, null, 2)}\n`);
   return path;

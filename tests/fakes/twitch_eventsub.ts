@@ -37,7 +37,11 @@ export class TwitchEventSubFake {
   }
 
   welcome(connection = this.open.at(-1)!): void {
-    connection.socket.send(this.frame("session_welcome", { session: { id: connection.sessionId, status: "connected", keepalive_timeout_seconds: 10 } }));
+    connection.socket.send(
+      this.frame("session_welcome", {
+        session: { id: connection.sessionId, status: "connected", keepalive_timeout_seconds: 10 },
+      }),
+    );
   }
 
   keepalive(): void {
@@ -46,7 +50,12 @@ export class TwitchEventSubFake {
 
   // A "channel.chat.message" notification for a broadcaster, `event` as given.
   chat(broadcasterId: string, event: unknown): void {
-    const subscription = { id: "sub-1", type: "channel.chat.message", version: "1", condition: { broadcaster_user_id: broadcasterId, user_id: broadcasterId } };
+    const subscription = {
+      id: "sub-1",
+      type: "channel.chat.message",
+      version: "1",
+      condition: { broadcaster_user_id: broadcasterId, user_id: broadcasterId },
+    };
     this.sendRaw(this.frame("notification", { subscription, event }));
   }
 
@@ -78,7 +87,13 @@ export function twitchChatEvent(overrides: Record<string, unknown> = {}): Record
     chatter_user_login: "viewer",
     chatter_user_name: "Viewer",
     message_id: "m-1",
-    message: { text: "hello Kappa", fragments: [{ type: "text", text: "hello ", emote: null }, { type: "emote", text: "Kappa", emote: { id: "25" } }] },
+    message: {
+      text: "hello Kappa",
+      fragments: [
+        { type: "text", text: "hello ", emote: null },
+        { type: "emote", text: "Kappa", emote: { id: "25" } },
+      ],
+    },
     color: "#00FF00",
     badges: [{ set_id: "subscriber", id: "12", info: "12" }],
     message_type: "text",

@@ -44,12 +44,24 @@ export class UpdateServer {
   // made at test time: its signature never verifies against the program's built-in key. The package's
   // answer waits `delayMs`, so a test can see the download going on.
   offer(version: string, pkg: Buffer, delayMs = 0): void {
-    this.server.route("GET", "/sablo.tar.gz", { body: pkg, headers: { "content-length": String(pkg.length) }, delayMs });
-    const platform = { url: `${this.server.origin(RELEASE_HOST)}/sablo.tar.gz`, signature: Buffer.from(minisign(pkg)).toString("base64") };
+    this.server.route("GET", "/sablo.tar.gz", {
+      body: pkg,
+      headers: { "content-length": String(pkg.length) },
+      delayMs,
+    });
+    const platform = {
+      url: `${this.server.origin(RELEASE_HOST)}/sablo.tar.gz`,
+      signature: Buffer.from(minisign(pkg)).toString("base64"),
+    };
     this.server.route("GET", "/update.json", (request) => {
       this.branches.push(request.headers["x-branch"] as string | undefined);
       return {
-        body: { version, notes: "Fixes", pub_date: "2026-12-01T10:00:00Z", platforms: { "linux-x86_64": platform, "linux-aarch64": platform } },
+        body: {
+          version,
+          notes: "Fixes",
+          pub_date: "2026-12-01T10:00:00Z",
+          platforms: { "linux-x86_64": platform, "linux-aarch64": platform },
+        },
       };
     });
   }

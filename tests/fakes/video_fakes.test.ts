@@ -36,7 +36,9 @@ function get(url: string): Promise<{ status: number; body: Buffer }> {
       const chunks: Buffer[] = [];
       res.on("data", (chunk: Buffer) => chunks.push(chunk));
       res.on("end", () => resolve({ status: res.statusCode ?? 0, body: Buffer.concat(chunks) }));
-    }).on("error", reject).end();
+    })
+      .on("error", reject)
+      .end();
   });
 }
 
@@ -56,12 +58,22 @@ describe("HLS host", () => {
 
     const file = join(dir, "segment.ts");
     writeFileSync(file, (await get(hls.clipUrl.replace("playlist.m3u8", segments[0]!))).body);
-    const codecs = execFileSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", file]).toString();
+    const codecs = execFileSync("ffprobe", [
+      "-v",
+      "error",
+      "-show_entries",
+      "stream=codec_name",
+      "-of",
+      "csv=p=0",
+      file,
+    ]).toString();
     expect([...new Set(codecs.split("\n").filter(Boolean))].sort()).toEqual(["aac", "h264"]);
 
     hls.holdSegments();
     let answered = false;
-    const held = get(`${hls.masterUrl.replace("master.m3u8", "720p")}/${segments[1]}`).then((reply) => ((answered = true), reply));
+    const held = get(`${hls.masterUrl.replace("master.m3u8", "720p")}/${segments[1]}`).then(
+      (reply) => ((answered = true), reply),
+    );
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(answered).toBe(false);
     hls.releaseSegments();
@@ -76,7 +88,9 @@ describe("converter archive", () => {
     const zip = join(dir, "archive.zip");
     writeFileSync(zip, (await get(url)).body);
     expect(digest).toBe(execFileSync("sha256sum", [zip]).toString().split(" ")[0]);
-    const converter = execFileSync("7zz", ["e", "-so", zip, "ffmpeg-master-latest-linux64-gpl/bin/ffmpeg"], { maxBuffer: 1 << 28 });
+    const converter = execFileSync("7zz", ["e", "-so", zip, "ffmpeg-master-latest-linux64-gpl/bin/ffmpeg"], {
+      maxBuffer: 1 << 28,
+    });
     expect(converter.equals(readFileSync("/usr/bin/ffmpeg"))).toBe(true);
 
     archive.serve(Buffer.from("not a zip"));

@@ -168,7 +168,8 @@ TEST_F(DownloadFfmpeg, InstallsAVerifiedConverterThatRuns) {
   EXPECT_EQ(sablo::test::read_file(converter()), real_ffmpeg_) << "the first match in directory order";
   EXPECT_EQ(fs::status(converter()).permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(folder_listing(converter().parent_path()), std::vector<std::string>{"ffmpeg"});
-  EXPECT_TRUE(run_for_output(converter(), {"-version"}).starts_with("ffmpeg version")) << "the installed converter runs";
+  EXPECT_TRUE(run_for_output(converter(), {"-version"}).starts_with("ffmpeg version"))
+      << "the installed converter runs";
   EXPECT_EQ(sablo::ffmpeg::to_json(sablo::ffmpeg::check_ffmpeg(data_.path())).dump(),
             R"({"is_available":true,"version":"latest"})");
 }
@@ -245,25 +246,39 @@ TEST_F(DownloadFfmpeg, FailuresKeepTheOldConverterWithTheirTexts) {
       {"short digest", body(good), sha256_hex(good).substr(1), "Failed to verify FFmpeg archive: digest mismatch"},
       {"not hex", body(good), std::string(64, 'g'), "Failed to verify FFmpeg archive: digest mismatch"},
       {"no digest", body(good), std::string(), "Failed to verify FFmpeg archive: digest mismatch"},
-      {"html page", body("<html>moved</html>"), {},
+      {"html page",
+       body("<html>moved</html>"),
+       {},
        "Failed to read zip archive: invalid Zip archive: could not find central directory end"},
-      {"truncated", body(as_text(cut)), {},
+      {"truncated",
+       body(as_text(cut)),
+       {},
        "Failed to read zip archive: invalid Zip archive: could not find central directory end"},
       // A refused entry before the converter ends the search there.
       {"encrypted first",
-       body(as_text(sablo::test::write_zip({{.name = "a.txt", .data = program, .flags = 1}, converter_entry}))), {},
+       body(as_text(sablo::test::write_zip({{.name = "a.txt", .data = program, .flags = 1}, converter_entry}))),
+       {},
        "Failed to read zip entry: unsupported Zip archive: Password required to decrypt file"},
       {"unsupported first",
        body(as_text(sablo::test::write_zip({{.name = "a.txt", .data = program, .raw_method = 98}, converter_entry}))),
-       {}, "Failed to read zip entry: unsupported Zip archive: Compression method not supported"},
-      {"bad crc", body(as_text(sablo::test::write_zip({bad_crc}))), {}, "Failed to read ffmpeg from zip: Invalid checksum"},
-      {"short stream", body(as_text(sablo::test::write_zip({short_stream}))), {},
+       {},
+       "Failed to read zip entry: unsupported Zip archive: Compression method not supported"},
+      {"bad crc",
+       body(as_text(sablo::test::write_zip({bad_crc}))),
+       {},
+       "Failed to read ffmpeg from zip: Invalid checksum"},
+      {"short stream",
+       body(as_text(sablo::test::write_zip({short_stream}))),
+       {},
        "Failed to read ffmpeg from zip: i/o error: unexpected end of file"},
       {"no converter",
-       body(as_text(sablo::test::write_zip({{.name = "bin/FFMPEG", .data = program},
-                                            {.name = "bin/ffmpeg.exe", .data = program}}))),
-       {}, "Could not find ffmpeg executable in the downloaded archive"},
-      {"empty archive", body(as_text(sablo::test::write_zip({}))), {},
+       body(as_text(sablo::test::write_zip(
+           {{.name = "bin/FFMPEG", .data = program}, {.name = "bin/ffmpeg.exe", .data = program}}))),
+       {},
+       "Could not find ffmpeg executable in the downloaded archive"},
+      {"empty archive",
+       body(as_text(sablo::test::write_zip({}))),
+       {},
        "Could not find ffmpeg executable in the downloaded archive"},
   };
   for (const auto& c : cases) {

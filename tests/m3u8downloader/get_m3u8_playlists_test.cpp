@@ -1,7 +1,7 @@
 #include "m3u8downloader/commands.hpp"
 
-#include "hls_profile.hpp"
 #include "gzip.hpp"
+#include "hls_profile.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
 
@@ -30,16 +30,18 @@ Answer body(std::string text, sablo::test::Headers headers = {}, int status = 20
   return a;
 }
 
-
 TEST(GetM3u8Playlists, ListsVariantsHighestFirstAsOrderedJson) {
   HttpTestServer server(HttpTestServer::routes({{"/v/master.m3u8?t=1", body(master)}}));
   auto variants = get_m3u8_playlists(server.base_url() + "/v/master.m3u8?t=1");
   ASSERT_TRUE(variants.has_value()) << variants.error();
   std::string b = server.base_url();
   EXPECT_EQ(sablo::m3u8::to_json(*variants).dump(),
-            R"([{"bandwidth":2560000,"resolution":"1920x1080","url":")" + b + R"(/v/1080p/index.m3u8"},)"
-            R"({"bandwidth":1280000,"resolution":"1280x720","url":")" + b + R"(/v/720p/index.m3u8"},)"
-            R"({"bandwidth":640000,"resolution":null,"url":"https://cdn.test/audio.m3u8"}])");
+            R"([{"bandwidth":2560000,"resolution":"1920x1080","url":")" + b +
+                R"(/v/1080p/index.m3u8"},)"
+                R"({"bandwidth":1280000,"resolution":"1280x720","url":")" +
+                b +
+                R"(/v/720p/index.m3u8"},)"
+                R"({"bandwidth":640000,"resolution":null,"url":"https://cdn.test/audio.m3u8"}])");
 
   sablo::test::Headers expected = {{"Host", b.substr(7)},
                                    {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},

@@ -64,7 +64,7 @@ TEST(IsMediaSegment, RefusesPlaylistsTextAndLookAlikes) {
       {"text that starts with G", "GET " + std::string(300, 'x')},
       {"TS whose third packet lost its sync byte", broken_sync},
       {"less than one TS packet", ts_packets("v").substr(0, 100)},
-      {"an ID3 tag longer than the file", id3_tag(20).substr(0, 25) },
+      {"an ID3 tag longer than the file", id3_tag(20).substr(0, 25)},
       {"an ID3 tag with a size that is not syncsafe", "ID3\x04\x00\x00\x00\x00\x00\x8A"s + ts_packets("v")},
       {"an ADTS frame longer than the file", adts_frame(30).substr(0, 20)},
       {"an ADTS frame followed by text", adts_frame(30) + "#EXTM3U\n"},

@@ -26,7 +26,8 @@ TEST(VariantParser, AttributesByTheLineRules) {
       {"only the tag", "#EXTM3U", {}},
       {"average after bandwidth wins", "#EXT-X-STREAM-INF:BANDWIDTH=900,AVERAGE-BANDWIDTH=700\na", {v(700, {}, "a")}},
       {"bandwidth after average wins", "#EXT-X-STREAM-INF:AVERAGE-BANDWIDTH=700,BANDWIDTH=900\na", {v(900, {}, "a")}},
-      {"last qualifying part wins even when 0", "#EXT-X-STREAM-INF:BANDWIDTH=900,AVERAGE-BANDWIDTH=x\na",
+      {"last qualifying part wins even when 0",
+       "#EXT-X-STREAM-INF:BANDWIDTH=900,AVERAGE-BANDWIDTH=x\na",
        {v(0, {}, "a")}},
       {"resolution present", "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1920x1080\na", {v(1, "1920x1080", "a")}},
       {"resolution empty is not absent", "#EXT-X-STREAM-INF:RESOLUTION=\na", {v(0, "", "a")}},
@@ -36,12 +37,15 @@ TEST(VariantParser, AttributesByTheLineRules) {
       {"two URI lines share the values; a URI before any tag gets 0 and null",
        "#EXTM3U\nfirst\n#EXT-X-STREAM-INF:BANDWIDTH=5,RESOLUTION=r\nb\nc",
        {v(5, "r", "b"), v(5, "r", "c"), v(0, {}, "first")}},
-      {"a new tag resets both values", "#EXT-X-STREAM-INF:BANDWIDTH=5,RESOLUTION=r\na\n#EXT-X-STREAM-INF:\nb",
+      {"a new tag resets both values",
+       "#EXT-X-STREAM-INF:BANDWIDTH=5,RESOLUTION=r\na\n#EXT-X-STREAM-INF:\nb",
        {v(5, "r", "a"), v(0, {}, "b")}},
-      {"media playlist: one entry per segment, tags skipped", "#EXTM3U\n#EXTINF:4.0,\ns1.ts\n#EXTINF:4.0,\ns2.ts\n",
+      {"media playlist: one entry per segment, tags skipped",
+       "#EXTM3U\n#EXTINF:4.0,\ns1.ts\n#EXTINF:4.0,\ns2.ts\n",
        {v(0, {}, "s1.ts"), v(0, {}, "s2.ts")}},
       {"CR LF lines lose both; a last line keeps its CR; blanks are a line",
-       "#EXT-X-STREAM-INF:BANDWIDTH=2\r\na\r\n\r\n  \r\nlast\r", {v(2, {}, "a"), v(2, {}, "  "), v(2, {}, "last\r")}},
+       "#EXT-X-STREAM-INF:BANDWIDTH=2\r\na\r\n\r\n  \r\nlast\r",
+       {v(2, {}, "a"), v(2, {}, "  "), v(2, {}, "last\r")}},
       {"stable sort, duplicates kept",
        "#EXT-X-STREAM-INF:BANDWIDTH=500\nx\n#EXT-X-STREAM-INF:BANDWIDTH=800\ny\n#EXT-X-STREAM-INF:BANDWIDTH=500\nz\nz",
        {v(800, {}, "y"), v(500, {}, "x"), v(500, {}, "z"), v(500, {}, "z")}},
@@ -52,8 +56,8 @@ TEST(VariantParser, AttributesByTheLineRules) {
 
 TEST(VariantParser, BandwidthNumbers) {
   const std::pair<const char*, std::uint32_t> cases[] = {
-      {"abc", 0},  {"-5", 0}, {"+", 0}, {"", 0}, {"+500", 500}, {"007", 7}, {"4294967295", 4294967295u},
-      {"4294967296", 0}, {" 5", 0}, {"5 ", 0}, {"0x10", 0}, {"1=2", 1}, {"++5", 0},
+      {"abc", 0},        {"-5", 0}, {"+", 0},  {"", 0},     {"+500", 500}, {"007", 7}, {"4294967295", 4294967295u},
+      {"4294967296", 0}, {" 5", 0}, {"5 ", 0}, {"0x10", 0}, {"1=2", 1},    {"++5", 0},
   };
   for (auto [value, expected] : cases) {
     auto variants = parse_variants(std::string("#EXT-X-STREAM-INF:BANDWIDTH=") + value + "\na", base);

@@ -103,12 +103,12 @@ class ProcessVideo : public ::testing::Test {
 TEST_F(ProcessVideo, KnownPlaylistGivesTheExactProgressAndTheConverterCommandLine) {
   HttpTestServer server(HttpTestServer::routes(synthetic_stream(10)));
   fs::path record = root_ / "record";
-  auto converter = fake_converter("pwd > '" + record.string() + ".cwd'\n" +
-                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + ".args'\n" +
-                                  "cp seg3.ts '" + record.string() + ".seg3'\n" +
-                                  "echo out_time_ms=N/A; echo out_time_ms=50000000; echo 'out_time_ms= 1';"
-                                  " echo out_time_ms=50000000; echo progress=end\n"
-                                  "echo 'some diagnostics' >&2; read line && exit 7; exit 0");
+  auto converter =
+      fake_converter("pwd > '" + record.string() + ".cwd'\n" + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                     record.string() + ".args'\n" + "cp seg3.ts '" + record.string() + ".seg3'\n" +
+                     "echo out_time_ms=N/A; echo out_time_ms=50000000; echo 'out_time_ms= 1';"
+                     " echo out_time_ms=50000000; echo progress=end\n"
+                     "echo 'some diagnostics' >&2; read line && exit 7; exit 0");
   testing::internal::CaptureStdout();
   auto result = run(server, converter);
   std::string printed = testing::internal::GetCapturedStdout();
@@ -122,18 +122,27 @@ TEST_F(ProcessVideo, KnownPlaylistGivesTheExactProgressAndTheConverterCommandLin
   std::string cwd = read_file(record.string() + ".cwd");
   ASSERT_TRUE(cwd.starts_with((root_ / "tmp" / "sablo-download-").string())) << cwd;
   std::string folder = cwd.substr(0, cwd.size() - 1);
-  EXPECT_EQ(read_file(record.string() + ".args"),
-            "-protocol_whitelist\nfile,pipe\n-i\n" + folder + "/playlist.m3u8\n-c\ncopy\n-bsf:a\naac_adtstoasc\n"
-            "-progress\npipe:1\n-y\n" + output_ + "\n");
+  EXPECT_EQ(read_file(record.string() + ".args"), "-protocol_whitelist\nfile,pipe\n-i\n" + folder +
+                                                      "/playlist.m3u8\n-c\ncopy\n-bsf:a\naac_adtstoasc\n"
+                                                      "-progress\npipe:1\n-y\n" +
+                                                      output_ + "\n");
   EXPECT_EQ(read_file(record.string() + ".seg3"), sablo::test::ts_packets("segment 3"));
 
-  const std::vector<std::string> lines = {"Starting download process\n", "M3U8 URL: " + server.base_url() + "/media/index.m3u8?token=1\n",
-        "Output path: " + output_ + "\n", "Temp dir: " + folder + "\n", "Original m3u8 content:\n#EXTM3U\n",
-        "Found 10 unique TS files\n", "Writing playlist to " + folder + "/playlist.m3u8\nPlaylist content:\n#EXTM3U\n",
-        "Starting FFmpeg process\n", "FFmpeg stdout: out_time_ms=N/A\n", "FFmpeg stdout: out_time_ms= 1\n",
-        "FFmpeg stderr: some diagnostics\n", "FFmpeg process exited with status: exit code: 0\n",
-        "Downloading " + server.base_url() + "/media/seg3.ts -> seg3.ts\n",
-        "Saving to " + folder + "/seg3.ts\n"};
+  const std::vector<std::string> lines = {
+      "Starting download process\n",
+      "M3U8 URL: " + server.base_url() + "/media/index.m3u8?token=1\n",
+      "Output path: " + output_ + "\n",
+      "Temp dir: " + folder + "\n",
+      "Original m3u8 content:\n#EXTM3U\n",
+      "Found 10 unique TS files\n",
+      "Writing playlist to " + folder + "/playlist.m3u8\nPlaylist content:\n#EXTM3U\n",
+      "Starting FFmpeg process\n",
+      "FFmpeg stdout: out_time_ms=N/A\n",
+      "FFmpeg stdout: out_time_ms= 1\n",
+      "FFmpeg stderr: some diagnostics\n",
+      "FFmpeg process exited with status: exit code: 0\n",
+      "Downloading " + server.base_url() + "/media/seg3.ts -> seg3.ts\n",
+      "Saving to " + folder + "/seg3.ts\n"};
   for (const auto& line : lines) {
     EXPECT_NE(printed.find(line), std::string::npos) << line;
   }
@@ -208,7 +217,8 @@ TEST_F(ProcessVideo, FailuresLeaveNoFolderAndNoOutput) {
   std::size_t requests_before = fine.requests().size();
   auto missing = [p = root_ / "no-converter"] { return std::expected<fs::path, std::string>(p); };
   EXPECT_EQ(run(fine, missing).error(), "FFmpeg is not available. Please download it first.");
-  EXPECT_EQ(fine.requests().size() - requests_before, 4u) << "the segments are fetched before the converter is looked for";
+  EXPECT_EQ(fine.requests().size() - requests_before, 4u)
+      << "the segments are fetched before the converter is looked for";
 
   auto unusable = [] { return std::expected<fs::path, std::string>(std::unexpected("unknown path")); };
   EXPECT_EQ(run(fine, unusable).error(), "unknown path");
@@ -243,8 +253,8 @@ TEST_F(ProcessVideo, EmptyPlaylistGoesStraightToTheConverter) {
 
 TEST_F(ProcessVideo, ALongPlaylistIsLoggedOnceAShortOneTwice) {
   const std::string long_comment = "# " + std::string(70000, 'x');
-  HttpTestServer server(HttpTestServer::routes({{"/short.m3u8", ok("#EXTM3U\n# short\n")},
-                                                {"/long.m3u8", ok("#EXTM3U\n" + long_comment + "\n")}}));
+  HttpTestServer server(HttpTestServer::routes(
+      {{"/short.m3u8", ok("#EXTM3U\n# short\n")}, {"/long.m3u8", ok("#EXTM3U\n" + long_comment + "\n")}}));
   auto occurrences = [](const std::string& log, const std::string& text) {
     std::size_t n = 0;
     for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
@@ -336,17 +346,19 @@ class RealStream : public ProcessVideo {
     std::string cmd =
         "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
         "-f lavfi -i sine=frequency=440:duration=3 -c:v libx264 -preset ultrafast -g 25 -c:a aac -shortest "
-        "-f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" + dir + "/part%d.ts' '" + dir + "/index.m3u8'";
+        "-f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename '" +
+        dir + "/part%d.ts' '" + dir + "/index.m3u8'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // A private video beside it, of another size and length, that no playlist may bring into the output.
     std::string private_cmd =
         "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=5 -c:v libx264 "
-        "-preset ultrafast -f mpegts '" + dir + "/private/video.ts' && ffmpeg -hide_banner -loglevel error -i '" + dir +
+        "-preset ultrafast -f mpegts '" +
+        dir + "/private/video.ts' && ffmpeg -hide_banner -loglevel error -i '" + dir +
         "/private/video.ts' -c copy -movflags +frag_keyframe+empty_moov '" + dir + "/private/video.mp4'";
     fs::create_directory(fs::path(dir) / "private");
     ASSERT_EQ(std::system(private_cmd.c_str()), 0);
-    std::ofstream(fs::path(dir) / "private" / "video.m3u8")
-        << "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" << dir << "/private/video.ts\n#EXT-X-ENDLIST\n";
+    std::ofstream(fs::path(dir) / "private" / "video.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n"
+                                                            << dir << "/private/video.ts\n#EXT-X-ENDLIST\n";
     std::ofstream(fs::path(dir) / "private" / "key") << "0123456789abcdef";
   }
   static void TearDownTestSuite() {
@@ -374,8 +386,10 @@ class RealStream : public ProcessVideo {
   // ffprobe's streams (codec and width) and format (name and duration) of the output.
   std::string probe_output() {
     std::string probe_out = (root_ / "probe.txt").string();
-    std::string probe = "ffprobe -v error -show_entries stream=codec_name,width:format=format_name,duration "
-                        "-of default=nw=1 '" + output_ + "' > '" + probe_out + "'";
+    std::string probe =
+        "ffprobe -v error -show_entries stream=codec_name,width:format=format_name,duration "
+        "-of default=nw=1 '" +
+        output_ + "' > '" + probe_out + "'";
     EXPECT_EQ(std::system(probe.c_str()), 0);
     return read_file(probe_out);
   }
@@ -436,8 +450,8 @@ TEST_F(RealStream, TagsNamingOtherFilesNeverBringThemIntoTheOutput) {
 
 TEST_F(RealStream, ASegmentThatIsAPlaylistFailsTheDownload) {
   auto routes = stream_routes();
-  routes["/vod/part1.ts"] = ok("#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" + (*stream_dir_ / "private" / "video.ts").string() +
-                             "\n#EXT-X-ENDLIST\n");
+  routes["/vod/part1.ts"] = ok("#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\n" +
+                               (*stream_dir_ / "private" / "video.ts").string() + "\n#EXT-X-ENDLIST\n");
   EXPECT_EQ(convert(routes, "/vod/index.m3u8").error(), "Downloaded TS file is not a media segment: part1.ts");
   EXPECT_FALSE(fs::exists(output_));
 }

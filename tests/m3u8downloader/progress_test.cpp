@@ -1,5 +1,5 @@
-#include "number_text.hpp"
 #include "progress.hpp"
+#include "number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ using sablo::m3u8::segment_progress;
 
 std::vector<std::uint32_t> segment_sequence(std::size_t total) {
   std::vector<std::uint32_t> out;
-  for (std::size_t done = 1; done <= total; ++done) out.push_back(segment_progress(static_cast<std::int32_t>(done), total));
+  for (std::size_t done = 1; done <= total; ++done)
+    out.push_back(segment_progress(static_cast<std::int32_t>(done), total));
   return out;
 }
 
@@ -33,11 +34,12 @@ TEST(ConverterProgress, ScaledByDurationBetween90And99) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"50000000", 100, 94},  {"100000000", 100, 99}, {"900000000000", 100, 99}, {"0", 100, 90},
-      {"-5000000", 100, 90},  {"5", 0, 99},           {"0", 0, 90},              {"1e7", 10, 99},
-      {"+50000000", 100, 94}, {"N/A", 100, {}},       {"", 100, {}},             {" 50000000", 100, {}},
-      {"5000000 ", 100, {}},  {"0x10", 100, {}},      {"nan", 100, 90},          {"inf", 100, 99},
-      {"50000000", nan, 90},  {"50000000", -1, 90},
+      {"50000000", 100, 94}, {"100000000", 100, 99}, {"900000000000", 100, 99},
+      {"0", 100, 90},        {"-5000000", 100, 90},  {"5", 0, 99},
+      {"0", 0, 90},          {"1e7", 10, 99},        {"+50000000", 100, 94},
+      {"N/A", 100, {}},      {"", 100, {}},          {" 50000000", 100, {}},
+      {"5000000 ", 100, {}}, {"0x10", 100, {}},      {"nan", 100, 90},
+      {"inf", 100, 99},      {"50000000", nan, 90},  {"50000000", -1, 90},
   };
   for (const auto& c : cases) EXPECT_EQ(converter_progress(c.rest, c.duration), c.value) << '"' << c.rest << '"';
 }

@@ -1,8 +1,8 @@
 #include "segment_download.hpp"
 #include "read_file.hpp"
 
-#include "hls_profile.hpp"
 #include "gzip.hpp"
+#include "hls_profile.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
 #include "ts_packets.hpp"
@@ -65,12 +65,13 @@ TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
 }
 
 TEST_F(SegmentDownload, StatusOutside2xxOrABodyThatIsNoMediaFailsAndWritesNothing) {
-  HttpTestServer server(HttpTestServer::routes({{"/299", with_status(299)},
-                                                {"/300", with_status(300)},
-                                                {"/404", with_status(404)},
-                                                {"/499", with_status(499)},
-                                                {"/empty", with_status(200, "")},
-                                                {"/playlist", with_status(200, "#EXTM3U\n#EXTINF:1,\n/etc/passwd\n")}}));
+  HttpTestServer server(
+      HttpTestServer::routes({{"/299", with_status(299)},
+                              {"/300", with_status(300)},
+                              {"/404", with_status(404)},
+                              {"/499", with_status(499)},
+                              {"/empty", with_status(200, "")},
+                              {"/playlist", with_status(200, "#EXTM3U\n#EXTINF:1,\n/etc/passwd\n")}}));
   EXPECT_TRUE(fetch(server, "ok.ts", "/299").has_value());
   EXPECT_EQ(fetch(server, "b.ts", "/300").error(), "Failed to download TS file: HTTP 300 Multiple Choices");
   EXPECT_EQ(fetch(server, "c.ts", "/404").error(), "Failed to download TS file: HTTP 404 Not Found");
@@ -85,8 +86,19 @@ TEST_F(SegmentDownload, StatusOutside2xxOrABodyThatIsNoMediaFailsAndWritesNothin
 
 TEST_F(SegmentDownload, NamesThatLeaveTheFolderAreRefusedBeforeAnyRequest) {
   HttpTestServer server(HttpTestServer::routes({{"/seg", with_status(200)}}));
-  const std::string refused[] = {"../x.ts", "/etc/x", "a\\b", "C:x.ts", "..", ".", "", "CON.ts", "nul", "com1",
-                                 "LPT9.log", std::string("a\0b.ts", 6), "http://other.test/x.ts"};
+  const std::string refused[] = {"../x.ts",
+                                 "/etc/x",
+                                 "a\\b",
+                                 "C:x.ts",
+                                 "..",
+                                 ".",
+                                 "",
+                                 "CON.ts",
+                                 "nul",
+                                 "com1",
+                                 "LPT9.log",
+                                 std::string("a\0b.ts", 6),
+                                 "http://other.test/x.ts"};
   for (const auto& line : refused) {
     auto r = fetch(server, line);
     ASSERT_FALSE(r.has_value()) << line;
@@ -95,7 +107,8 @@ TEST_F(SegmentDownload, NamesThatLeaveTheFolderAreRefusedBeforeAnyRequest) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 
-  for (const char* fine : {"a..b.ts", "COM0.ts", "console.ts", "seg.ts?x=1"}) EXPECT_TRUE(fetch(server, fine).has_value()) << fine;
+  for (const char* fine : {"a..b.ts", "COM0.ts", "console.ts", "seg.ts?x=1"})
+    EXPECT_TRUE(fetch(server, fine).has_value()) << fine;
 }
 
 TEST_F(SegmentDownload, ABodyThatBreaksOffLeavesAnEmptyFileAndTheClientText) {

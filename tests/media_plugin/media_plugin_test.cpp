@@ -64,8 +64,9 @@ bool is_loaded(const Resources& resources) {
 TEST(MediaPlugin, LoadsRegistersAndForwardsReportsAsOneJsonString) {
   SetUpPlugin plugin("full");
   auto& [resources, app, out] = plugin;
-  EXPECT_EQ(out, "Attempting to load DLL from: \"" + resources.library() + "\"\nSuccessfully loaded DLL\n"
-                 "Registering callback...\nSuccessfully registered callback\n");
+  EXPECT_EQ(out, "Attempting to load DLL from: \"" + resources.library() +
+                     "\"\nSuccessfully loaded DLL\n"
+                     "Registering callback...\nSuccessfully registered callback\n");
 
   const char* text = R"([{"app":"x","name":"say \"hi\" \\ ü"}])";
   report(resources, text);

@@ -60,7 +60,9 @@ class FakeApp : public appshell::App {
   }
   [[nodiscard]] appshell::ResourceTable& resources() override { return resources_; }
   [[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir() const override { return data_dir; }
-  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const override { return resource_folder; }
+  [[nodiscard]] std::expected<std::filesystem::path, std::string> resource_dir() const override {
+    return resource_folder;
+  }
 
   // The window stays the test's; the fake only hands it out by its label.
   void add_window(appshell::Window& window) { windows_[window.label()] = &window; }

@@ -48,8 +48,8 @@ class RecordingWindow final : public appshell::Window {
     return {};
   }
   std::expected<void, std::string> apply_acrylic(appshell::Rgba t) override {
-    note("apply_acrylic " + std::to_string(t.red) + "," + std::to_string(t.green) + "," + std::to_string(t.blue) +
-         "," + std::to_string(t.alpha));
+    note("apply_acrylic " + std::to_string(t.red) + "," + std::to_string(t.green) + "," + std::to_string(t.blue) + "," +
+         std::to_string(t.alpha));
     if (acrylic_error) return std::unexpected(*acrylic_error);
     return {};
   }

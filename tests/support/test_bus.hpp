@@ -29,14 +29,15 @@ inline bool spin_until(const std::function<bool()>& done) {
 inline base::GObjectPtr<GDBusConnection> other_connection() {
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
   return base::GObjectPtr<GDBusConnection>(g_dbus_connection_new_for_address_sync(
-      address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr));
 }
 
 // A method call whose answer may need this thread's main loop; null on an error.
 inline base::GVariantPtr call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
-                                  const char* method, GVariant* args) {
+                              const char* method, GVariant* args) {
   struct Result {
     bool done = false;
     GVariant* reply = nullptr;

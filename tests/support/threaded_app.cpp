@@ -46,12 +46,16 @@ void ThreadedApp::install(const appshell::Plugin& plugin) {
   }
 }
 
-std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
-                                                const std::optional<appshell::CommandScope>& scope) {
+std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plugin, const std::string& command,
+                                                    nlohmann::json args,
+                                                    const std::optional<appshell::CommandScope>& scope) {
   auto promise = std::make_shared<std::promise<nlohmann::json>>();
   auto future = promise->get_future();
-  appshell::Invoke invoke{.command = "plugin:" + plugin.name + "|" + command, .args = std::move(args), .window = nullptr,
-                          .responder = appshell::Responder([promise](nlohmann::json envelope) { promise->set_value(std::move(envelope)); })};
+  appshell::Invoke invoke{.command = "plugin:" + plugin.name + "|" + command,
+                          .args = std::move(args),
+                          .window = nullptr,
+                          .responder = appshell::Responder(
+                              [promise](nlohmann::json envelope) { promise->set_value(std::move(envelope)); })};
   auto it = plugin.commands.find(command);
   if (it == plugin.commands.end()) {
     invoke.responder.reject("no command " + command);
@@ -63,7 +67,7 @@ std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plug
 }
 
 nlohmann::json ThreadedApp::call(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
-                             const std::optional<appshell::CommandScope>& scope) {
+                                 const std::optional<appshell::CommandScope>& scope) {
   auto future = call_async(plugin, command, std::move(args), scope);
   if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << command << " did not settle";

@@ -39,10 +39,12 @@ class ThreadedApp : public appshell::App {
   // Runs the plugin's setup hook, then calls its command and waits (up to 20 s) for the envelope
   // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
   void install(const appshell::Plugin& plugin);
-  nlohmann::json call(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args = nlohmann::json::object(),
+  nlohmann::json call(const appshell::Plugin& plugin, const std::string& command,
+                      nlohmann::json args = nlohmann::json::object(),
                       const std::optional<appshell::CommandScope>& scope = std::nullopt);
   // The same without waiting.
-  std::future<nlohmann::json> call_async(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
+  std::future<nlohmann::json> call_async(const appshell::Plugin& plugin, const std::string& command,
+                                         nlohmann::json args,
                                          const std::optional<appshell::CommandScope>& scope = std::nullopt);
 
  protected:

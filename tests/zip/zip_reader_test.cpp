@@ -119,8 +119,8 @@ TEST(ZipReader, ListsEntriesInDirectoryOrderWithTheirRecordedNames) {
 TEST(ZipReader, ExtraFieldLongerThanItsRecordStaysInsideIt) {
   const Bytes data = sablo::test::to_bytes("data");
   const Bytes overlong = {0x55, 0x54, 0xff, 0xff, 1, 2, 3};
-  const Bytes bytes = sablo::test::write_zip({{.name = "a", .data = data, .central_extra = overlong},
-                                              {.name = "b", .data = data, .central_extra = overlong}});
+  const Bytes bytes = sablo::test::write_zip(
+      {{.name = "a", .data = data, .central_extra = overlong}, {.name = "b", .data = data, .central_extra = overlong}});
   const auto contents = read_everything(bytes);
   EXPECT_EQ(contents.size(), 2u);
 }

@@ -25,7 +25,9 @@ export function ChatAvatar({ message, look, fontSize }: { message: ChatMessage; 
       className="relative mr-2 inline-flex shrink-0 items-center justify-center rounded-full p-0.5 align-middle"
       style={{ width: ring, height: ring, backgroundImage: ringImage }}
     >
-      {src && <img src={src} alt="avatar" className="rounded-full object-cover" style={{ width: picture, height: picture }} />}
+      {src && (
+        <img src={src} alt="avatar" className="rounded-full object-cover" style={{ width: picture, height: picture }} />
+      )}
       {look.frame && (
         <img
           src={look.frame}

@@ -27,13 +27,28 @@ function message(overrides: Partial<ChatMessage> = {}): ChatMessage {
     origin: "kick",
     createdAt: new Date(2026, 11, 16, 15, 7).toISOString(),
     chatRoomId: "77",
-    user: { name: "Viewer", slug: "viewer", color: "#ff00aa", id: 5, badges: [{ type: "vip", text: "VIP", img: "https://cdn.mv.localhost/KickBadges/vip.png" }], avatarUrl: "" },
+    user: {
+      name: "Viewer",
+      slug: "viewer",
+      color: "#ff00aa",
+      id: 5,
+      badges: [{ type: "vip", text: "VIP", img: "https://cdn.mv.localhost/KickBadges/vip.png" }],
+      avatarUrl: "",
+    },
     extra: {},
     reactions: {},
     parts: [
       { type: "text", value: "hi" },
       { type: "emote", value: "KEKW", src: "https://files.kick.example/emotes/1/fullsize" },
-      { type: "emote", value: "hot", src: "https://e.example/hot/2x", provider: "7TV", nsfw: true, isCustom: true, isPersonal: false },
+      {
+        type: "emote",
+        value: "hot",
+        src: "https://e.example/hot/2x",
+        provider: "7TV",
+        nsfw: true,
+        isCustom: true,
+        isPersonal: false,
+      },
     ],
     MVUser: { badge: { Url: "https://cdn.mv.localhost/badge.png", Name: "Moravel Developer" } },
     ...overrides,
@@ -42,7 +57,9 @@ function message(overrides: Partial<ChatMessage> = {}): ChatMessage {
 
 function set(values: Partial<Record<SettingKey, boolean | number>>) {
   const state = useSettingsStore.getState() as unknown as Record<string, object>;
-  useSettingsStore.setState(Object.fromEntries(Object.entries(values).map(([key, value]) => [key, { ...state[key], value }])));
+  useSettingsStore.setState(
+    Object.fromEntries(Object.entries(values).map(([key, value]) => [key, { ...state[key], value }])),
+  );
 }
 
 function row(chat: ChatMessage = message()) {
@@ -56,7 +73,9 @@ function row(chat: ChatMessage = message()) {
 
 // The identity group's parts in order, by name.
 const identity = (element: HTMLElement) =>
-  [...element.querySelector("[data-part=identity]")!.children].map((child) => child.getAttribute("data-part") ?? child.textContent);
+  [...element.querySelector("[data-part=identity]")!.children].map(
+    (child) => child.getAttribute("data-part") ?? child.textContent,
+  );
 
 describe("ChatMessageRow under the relay settings", () => {
   it("draws the built-in look: avatar, name before badges, no time, no separator", () => {
@@ -91,7 +110,10 @@ describe("ChatMessageRow under the relay settings", () => {
   it("sizes text and emotes, blurs NSFW emotes unless allowed", () => {
     set({ fontSize: 20, emoteSize: 40 });
     let emotes = [...row().querySelectorAll<HTMLImageElement>("[data-part=emote]")];
-    expect(emotes.map((emote) => [emote.style.height, emote.className.includes("blur-[8px]")])).toEqual([["40px", false], ["40px", true]]);
+    expect(emotes.map((emote) => [emote.style.height, emote.className.includes("blur-[8px]")])).toEqual([
+      ["40px", false],
+      ["40px", true],
+    ]);
     cleanup();
     set({ nsfwEmotes: true });
     emotes = [...row().querySelectorAll<HTMLImageElement>("[data-part=emote]")];
@@ -108,8 +130,16 @@ describe("ChatMessageRow under the relay settings", () => {
   });
 
   it("takes a Twitch sender's picture from the Twitch avatar service and shows a reply line", () => {
-    const element = row(message({ origin: "twitch", user: { ...message().user, name: "a/b" }, extra: { replyMessage: { sender: { id: 1, username: "Other" }, message: { id: "2", content: "earlier" } } } }));
-    expect(element.querySelector("[data-part=avatar] img")!.getAttribute("src")).toBe("https://avatars.twitch.example/a%2Fb");
+    const element = row(
+      message({
+        origin: "twitch",
+        user: { ...message().user, name: "a/b" },
+        extra: { replyMessage: { sender: { id: 1, username: "Other" }, message: { id: "2", content: "earlier" } } },
+      }),
+    );
+    expect(element.querySelector("[data-part=avatar] img")!.getAttribute("src")).toBe(
+      "https://avatars.twitch.example/a%2Fb",
+    );
     expect(element.querySelector("[data-part=reply]")!.textContent).toBe("Replying to Other: earlier");
   });
 
@@ -123,6 +153,8 @@ describe("ChatMessageRow under the relay settings", () => {
     cleanup();
     element = row(message({ MVUser: { gradient: { ID: 3, Css: "url(https://track.example/x)" } } }));
     expect(element.querySelector<HTMLElement>("[data-part=avatar]")!.style.backgroundImage).toBe("");
-    expect((element.querySelector("[data-part=username]")!.lastElementChild as HTMLElement).style.color).toBe("#ff00aa");
+    expect((element.querySelector("[data-part=username]")!.lastElementChild as HTMLElement).style.color).toBe(
+      "#ff00aa",
+    );
   });
 });

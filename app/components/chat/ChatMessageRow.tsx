@@ -24,7 +24,14 @@ export function ChatMessageRow({ message }: { message: ChatMessage }) {
       {look.badge && <ProfileBadge badge={look.badge} />}
     </>
   );
-  const name = <ChatUsername name={String(message.user.name)} color={String(message.user.color)} look={look} flipIdentity={settings.flipIdentity} />;
+  const name = (
+    <ChatUsername
+      name={String(message.user.name)}
+      color={String(message.user.color)}
+      look={look}
+      flipIdentity={settings.flipIdentity}
+    />
+  );
   return (
     <div data-part="message" className="break-words px-2 py-0.5 leading-normal" style={{ fontSize: settings.fontSize }}>
       {reply && (
@@ -57,7 +64,11 @@ export function ChatMessageRow({ message }: { message: ChatMessage }) {
         {message.parts.map((part, index) => {
           if (part.type !== "emote") return <span key={index}>{String(part.value)} </span>;
           const src = httpsImage(part.src);
-          return src ? <EmoteImage key={index} part={part} src={src} settings={settings} /> : <span key={index}>{String(part.value)} </span>;
+          return src ? (
+            <EmoteImage key={index} part={part} src={src} settings={settings} />
+          ) : (
+            <span key={index}>{String(part.value)} </span>
+          );
         })}
       </span>
     </div>

@@ -2,7 +2,17 @@ import type { CSSProperties } from "react";
 import type { ProfileLook } from "./profileStyle";
 
 // The sender's name in bold: filled with the profile's gradient when it has a plain one, else the sender's colour.
-export function ChatUsername({ name, color, look, flipIdentity }: { name: string; color: string; look: ProfileLook; flipIdentity: boolean }) {
+export function ChatUsername({
+  name,
+  color,
+  look,
+  flipIdentity,
+}: {
+  name: string;
+  color: string;
+  look: ProfileLook;
+  flipIdentity: boolean;
+}) {
   const paint: CSSProperties = look.nameGradient
     ? { backgroundImage: look.nameGradient, backgroundClip: "text", WebkitBackgroundClip: "text", color: "transparent" }
     : { color };

@@ -35,7 +35,15 @@ function usePicture(src: string, animated: boolean): string {
 }
 
 // One emote of a message, `src` an https address already checked by the row; its card names its source.
-export function EmoteImage({ part, src, settings }: { part: EmotePart; src: string; settings: Pick<ChatSettings, "emoteSize" | "nsfwEmotes" | "animatedEmotes"> }) {
+export function EmoteImage({
+  part,
+  src,
+  settings,
+}: {
+  part: EmotePart;
+  src: string;
+  settings: Pick<ChatSettings, "emoteSize" | "nsfwEmotes" | "animatedEmotes">;
+}) {
   const picture = usePicture(src, settings.animatedEmotes);
   const hidden = part.nsfw === true && !settings.nsfwEmotes;
   const blur = hidden ? "blur-[8px]" : "";

@@ -7,7 +7,13 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
   return (
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
-        <img data-part="profile-badge" src={badge.url} alt="Developer" className="mr-1 inline-block align-middle" style={{ width: size, height: size }} />
+        <img
+          data-part="profile-badge"
+          src={badge.url}
+          alt="Developer"
+          className="mr-1 inline-block align-middle"
+          style={{ width: size, height: size }}
+        />
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent className="flex flex-col items-center gap-1">

@@ -21,15 +21,21 @@ describe("httpsImage", () => {
 
 describe("gradientImage", () => {
   it.each([
-    ["linear-gradient(90deg, #ff0000 0%, rgba(0, 0, 255, 0.5) 100%)", "linear-gradient(90deg, #ff0000 0%, rgba(0, 0, 255, 0.5) 100%)"],
-    ["background: radial-gradient(circle, hsl(10 50% 50% / 80%), transparent);", "radial-gradient(circle, hsl(10 50% 50% / 80%), transparent)"],
+    [
+      "linear-gradient(90deg, #ff0000 0%, rgba(0, 0, 255, 0.5) 100%)",
+      "linear-gradient(90deg, #ff0000 0%, rgba(0, 0, 255, 0.5) 100%)",
+    ],
+    [
+      "background: radial-gradient(circle, hsl(10 50% 50% / 80%), transparent);",
+      "radial-gradient(circle, hsl(10 50% 50% / 80%), transparent)",
+    ],
     ["  background-image:linear-gradient(to right, red, blue)  ", "linear-gradient(to right, red, blue)"],
     ["linear-gradient(red, blue), url(https://track.example/x)", undefined],
     ["linear-gradient(url(https://track.example/x), red)", undefined],
     ["linear-gradient(var(--x), red)", undefined],
     ["linear-gradient(red, blue); color: transparent", undefined],
     ["color: red; background: linear-gradient(red, blue)", undefined],
-    ["linear-gradient(red, \"blue\")", undefined],
+    ['linear-gradient(red, "blue")', undefined],
     ["linear-gradient(red, \\62lue)", undefined],
     ["linear-gradient(rgb(rgb(1,2,3)), red)", undefined],
     ["linear-gradient(red, blue))", undefined],

@@ -21,7 +21,8 @@ function gradientOf(value: unknown): ProfileGradient | undefined {
 export function profileLook(profile: MoravelProfile | undefined): ProfileLook {
   if (!isRecord(profile)) return { glow: false };
   const gradient = gradientOf(profile.gradient);
-  const named = gradient && typeof gradient.Css === "string" && gradient.Css !== "" ? gradient : gradientOf(profile.Gradient);
+  const named =
+    gradient && typeof gradient.Css === "string" && gradient.Css !== "" ? gradient : gradientOf(profile.Gradient);
   const nameGradient = typeof named?.Css === "string" && named.Css !== "" ? gradientImage(named.Css) : undefined;
   const badge = isRecord(profile.badge) ? profile.badge : undefined;
   const badgeUrl = httpsImage(badge?.Url);
@@ -30,6 +31,8 @@ export function profileLook(profile: MoravelProfile | undefined): ProfileLook {
     nameGradient,
     glow: Boolean(named?.Glow),
     frame: isRecord(profile.frame) ? httpsImage(profile.frame.Url) : undefined,
-    badge: badgeUrl ? { url: badgeUrl, name: String(badge!.Name ?? ""), artist: badge!.Artist ? String(badge!.Artist) : "" } : undefined,
+    badge: badgeUrl
+      ? { url: badgeUrl, name: String(badge!.Name ?? ""), artist: badge!.Artist ? String(badge!.Artist) : "" }
+      : undefined,
   };
 }

@@ -31,7 +31,14 @@ function Arc({ percent, startPercent, color }: { percent: number; startPercent: 
   );
 }
 
-export function CircularProgress({ value, min = 0, max = 100, primaryColor, secondaryColor, className }: CircularProgressProps) {
+export function CircularProgress({
+  value,
+  min = 0,
+  max = 100,
+  primaryColor,
+  secondaryColor,
+  className,
+}: CircularProgressProps) {
   const percent = Math.round(((value - min) / (max - min)) * 100);
   return (
     <svg

@@ -28,7 +28,11 @@ export function JobCard({ job }: { job: QueueJob }) {
         <Check className="h-5 w-5 shrink-0 text-green-500" aria-label="Completed" />
       ) : (
         job.progress && (
-          <div className="h-7 w-7 shrink-0" onMouseEnter={() => setHovered(true)} onMouseLeave={() => setHovered(false)}>
+          <div
+            className="h-7 w-7 shrink-0"
+            onMouseEnter={() => setHovered(true)}
+            onMouseLeave={() => setHovered(false)}
+          >
             {hovered && job.cancelFn ? (
               <button
                 type="button"

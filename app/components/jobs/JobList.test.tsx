@@ -42,7 +42,13 @@ describe("JobList", () => {
   });
 
   it("lists running jobs, then completed ones, then the count of waiting ones, and no failed job", () => {
-    show([job("done", "completed"), job("wait1", "pending"), job("broken", "failed"), job("running", "active", half), job("wait2", "pending")]);
+    show([
+      job("done", "completed"),
+      job("wait1", "pending"),
+      job("broken", "failed"),
+      job("running", "active", half),
+      job("wait2", "pending"),
+    ]);
     const texts = [...document.querySelectorAll("p, span")].map((node) => node.textContent);
     expect(texts).toEqual(["running", "Downloading video file...", "done", "2 pending tasks"]);
     expect(gauge()).toBe("50");

@@ -9,6 +9,14 @@ export function JobsProgress() {
   const completed = jobs.filter((job) => job.status === "completed").length;
   if (completed === jobs.length) return <Check className="mx-auto h-6 w-6 text-green-500" aria-label="Completed" />;
   const running = jobs.find((job) => job.status === "active")?.progress;
-  const percent = (completed / jobs.length) * 100 + (running ? (running.current / running.total / jobs.length) * 100 : 0);
-  return <CircularProgress value={percent} primaryColor={GAUGE_COLOR} secondaryColor={GAUGE_TRACK} className="mx-auto h-7 w-7" />;
+  const percent =
+    (completed / jobs.length) * 100 + (running ? (running.current / running.total / jobs.length) * 100 : 0);
+  return (
+    <CircularProgress
+      value={percent}
+      primaryColor={GAUGE_COLOR}
+      secondaryColor={GAUGE_TRACK}
+      className="mx-auto h-7 w-7"
+    />
+  );
 }

@@ -85,7 +85,9 @@ describe("share button", () => {
     show(<NowPlaying />);
     fireEvent.click(screen.getByRole("button", { name: "Share music history" }));
     await settle();
-    expect(fake.calls.find((call) => call.cmd === "plugin:clipboard-manager|write_text")?.args).toEqual({ text: "https://mv.localhost/music/42" });
+    expect(fake.calls.find((call) => call.cmd === "plugin:clipboard-manager|write_text")?.args).toEqual({
+      text: "https://mv.localhost/music/42",
+    });
     expect(fake.calls.find((call) => call.cmd === "plugin:notification|notify")?.args).toEqual({
       options: { title: "Link Copied", body: "Music history link copied to clipboard" },
     });

@@ -30,7 +30,9 @@ export function NowPlaying({ showHistory = true, className }: { showHistory?: bo
   return (
     <>
       <div className="sticky top-0 z-10">
-        <div className={mergeClassNames("relative isolate overflow-hidden rounded-t-md bg-foreground/5 p-3", className)}>
+        <div
+          className={mergeClassNames("relative isolate overflow-hidden rounded-t-md bg-foreground/5 p-3", className)}
+        >
           <Artwork
             cover={song.cover}
             className="pointer-events-none absolute inset-0 -z-10 h-full w-full scale-[1.4] opacity-30 blur-[40px] saturate-200 brightness-150"

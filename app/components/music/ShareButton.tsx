@@ -24,7 +24,12 @@ export function ShareButton() {
   return (
     <Tooltip>
       <TooltipTrigger asChild>
-        <Button size="icon" aria-label="Share music history" className="shrink-0 bg-background/40" onClick={() => void copy()}>
+        <Button
+          size="icon"
+          aria-label="Share music history"
+          className="shrink-0 bg-background/40"
+          onClick={() => void copy()}
+        >
           <Icon path={share} size={18} />
         </Button>
       </TooltipTrigger>

@@ -15,12 +15,22 @@ function HistoryRow({ entry, onDelete }: { entry: SongHistoryEntry; onDelete: ()
   const cover = coverOf(entry);
   return (
     <li className="flex items-center gap-3 rounded-md bg-foreground/5 p-2">
-      {cover ? <img src={cover} alt="Artwork" className="h-10 w-10 shrink-0 rounded-md object-cover" /> : <div className="h-10 w-10 shrink-0" />}
+      {cover ? (
+        <img src={cover} alt="Artwork" className="h-10 w-10 shrink-0 rounded-md object-cover" />
+      ) : (
+        <div className="h-10 w-10 shrink-0" />
+      )}
       <div className="flex min-w-0 flex-1 flex-col">
         <span className="truncate text-lg font-bold">{entry.Title}</span>
         <span className="truncate text-sm text-muted-foreground">{entry.Artist}</span>
       </div>
-      <Button variant="destructiveOutline" size="icon" aria-label="Delete" className="h-8 w-8 shrink-0" onClick={onDelete}>
+      <Button
+        variant="destructiveOutline"
+        size="icon"
+        aria-label="Delete"
+        className="h-8 w-8 shrink-0"
+        onClick={onDelete}
+      >
         <Icon path={trash} size={16} />
       </Button>
     </li>

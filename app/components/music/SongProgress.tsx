@@ -2,7 +2,15 @@ import type { AccentColor } from "~/stores/useSongStore";
 import { formatTime } from "./formatTime";
 
 // Position, bar and duration; shown only for a song with a duration.
-export function SongProgress({ position, duration, accent }: { position: number; duration: number; accent: AccentColor }) {
+export function SongProgress({
+  position,
+  duration,
+  accent,
+}: {
+  position: number;
+  duration: number;
+  accent: AccentColor;
+}) {
   if (!(duration > 0)) return null;
   const filled = Math.min(1, Math.max(0, position / duration)) * 100;
   return (

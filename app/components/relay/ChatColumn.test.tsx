@@ -6,9 +6,22 @@ import { ChatColumn } from "./ChatColumn";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
 vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/chat/ChatHub", () => ({ createChatHub: () => ({ getChannel: () => { throw new Error("no hub here"); } }) }));
+vi.mock("~/chat/ChatHub", () => ({
+  createChatHub: () => ({
+    getChannel: () => {
+      throw new Error("no hub here");
+    },
+  }),
+}));
 
-const channel: RelayChannel = { channelId: 9, chatRoomId: 90, userId: 900, slug: "nine", platform: "kick", username: "Nine" };
+const channel: RelayChannel = {
+  channelId: 9,
+  chatRoomId: 90,
+  userId: 900,
+  slug: "nine",
+  platform: "kick",
+  username: "Nine",
+};
 const message = (id: string, createdAt = "2026-01-01T15:07:00Z") => ({
   id,
   type: "chat",

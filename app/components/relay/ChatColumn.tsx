@@ -48,7 +48,10 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
     <article
       ref={columnRef}
       style={style}
-      className={mergeClassNames("relative flex min-h-0 min-w-0 flex-1 flex-col", header && "border border-foreground/10")}
+      className={mergeClassNames(
+        "relative flex min-h-0 min-w-0 flex-1 flex-col",
+        header && "border border-foreground/10",
+      )}
     >
       {header}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="chat-list">

@@ -1,4 +1,11 @@
-import { type CollisionDetection, DndContext, type DragEndEvent, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
+import {
+  type CollisionDetection,
+  DndContext,
+  type DragEndEvent,
+  PointerSensor,
+  useSensor,
+  useSensors,
+} from "@dnd-kit/core";
 import { useCallback, useMemo, useRef, useState } from "react";
 import { Link, useLocation, useParams } from "react-router";
 import { Icon } from "~/components/ui/icon";
@@ -7,10 +14,17 @@ import { mergeClassNames } from "~/components/ui/utils";
 import { useRelayStore } from "~/stores/useRelayStore";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { RelayTabChip } from "./RelayTabChip";
-import { type Box, type ChipBoxes, decideDrop, displacedShifts, type Point, rankTargets, type RankEntry } from "./tabRanking";
+import {
+  type Box,
+  type ChipBoxes,
+  decideDrop,
+  displacedShifts,
+  type Point,
+  rankTargets,
+  type RankEntry,
+} from "./tabRanking";
 import { horizontalOnly, NO_SHIFT } from "./useDragSlot";
 import { useStripScroll } from "./useStripScroll";
-
 
 const toBox = (rect: { left: number; top: number; width: number; height: number }): Box => ({
   left: rect.left,
@@ -59,7 +73,11 @@ export function RelayTabStrip() {
       for (const [id, rect] of droppableRects) {
         const box = toBox(rect);
         resting.current.set(String(id), box);
-        chips.push({ id: String(id), resting: box, displayed: moveBy(box, shiftsRef.current.get(String(id)) ?? NO_SHIFT) });
+        chips.push({
+          id: String(id),
+          resting: box,
+          displayed: moveBy(box, shiftsRef.current.get(String(id)) ?? NO_SHIFT),
+        });
       }
       const ranking = rankTargets({
         draggedId: String(active.id),
@@ -78,7 +96,10 @@ export function RelayTabStrip() {
 
   const showRanking = (id: string) => {
     const ranking = previous.current;
-    setDrag({ id, view: { target: ranking[0]?.id ?? null, hovered: ranking.find((entry) => entry.hovered)?.id ?? null } });
+    setDrag({
+      id,
+      view: { target: ranking[0]?.id ?? null, hovered: ranking.find((entry) => entry.hovered)?.id ?? null },
+    });
   };
 
   const endDrag = () => {
@@ -162,7 +183,11 @@ export function RelayTabStrip() {
         {overflowing && (
           <>
             <Icon path={chevronRight} size={16} className="text-muted-foreground" />
-            <Link to="/app/relay/new" aria-label="New tab" className="flex size-6 items-center justify-center rounded-full hover:bg-foreground/20">
+            <Link
+              to="/app/relay/new"
+              aria-label="New tab"
+              className="flex size-6 items-center justify-center rounded-full hover:bg-foreground/20"
+            >
               <Icon path={plus} size={16} />
             </Link>
           </>

@@ -25,7 +25,15 @@ export interface SearchComboboxProps {
 // Options match by their label only: the slug behind each one is its identity in the list.
 const byLabel = (_value: string, search: string, keywords?: string[]) => defaultFilter(keywords?.[0] ?? "", search);
 
-function SearchInput({ options, placeholder, search, onSearchChange, onSelectOption, onEnter, setOpen }: SearchComboboxProps & { setOpen: (open: boolean) => void }) {
+function SearchInput({
+  options,
+  placeholder,
+  search,
+  onSearchChange,
+  onSelectOption,
+  onEnter,
+  setOpen,
+}: SearchComboboxProps & { setOpen: (open: boolean) => void }) {
   const visible = useCommandState((state) => state.filtered.count);
   const input = useRef<HTMLInputElement>(null);
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -37,10 +45,14 @@ function SearchInput({ options, placeholder, search, onSearchChange, onSelectOpt
     if (visible === 0) onEnter(undefined);
   };
   return (
-    <CommandPrimitive.Input asChild value={search} onValueChange={(text) => {
-      onSearchChange(text);
-      setOpen(text !== "");
-    }}>
+    <CommandPrimitive.Input
+      asChild
+      value={search}
+      onValueChange={(text) => {
+        onSearchChange(text);
+        setOpen(text !== "");
+      }}
+    >
       <Input ref={input} autoFocus placeholder={placeholder} onKeyDown={onKeyDown} onBlur={() => setOpen(false)} />
     </CommandPrimitive.Input>
   );
@@ -63,7 +75,12 @@ export function SearchCombobox(props: SearchComboboxProps) {
           {!loading && options.length > 0 && (
             <CommandGroup>
               {options.map((option) => (
-                <CommandItem key={option.value} value={option.value} keywords={[option.label]} onSelect={() => onEnter(option)}>
+                <CommandItem
+                  key={option.value}
+                  value={option.value}
+                  keywords={[option.label]}
+                  onSelect={() => onEnter(option)}
+                >
                   {option.image && <img src={option.image} alt={option.label} className="rounded-full" />}
                   {option.label}
                 </CommandItem>

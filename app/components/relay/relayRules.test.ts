@@ -14,26 +14,68 @@ describe("tab ranking", () => {
 
   it("ranks from the dragged chip itself while near, and from the dragged box once far", () => {
     // Near: the reference is the dragged chip, so the order stays put even after 100 px.
-    const near = rankTargets({ draggedId: "b", dragged: moved(slot(1), 100), chips, pointer: null, opening: [], previous: [] });
+    const near = rankTargets({
+      draggedId: "b",
+      dragged: moved(slot(1), 100),
+      chips,
+      pointer: null,
+      opening: [],
+      previous: [],
+    });
     expect(ids(near)).toEqual(["b", "a", "c", "d"]);
     // Far: 145 px > 128 + 16, so the chips are ranked by their distance to the dragged box's centre.
-    const far = rankTargets({ draggedId: "b", dragged: moved(slot(1), 145), chips, pointer: null, opening: [], previous: [] });
+    const far = rankTargets({
+      draggedId: "b",
+      dragged: moved(slot(1), 145),
+      chips,
+      pointer: null,
+      opening: [],
+      previous: [],
+    });
     expect(ids(far)[0]).toBe("c");
     expect(far[0]!.distance).toBeCloseTo(13);
     // Vertically far: more than 24 + 16 px.
-    const below = rankTargets({ draggedId: "a", dragged: moved(slot(0), 0, 41), chips, pointer: null, opening: [], previous: [] });
+    const below = rankTargets({
+      draggedId: "a",
+      dragged: moved(slot(0), 0, 41),
+      chips,
+      pointer: null,
+      opening: [],
+      previous: [],
+    });
     expect(below[0]!.distance).toBeCloseTo(41);
   });
 
   it("keeps the target while the dragged chip stays within its size plus 16 px of it (sticky)", () => {
     const opening = rankTargets({ draggedId: "a", dragged: slot(0), chips, pointer: null, opening: [], previous: [] });
-    const toC = rankTargets({ draggedId: "a", dragged: moved(slot(0), 270), chips, pointer: null, opening, previous: opening });
+    const toC = rankTargets({
+      draggedId: "a",
+      dragged: moved(slot(0), 270),
+      chips,
+      pointer: null,
+      opening,
+      previous: opening,
+    });
     expect(ids(toC)[0]).toBe("c");
     // Back 140 px towards b: within 144 of c's centre, so c stays the target.
-    const stay = rankTargets({ draggedId: "a", dragged: moved(slot(0), 130), chips, pointer: null, opening, previous: toC });
+    const stay = rankTargets({
+      draggedId: "a",
+      dragged: moved(slot(0), 130),
+      chips,
+      pointer: null,
+      opening,
+      previous: toC,
+    });
     expect(ids(stay)[0]).toBe("c");
     // Further back: now far from c, the nearest to the dragged box wins.
-    const back = rankTargets({ draggedId: "a", dragged: moved(slot(0), 100), chips, pointer: null, opening, previous: stay });
+    const back = rankTargets({
+      draggedId: "a",
+      dragged: moved(slot(0), 100),
+      chips,
+      pointer: null,
+      opening,
+      previous: stay,
+    });
     expect(ids(back)[0]).toBe("b");
   });
 
@@ -42,7 +84,11 @@ describe("tab ranking", () => {
     const rank = (x: number, y = 12) => {
       const dragged = moved(slot(0), x - 64);
       const shifted = chips.map((chip) =>
-        chip.id === "a" ? { ...chip, displayed: dragged } : chip.id === "d" ? chip : { ...chip, displayed: moved(chip.resting, -132) },
+        chip.id === "a"
+          ? { ...chip, displayed: dragged }
+          : chip.id === "d"
+            ? chip
+            : { ...chip, displayed: moved(chip.resting, -132) },
       );
       return rankTargets({ draggedId: "a", dragged, chips: shifted, pointer: { x, y }, opening: [], previous: [] })
         .filter((entry) => entry.hovered)
@@ -59,7 +105,11 @@ describe("tab ranking", () => {
 describe("drop decision", () => {
   const entry = (id: string, hovered = false): RankEntry => ({ id, distance: 0, hovered });
   it.each<[string, RankEntry[], ReturnType<typeof decideDrop>]>([
-    ["hovered merges into the dragged tab", [entry("c"), entry("b", true), entry("d", true)], { kind: "merge", target: "a", source: "b" }],
+    [
+      "hovered merges into the dragged tab",
+      [entry("c"), entry("b", true), entry("d", true)],
+      { kind: "merge", target: "a", source: "b" },
+    ],
     ["another top entry reorders", [entry("c"), entry("a")], { kind: "reorder", from: 0, to: 2 }],
     ["the dragged chip on top does nothing", [entry("a"), entry("b")], { kind: "none" }],
     ["an empty ranking does nothing", [], { kind: "none" }],
@@ -76,7 +126,8 @@ describe("drop decision", () => {
 
 describe("relay shortcuts", () => {
   const tabs = ["a", "b", "c"].map((id) => ({ id, channels: [] }));
-  const key = (key: string, shiftKey = false, ctrlKey = true, code = "") => shortcutFor({ key, shiftKey, ctrlKey, code });
+  const key = (key: string, shiftKey = false, ctrlKey = true, code = "") =>
+    shortcutFor({ key, shiftKey, ctrlKey, code });
 
   it("reads Ctrl+T and Ctrl+N but not Ctrl+Shift+T or plain keys", () => {
     expect([key("t"), key("n"), key("T", true), key("t", false, false)].map((action) => action.kind)).toEqual([
@@ -112,7 +163,8 @@ describe("relay shortcuts", () => {
 
 describe("follow rule", () => {
   // A list 1,000 px long in a 200 px viewport: the bottom is offset 800.
-  const report = (state: FollowState, offset: number) => followStep(state, { offset, scrollSize: 1000, viewportSize: 200 });
+  const report = (state: FollowState, offset: number) =>
+    followStep(state, { offset, scrollSize: 1000, viewportSize: 200 });
 
   it("pauses at the second report away from the bottom after one that moved up, not at the first", () => {
     const first = report({ ...initialFollow, lastOffset: 800 }, 500);
@@ -130,7 +182,10 @@ describe("follow rule", () => {
   });
 
   it("counts a list shorter than its viewport as always near the bottom", () => {
-    const short = followStep({ paused: true, movedUp: false, lastOffset: 0 }, { offset: 0, scrollSize: 200, viewportSize: 200 });
+    const short = followStep(
+      { paused: true, movedUp: false, lastOffset: 0 },
+      { offset: 0, scrollSize: 200, viewportSize: 200 },
+    );
     expect(short.paused).toBe(false);
   });
 });

@@ -22,7 +22,8 @@ export function searchOptions(answer: unknown): SearchOption[] {
   const options = new Map<string, SearchOption>();
   for (const hit of hits) {
     if (!isRecord(hit) || typeof hit.Slug !== "string" || typeof hit.Username !== "string") continue;
-    if (!options.has(hit.Slug)) options.set(hit.Slug, { value: hit.Slug, image: avatarOf(hit.Username), label: hit.Username });
+    if (!options.has(hit.Slug))
+      options.set(hit.Slug, { value: hit.Slug, image: avatarOf(hit.Username), label: hit.Username });
   }
   return [...options.values()];
 }
@@ -33,7 +34,13 @@ const isId = (value: unknown) => typeof value === "number" || (typeof value === 
 export function kickChannelOf(body: unknown): RelayChannel | null {
   if (!isRecord(body) || !isRecord(body.chatroom) || !isRecord(body.user)) return null;
   const { id, slug, chatroom, user } = body;
-  if (!isId(id) || !isId(chatroom.id) || !isId(user.id) || typeof slug !== "string" || typeof user.username !== "string") {
+  if (
+    !isId(id) ||
+    !isId(chatroom.id) ||
+    !isId(user.id) ||
+    typeof slug !== "string" ||
+    typeof user.username !== "string"
+  ) {
     return null;
   }
   return {
@@ -45,4 +52,3 @@ export function kickChannelOf(body: unknown): RelayChannel | null {
     username: user.username,
   };
 }
-

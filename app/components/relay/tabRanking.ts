@@ -44,7 +44,8 @@ const strictlyInside = (point: Point, box: Box) =>
 
 export function rankTargets({ draggedId, dragged, chips, pointer, opening, previous }: RankInput): RankEntry[] {
   const c = centre(dragged);
-  const referenceId = opening.length === 0 ? draggedId : previous[opening.findIndex((entry) => entry.id === draggedId)]?.id;
+  const referenceId =
+    opening.length === 0 ? draggedId : previous[opening.findIndex((entry) => entry.id === draggedId)]?.id;
   const reference = chips.find((chip) => chip.id === referenceId) ?? chips.find((chip) => chip.id === draggedId);
   const r = reference ? centre(reference.resting) : c;
   const far = Math.abs(r.x - c.x) > dragged.width + 16 || Math.abs(r.y - c.y) > dragged.height + 16;
@@ -62,9 +63,7 @@ export function rankTargets({ draggedId, dragged, chips, pointer, opening, previ
 }
 
 export type DropDecision =
-  | { kind: "merge"; target: string; source: string }
-  | { kind: "reorder"; from: number; to: number }
-  | { kind: "none" };
+  { kind: "merge"; target: string; source: string } | { kind: "reorder"; from: number; to: number } | { kind: "none" };
 
 // A drop onto a chip under the pointer merges; otherwise the top entry, when another chip, takes the place.
 export function decideDrop(ranking: RankEntry[], draggedId: string, order: string[]): DropDecision {
@@ -86,7 +85,10 @@ export function displacedShifts(resting: ChipBoxes["resting"][], from: number, t
   const shifts: Point[] = resting.map(() => ({ x: 0, y: 0 }));
   order.forEach((original, slot) => {
     if (original === from) return;
-    shifts[original] = { x: resting[slot]!.left - resting[original]!.left, y: resting[slot]!.top - resting[original]!.top };
+    shifts[original] = {
+      x: resting[slot]!.left - resting[original]!.left,
+      y: resting[slot]!.top - resting[original]!.top,
+    };
   });
   return shifts;
 }

@@ -31,7 +31,15 @@ function ToggleButton() {
   );
 }
 
-export function AppSidebar({ user, onViewAccount, onLogout }: { user?: MenuUser; onViewAccount: () => void; onLogout: () => void }) {
+export function AppSidebar({
+  user,
+  onViewAccount,
+  onLogout,
+}: {
+  user?: MenuUser;
+  onViewAccount: () => void;
+  onLogout: () => void;
+}) {
   const { state } = useSidebar();
   return (
     <Sidebar>

@@ -67,7 +67,10 @@ export function UpdateButton() {
       onClick={start}
       onPointerMove={(event) => {
         const box = event.currentTarget.getBoundingClientRect();
-        setPointer({ x: ((event.clientX - box.left) / box.width) * 100, y: ((event.clientY - box.top) / box.height) * 100 });
+        setPointer({
+          x: ((event.clientX - box.left) / box.width) * 100,
+          y: ((event.clientY - box.top) / box.height) * 100,
+        });
       }}
       onPointerLeave={() => setPointer(null)}
       className={mergeClassNames(

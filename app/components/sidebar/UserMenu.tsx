@@ -32,7 +32,15 @@ function UserAvatar({ user, size }: { user?: MenuUser; size: string }) {
   );
 }
 
-export function UserMenu({ user, onViewAccount, onLogout }: { user?: MenuUser; onViewAccount: () => void; onLogout: () => void }) {
+export function UserMenu({
+  user,
+  onViewAccount,
+  onLogout,
+}: {
+  user?: MenuUser;
+  onViewAccount: () => void;
+  onLogout: () => void;
+}) {
   const { isMobile } = useSidebar();
   const name = user?.Accounts?.[0]?.Username ?? "";
   return (

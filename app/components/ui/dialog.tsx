@@ -54,6 +54,8 @@ export function DialogTitle({ className, ...props }: ComponentProps<typeof Dialo
 DialogTitle.displayName = DialogPrimitive.Title.displayName;
 
 export function DialogDescription({ className, ...props }: ComponentProps<typeof DialogPrimitive.Description>) {
-  return <DialogPrimitive.Description className={mergeClassNames("text-sm text-muted-foreground", className)} {...props} />;
+  return (
+    <DialogPrimitive.Description className={mergeClassNames("text-sm text-muted-foreground", className)} {...props} />
+  );
 }
 DialogDescription.displayName = DialogPrimitive.Description.displayName;

@@ -2,10 +2,10 @@
 export const windowMinimize = "M4 11h16v2H4Z";
 export const windowMaximize =
   "M7.5 4h9A3.5 3.5 0 0 1 20 7.5v9a3.5 3.5 0 0 1-3.5 3.5h-9A3.5 3.5 0 0 1 4 16.5v-9A3.5 3.5 0 0 1 7.5 4Zm0 2A1.5 1.5 0 0 0 6 7.5v9A1.5 1.5 0 0 0 7.5 18h9a1.5 1.5 0 0 0 1.5-1.5v-9A1.5 1.5 0 0 0 16.5 6Z";
-export const windowClose =
-  "M6.4 5 12 10.6 17.6 5 19 6.4 13.4 12 19 17.6 17.6 19 12 13.4 6.4 19 5 17.6 10.6 12 5 6.4Z";
+export const windowClose = "M6.4 5 12 10.6 17.6 5 19 6.4 13.4 12 19 17.6 17.6 19 12 13.4 6.4 19 5 17.6 10.6 12 5 6.4Z";
 // An arrow that bends back over to the right.
-export const redo = "M11 7a8 8 0 0 0-7.9 9.4l2-.4A6 6 0 0 1 11 9a6 6 0 0 1 4.6 2.1L13 13.7h7.5V6.2l-3.5 3.5A8 8 0 0 0 11 7Z";
+export const redo =
+  "M11 7a8 8 0 0 0-7.9 9.4l2-.4A6 6 0 0 1 11 9a6 6 0 0 1 4.6 2.1L13 13.7h7.5V6.2l-3.5 3.5A8 8 0 0 0 11 7Z";
 export const plus = "M11 4h2v7h7v2h-7v7h-2v-7H4v-2h7Z";
 export const chevronRight = "M9.3 5.3 16 12l-6.7 6.7-1.4-1.4 5.3-5.3-5.3-5.3Z";
 export const chevronDown = "M6.7 8.3 12 13.6l5.3-5.3 1.4 1.4-6.7 6.7-6.7-6.7Z";
@@ -23,7 +23,8 @@ export const video = "M3 5h12a2 2 0 0 1 2 2v2.5l5-3.5v12l-5-3.5V17a2 2 0 0 1-2 2
 // Three sliders.
 export const settings =
   "M2 5h11V3h3v6h-3V7H2Zm16 0h4v2h-4ZM2 11h4V9h3v6H6v-2H2Zm9 0h11v2H11ZM2 17h11v-2h3v6h-3v-2H2Zm16 0h4v2h-4Z";
-export const sidebar = "M4 3h16a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Zm0 2v14h5V5Zm7 0v14h9V5Z";
+export const sidebar =
+  "M4 3h16a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H4a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Zm0 2v14h5V5Zm7 0v14h9V5Z";
 export const download = "M11 3h2v9.6l3.3-3.3 1.4 1.4-5.7 5.7-5.7-5.7 1.4-1.4 3.3 3.3ZM4 18h16v3H4Z";
 export const logOut = "M3 3h10v2H5v14h8v2H3Zm13.3 4.3 1.4-1.4 6.1 6.1-6.1 6.1-1.4-1.4 3.7-3.7H9v-2h11Z";
 export const share =

@@ -47,7 +47,10 @@ export function SidebarProvider({
   const toggleSidebar = useCallback(() => setOpen((value) => !value), [setOpen]);
   useSidebarShortcut(toggleSidebar);
   const state = !isMobile && open ? "expanded" : "collapsed";
-  const context = useMemo(() => ({ state, open, setOpen, toggleSidebar, isMobile }) as const, [state, open, setOpen, toggleSidebar, isMobile]);
+  const context = useMemo(
+    () => ({ state, open, setOpen, toggleSidebar, isMobile }) as const,
+    [state, open, setOpen, toggleSidebar, isMobile],
+  );
   return (
     <SidebarContext.Provider value={context}>
       <TooltipProvider delayDuration={0}>

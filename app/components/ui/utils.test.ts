@@ -12,7 +12,10 @@ describe("mergeClassNames", () => {
     [["p-4", "px-2"], "p-4 px-2"],
     [["rounded-t-md", "rounded-lg"], "rounded-lg"],
     // The caller's fills win over a variant's, each under its own state prefix.
-    [["bg-foreground/10 hover:bg-foreground/20", "bg-background hover:bg-foreground/5"], "bg-background hover:bg-foreground/5"],
+    [
+      ["bg-foreground/10 hover:bg-foreground/20", "bg-background hover:bg-foreground/5"],
+      "bg-background hover:bg-foreground/5",
+    ],
     [["md:p-2 hover:p-1", "p-4"], "md:p-2 hover:p-1 p-4"],
     [["!p-2", "p-4"], "!p-2 p-4"],
     // Theme colours are colours, not sizes: a text colour and a text size both stay.

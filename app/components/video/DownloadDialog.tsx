@@ -23,7 +23,14 @@ import { ffmpegStatusQuery, playlistsQuery } from "./queries";
 // The surfaces live in the kit; the video pages take them from here with the dialog.
 export { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";
 export { Card, CardDescription, CardTitle } from "~/components/ui/card";
-export { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "~/components/ui/dialog";
+export {
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "~/components/ui/dialog";
 
 export interface DownloadDialogProps {
   isOpen: boolean;

@@ -2,7 +2,10 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptedReply, SentRequest } from "./scriptedApi";
 
 // Fresh modules per case: the token move and the delete generation live for one run.
-async function setUp(token: string | null, answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply> = () => ({})) {
+async function setUp(
+  token: string | null,
+  answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply> = () => ({}),
+) {
   vi.resetModules();
   const { installFakeBridge } = await import("~/lib/shell/fake");
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
@@ -59,14 +62,20 @@ describe("MVFetch", () => {
     [200, "xBearer NEW", "xNEW"],
     [200, "Bearer", "OLD"],
   ])("status %i with authorization %j leaves %j stored", async (status, value, stored) => {
-    const { MVFetch, credentials, API } = await setUp("OLD", () => ({ status, ...(value !== undefined && rotation(value)) }));
+    const { MVFetch, credentials, API } = await setUp("OLD", () => ({
+      status,
+      ...(value !== undefined && rotation(value)),
+    }));
     const response = await MVFetch(`${API}/api/v2/app/me`);
     expect(response.status).toBe(status);
     expect(credentials.stored).toBe(stored);
   });
 
   it("takes no token from a response whose final address is on another origin", async () => {
-    const { MVFetch, credentials, API } = await setUp("OLD", () => ({ ...rotation("Bearer NEW"), url: "https://files.mv.localhost:8443/x" }));
+    const { MVFetch, credentials, API } = await setUp("OLD", () => ({
+      ...rotation("Bearer NEW"),
+      url: "https://files.mv.localhost:8443/x",
+    }));
     const response = await MVFetch(`${API}/redirects`);
     expect(response.url).toBe("https://files.mv.localhost:8443/x");
     expect(credentials.stored).toBe("OLD");

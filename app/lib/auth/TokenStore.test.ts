@@ -2,7 +2,11 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { StoreFiles } from "~/lib/shell/fakeStore";
 
 // Fresh modules per case: the move runs once per run.
-async function setUp(disk: StoreFiles, keyring: string | null = null, options: { unreadable?: string[]; holdLoads?: boolean } = {}) {
+async function setUp(
+  disk: StoreFiles,
+  keyring: string | null = null,
+  options: { unreadable?: string[]; holdLoads?: boolean } = {},
+) {
   vi.resetModules();
   const { installFakeBridge } = await import("~/lib/shell/fake");
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
@@ -18,7 +22,10 @@ afterEach(async () => (await import("~/lib/shell/bridge")).installBridge(undefin
 
 describe("the token move from store.json", () => {
   it("moves a stored token into the credential storage once, then the key leaves the file", async () => {
-    const { fake, credentials, store, TokenStore } = await setUp({ "store.json": { token: "legacy", other: 1 } }, "older");
+    const { fake, credentials, store, TokenStore } = await setUp(
+      { "store.json": { token: "legacy", other: 1 } },
+      "older",
+    );
     expect(await TokenStore.get()).toBe("legacy");
     expect(store.disk["store.json"]).toEqual({ other: 1 });
     await TokenStore.set("next");
@@ -59,7 +66,9 @@ describe("the token move from store.json", () => {
   });
 
   it("makes operations asked during the move wait for it and keep their order", async () => {
-    const { credentials, store, TokenStore } = await setUp({ "store.json": { token: "legacy" } }, null, { holdLoads: true });
+    const { credentials, store, TokenStore } = await setUp({ "store.json": { token: "legacy" } }, null, {
+      holdLoads: true,
+    });
     const got = TokenStore.get();
     const set = TokenStore.set("newer");
     const again = TokenStore.get();

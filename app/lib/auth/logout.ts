@@ -9,7 +9,9 @@ import { refreshUser } from "./user";
 // boot stages). A refused or failed request, or a failed delete, leaves the user signed in, silently.
 export async function logout(client: QueryClient, navigate: (to: string) => void): Promise<void> {
   try {
-    const response = await MVFetch(address(serviceAddress("moravel_api"), path`/api/v2/app/auth/logout`), { method: "POST" });
+    const response = await MVFetch(address(serviceAddress("moravel_api"), path`/api/v2/app/auth/logout`), {
+      method: "POST",
+    });
     if (!response.ok) return;
     await TokenStore.delete();
   } catch {

@@ -26,17 +26,35 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
   const bodies = new Map<number, string>();
   let nextRid = 1;
   fake.on("plugin:http|fetch", ({ clientConfig }) => {
-    const { method, url, headers, data } = clientConfig as { method: string; url: string; headers: [string, string][]; data: string | null };
+    const { method, url, headers, data } = clientConfig as {
+      method: string;
+      url: string;
+      headers: [string, string][];
+      data: string | null;
+    };
     const rid = nextRid++;
-    sent.push({ method, url, headers: new Headers(headers), body: data === null ? "" : new TextDecoder().decode(fromBase64(data)) });
+    sent.push({
+      method,
+      url,
+      headers: new Headers(headers),
+      body: data === null ? "" : new TextDecoder().decode(fromBase64(data)),
+    });
     return rid;
   });
   fake.on("plugin:http|fetch_send", async ({ rid }) => {
     const request = sent[(rid as number) - 1]!;
     const reply = await answer(request);
     bodies.set(rid as number, reply.body ?? "");
-    return { status: reply.status ?? 200, statusText: "", url: reply.url ?? request.url, headers: reply.headers ?? [], rid };
+    return {
+      status: reply.status ?? 200,
+      statusText: "",
+      url: reply.url ?? request.url,
+      headers: reply.headers ?? [],
+      rid,
+    };
   });
-  fake.on("plugin:http|fetch_read_body", ({ rid }) => toBase64(new TextEncoder().encode(bodies.get(rid as number) ?? "")));
+  fake.on("plugin:http|fetch_read_body", ({ rid }) =>
+    toBase64(new TextEncoder().encode(bodies.get(rid as number) ?? "")),
+  );
   return { sent };
 }

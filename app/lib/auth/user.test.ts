@@ -5,7 +5,14 @@ import { createElement, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ScriptedReply } from "./scriptedApi";
 
-const record = { ID: 42, Slug: "streamer", Accounts: [{ Provider: "twitch", Username: "Tw", Slug: "tw" }, { Provider: "kick", Username: "Streamer", Slug: "streamer" }] };
+const record = {
+  ID: 42,
+  Slug: "streamer",
+  Accounts: [
+    { Provider: "twitch", Username: "Tw", Slug: "tw" },
+    { Provider: "kick", Username: "Streamer", Slug: "streamer" },
+  ],
+};
 
 async function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply) {
   vi.resetModules();
@@ -38,7 +45,8 @@ describe("the user query", () => {
     ["a body that is not JSON", { body: "<html>" }, /JSON/],
   ])("gives %s", async (_, reply: ScriptedReply, expected) => {
     const { fetchUser } = await setUp("T", () => reply);
-    if (typeof expected === "object" && !(expected instanceof RegExp)) await expect(fetchUser()).resolves.toEqual(expected);
+    if (typeof expected === "object" && !(expected instanceof RegExp))
+      await expect(fetchUser()).resolves.toEqual(expected);
     else await expect(fetchUser()).rejects.toThrow(expected);
   });
 
@@ -87,8 +95,11 @@ describe("logout", () => {
     ["a failed request", "failed"],
     ["a failed delete", "delete"],
   ])("changes nothing after %s", async (_, fault) => {
-    const { fake, client, credentials, sent, logout } = await setUp("T", () => ({ status: fault === "refused" ? 401 : 200 }));
-    if (fault === "failed") fake.on("plugin:http|fetch_send", () => Promise.reject("error sending request: connection refused"));
+    const { fake, client, credentials, sent, logout } = await setUp("T", () => ({
+      status: fault === "refused" ? 401 : 200,
+    }));
+    if (fault === "failed")
+      fake.on("plugin:http|fetch_send", () => Promise.reject("error sending request: connection refused"));
     if (fault === "delete") credentials.failing.add("delete");
     const navigate = vi.fn();
     await logout(client, navigate);

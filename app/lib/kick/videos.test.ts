@@ -4,7 +4,12 @@ import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/lib/shell/fake";
 import { readClips, readVods, vodsQuery } from "./videos";
 
-const vod = { id: 7, session_title: "<b>Stream</b>", created_at: "2026-12-01 20:00:00", source: "https://s.example/m.m3u8" };
+const vod = {
+  id: 7,
+  session_title: "<b>Stream</b>",
+  created_at: "2026-12-01 20:00:00",
+  source: "https://s.example/m.m3u8",
+};
 
 describe("reading Kick's answers", () => {
   it.each([
@@ -26,13 +31,32 @@ describe("reading Kick's answers", () => {
         null,
       ]),
     ).toEqual([
-      { id: "7", thumbnail: "https://img.example/a.jpg", title: "<b>Stream</b>", createdAt: vod.created_at, source: vod.source, duration: 0 },
+      {
+        id: "7",
+        thumbnail: "https://img.example/a.jpg",
+        title: "<b>Stream</b>",
+        createdAt: vod.created_at,
+        source: vod.source,
+        duration: 0,
+      },
       { id: "#1", thumbnail: undefined, title: "", createdAt: "", source: "", duration: 0 },
       { id: "#2", thumbnail: undefined, title: "", createdAt: "", source: "", duration: 0 },
     ]);
     expect(
-      readClips({ clips: [{ id: "c1", title: "Clip", creator: { username: "me" }, clip_url: "https://c.example/p.m3u8", thumbnail_url: "javascript:x" }] }),
-    ).toEqual([{ id: "c1", thumbnail: undefined, title: "Clip", creator: "me", url: "https://c.example/p.m3u8", duration: 0 }]);
+      readClips({
+        clips: [
+          {
+            id: "c1",
+            title: "Clip",
+            creator: { username: "me" },
+            clip_url: "https://c.example/p.m3u8",
+            thumbnail_url: "javascript:x",
+          },
+        ],
+      }),
+    ).toEqual([
+      { id: "c1", thumbnail: undefined, title: "Clip", creator: "me", url: "https://c.example/p.m3u8", duration: 0 },
+    ]);
   });
 
   it.each([

@@ -14,11 +14,15 @@ function image(width: number, height: number, at: (x: number, y: number) => Pixe
   return { width, height, data };
 }
 
-const pixel = (img: RgbaImage, x: number, y: number) => [...img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 4)];
+const pixel = (img: RgbaImage, x: number, y: number) => [
+  ...img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 4),
+];
 
 // Transparent corners around art whose colour tells its place: r = x, g = y (both below 256).
 const framed = (width: number, height: number) =>
-  image(width, height, (x, y) => (x === 0 || x === width - 1) && (y === 0 || y === height - 1) ? [0, 0, 0, 0] : [x % 256, y % 256, 7, 255]);
+  image(width, height, (x, y) =>
+    (x === 0 || x === width - 1) && (y === 0 || y === height - 1) ? [0, 0, 0, 0] : [x % 256, y % 256, 7, 255],
+  );
 
 beforeEach(() => installImageCodec(nodeImageCodec));
 afterEach(() => installImageCodec(undefined));
@@ -43,7 +47,10 @@ describe("cover crop", () => {
     ["one opaque corner", pngOf(image(300, 300, (x, y) => (x === 299 && y === 299 ? [1, 2, 3, 255] : [0, 0, 0, 0])))],
     ["no base64", "%%% not base64 %%%"],
     ["bytes that are no image", btoa("GIF89a and then some")],
-    ["a PNG signature with broken data", btoa(String.fromCharCode(...fromBase64(pngOf(framed(40, 40))).subarray(0, 40)))],
+    [
+      "a PNG signature with broken data",
+      btoa(String.fromCharCode(...fromBase64(pngOf(framed(40, 40))).subarray(0, 40))),
+    ],
   ])("keeps a cover with %s unchanged", async (_, cover) => {
     expect(await cropCover(cover)).toBe(cover);
   });
@@ -72,12 +79,48 @@ describe("accent colour", () => {
   const row = (...pixels: Pixel[]) => image(pixels.length, 1, (x) => pixels[x]!);
 
   it.each<[string, Pixel[], [number, number, number]]>([
-    ["the most vibrant pixel", [[200, 200, 200, 255], [250, 20, 20, 255], [20, 200, 20, 255]], [250, 20, 20]],
+    [
+      "the most vibrant pixel",
+      [
+        [200, 200, 200, 255],
+        [250, 20, 20, 255],
+        [20, 200, 20, 255],
+      ],
+      [250, 20, 20],
+    ],
     ["white when the most vibrant pixel is dark", [[20, 10, 25, 255]], [255, 255, 255]],
-    ["white for greys only", [[90, 90, 90, 255], [200, 200, 200, 255]], [255, 255, 255]],
-    ["black for transparent pixels only", [[250, 0, 0, 9], [0, 250, 0, 0]], [0, 0, 0]],
-    ["the earlier of two equally vibrant pixels", [[250, 0, 0, 255], [0, 0, 250, 255]], [250, 0, 0]],
-    ["pixels below alpha 10 skipped", [[0, 250, 0, 9], [100, 50, 50, 255]], [100, 50, 50]],
+    [
+      "white for greys only",
+      [
+        [90, 90, 90, 255],
+        [200, 200, 200, 255],
+      ],
+      [255, 255, 255],
+    ],
+    [
+      "black for transparent pixels only",
+      [
+        [250, 0, 0, 9],
+        [0, 250, 0, 0],
+      ],
+      [0, 0, 0],
+    ],
+    [
+      "the earlier of two equally vibrant pixels",
+      [
+        [250, 0, 0, 255],
+        [0, 0, 250, 255],
+      ],
+      [250, 0, 0],
+    ],
+    [
+      "pixels below alpha 10 skipped",
+      [
+        [0, 250, 0, 9],
+        [100, 50, 50, 255],
+      ],
+      [100, 50, 50],
+    ],
   ])("is %s", (_, pixels, [r, g, b]) => {
     expect(vibrantColor(row(...pixels))).toMatchObject({ r, g, b });
   });

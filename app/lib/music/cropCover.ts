@@ -10,7 +10,12 @@ const alphaAt = (image: RgbaImage, x: number, y: number) => image.data[(y * imag
 // where it reaches beyond the image the copy stays transparent.
 export function cropFramedArt(image: RgbaImage): RgbaImage | null {
   const { width, height } = image;
-  const corners = [alphaAt(image, 0, 0), alphaAt(image, width - 1, 0), alphaAt(image, 0, height - 1), alphaAt(image, width - 1, height - 1)];
+  const corners = [
+    alphaAt(image, 0, 0),
+    alphaAt(image, width - 1, 0),
+    alphaAt(image, 0, height - 1),
+    alphaAt(image, width - 1, height - 1),
+  ];
   if (corners.some((alpha) => alpha !== 0)) return null;
   const data = new Uint8ClampedArray(ART.size * ART.size * 4);
   const columns = Math.max(0, Math.min(ART.size, width - ART.left));

@@ -13,9 +13,14 @@ let server: FakeServer;
 let music: MoravelMusic;
 let sent: ReturnType<typeof installFakeHttp>["sent"];
 
-const songs = createSongUtils((url, init = {}) => fetch(url, { ...init, headers: { ...init.headers, Authorization: `Bearer ${TOKEN}` } }));
+const songs = createSongUtils((url, init = {}) =>
+  fetch(url, { ...init, headers: { ...init.headers, Authorization: `Bearer ${TOKEN}` } }),
+);
 const song = { title: "Title <b>", artist: "Artist\r\n--x", cover: "Y292ZXI=", app: "vlc" };
-const hashOf = (s: typeof song) => createHash("sha256").update(s.title + s.artist + s.app).digest("hex");
+const hashOf = (s: typeof song) =>
+  createHash("sha256")
+    .update(s.title + s.artist + s.app)
+    .digest("hex");
 
 beforeAll(async () => {
   server = await FakeServer.start();
@@ -41,8 +46,18 @@ describe("song reporting", () => {
       [`/api/v2/music/checkHash/${hashOf(song)}`, undefined],
     ]);
     expect(music.created.map((created) => created.fields)).toEqual([
-      [["title", song.title], ["artist", song.artist], ["app", "vlc"], ["cover", "Y292ZXI="]],
-      [["title", song.title], ["artist", song.artist], ["app", "vlc"], ["coverHash", hashOf(song)]],
+      [
+        ["title", song.title],
+        ["artist", song.artist],
+        ["app", "vlc"],
+        ["cover", "Y292ZXI="],
+      ],
+      [
+        ["title", song.title],
+        ["artist", song.artist],
+        ["app", "vlc"],
+        ["coverHash", hashOf(song)],
+      ],
     ]);
     expect(music.created[0]!.authorization).toBe(`Bearer ${TOKEN}`);
     expect(music.covers.get(hashOf(song))?.toString()).toBe("cover");

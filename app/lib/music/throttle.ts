@@ -12,11 +12,14 @@ export function createThrottle<A extends unknown[]>(deliver: (...args: A) => voi
         return;
       }
       if (timer !== undefined) return;
-      timer = setTimeout(() => {
-        timer = undefined;
-        last = Date.now();
-        deliver(...args);
-      }, last + windowMs - now);
+      timer = setTimeout(
+        () => {
+          timer = undefined;
+          last = Date.now();
+          deliver(...args);
+        },
+        last + windowMs - now,
+      );
     },
     // Drops a waiting delivery.
     cancel(): void {

@@ -25,7 +25,9 @@ export type Query = Record<string, string | number | boolean>;
 
 // "?a=1&b=x%20y" for the given members in their order, or "" for none.
 export function query(members: Query = {}): string {
-  const pairs = Object.entries(members).map(([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(String(value))}`);
+  const pairs = Object.entries(members).map(
+    ([name, value]) => `${encodeURIComponent(name)}=${encodeURIComponent(String(value))}`,
+  );
   return pairs.length ? `?${pairs.join("&")}` : "";
 }
 

@@ -32,7 +32,9 @@ describe("shell client", () => {
     { what: "a Symbol", args: { list: [1, { id: Symbol("x") }] } },
   ])("refuses arguments holding $what before anything is sent", async ({ what, args }) => {
     const fake = installFakeBridge().on("download", () => null);
-    await expect(invoke("download", args)).rejects.toBe(`the command's arguments hold ${what}, which cannot cross to the program`);
+    await expect(invoke("download", args)).rejects.toBe(
+      `the command's arguments hold ${what}, which cannot cross to the program`,
+    );
     expect(fake.calls).toEqual([]);
   });
 });

@@ -18,7 +18,8 @@ export function installFakeCredentials(fake: FakeBridge, token: string | null = 
   };
   const run = async (operation: Operation, body: () => string | null): Promise<string | null> => {
     await held.get(operation)?.shift();
-    if (state.failing.has(operation)) throw "credential storage error: The name org.freedesktop.secrets was not provided";
+    if (state.failing.has(operation))
+      throw "credential storage error: The name org.freedesktop.secrets was not provided";
     return body();
   };
   fake.on("get_token", () => run("get", () => state.stored));

@@ -33,7 +33,13 @@ export function installFakeHttp(fake: FakeBridge) {
     }
     pending.delete(rid as number);
     bodies.set(rid as number, response.arrayBuffer());
-    return { status: response.status, statusText: response.statusText, url: response.url, headers: [...response.headers], rid };
+    return {
+      status: response.status,
+      statusText: response.statusText,
+      url: response.url,
+      headers: [...response.headers],
+      rid,
+    };
   });
   fake.on("plugin:http|fetch_read_body", async ({ rid }) => {
     const body = bodies.get(rid as number);

@@ -38,13 +38,19 @@ describe("http fetch", () => {
     const boundary = /^multipart\/form-data; boundary=(.+)$/.exec(headers.get("content-type") ?? "")?.[1];
     expect(boundary).toBeTruthy();
     const body = decoder.decode(fromBase64(config.data));
-    expect(body).toContain(`--${boundary}\r\nContent-Disposition: form-data; name="verificationCode"\r\n\r\nabc123\r\n`);
+    expect(body).toContain(
+      `--${boundary}\r\nContent-Disposition: form-data; name="verificationCode"\r\n\r\nabc123\r\n`,
+    );
     expect(body.endsWith(`--${boundary}--\r\n`)).toBe(true);
   });
 
   it("keeps a caller's content type and sends no body for a GET", async () => {
     const fake = serve({ status: 200 });
-    await fetch("https://api.mv.localhost/x", { method: "PATCH", body: "{}", headers: { "Content-Type": "application/json" } });
+    await fetch("https://api.mv.localhost/x", {
+      method: "PATCH",
+      body: "{}",
+      headers: { "Content-Type": "application/json" },
+    });
     await fetch("https://api.mv.localhost/y");
     const [patch, get] = fake.calls.filter((c) => c.cmd === "plugin:http|fetch").map((c) => c.args.clientConfig as any);
     expect(new Map(patch.headers).get("content-type")).toBe("application/json");
@@ -53,7 +59,16 @@ describe("http fetch", () => {
   });
 
   it("answers a Response with status, headers, final address and body", async () => {
-    serve({ status: 401, headers: [["authorization", "Bearer t2"], ["set-cookie", "a=1"]] }, '{"ok":false}');
+    serve(
+      {
+        status: 401,
+        headers: [
+          ["authorization", "Bearer t2"],
+          ["set-cookie", "a=1"],
+        ],
+      },
+      '{"ok":false}',
+    );
     const response = await fetch("https://api.mv.localhost/api/v2/app/me");
     expect(response.status).toBe(401);
     expect(response.ok).toBe(false);
@@ -74,7 +89,10 @@ describe("http fetch", () => {
     let release: (value: unknown) => void = () => {};
     const fake = installFakeBridge()
       .on("plugin:http|fetch", () => 9)
-      .on("plugin:http|fetch_send", () => new Promise((resolve, reject) => (release = () => reject("error sending request: cancelled"))))
+      .on(
+        "plugin:http|fetch_send",
+        () => new Promise((resolve, reject) => (release = () => reject("error sending request: cancelled"))),
+      )
       .on("plugin:http|fetch_cancel", () => {
         release(null);
         return null;
@@ -91,14 +109,24 @@ describe("http fetch", () => {
 describe("the fake http plugin", () => {
   it("sends through node's fetch with the plugin's command shapes", async () => {
     const { createServer } = await import("node:http");
-    const server = createServer((req, res) => res.writeHead(201, { "x-seen": req.headers["x-a"] ?? "" }).end(`${req.method} ${req.url}`));
+    const server = createServer((req, res) =>
+      res.writeHead(201, { "x-seen": req.headers["x-a"] ?? "" }).end(`${req.method} ${req.url}`),
+    );
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
     try {
       const { installFakeHttp } = await import("./fakeHttp");
       const { sent } = installFakeHttp(installFakeBridge());
       const port = (server.address() as { port: number }).port;
-      const response = await fetch(`http://127.0.0.1:${port}/p?q=1`, { method: "PUT", headers: { "x-a": "b" }, body: "x" });
-      expect([response.status, response.headers.get("x-seen"), await response.text()]).toEqual([201, "b", "PUT /p?q=1"]);
+      const response = await fetch(`http://127.0.0.1:${port}/p?q=1`, {
+        method: "PUT",
+        headers: { "x-a": "b" },
+        body: "x",
+      });
+      expect([response.status, response.headers.get("x-seen"), await response.text()]).toEqual([
+        201,
+        "b",
+        "PUT /p?q=1",
+      ]);
       expect(sent.map((request) => request.method)).toEqual(["PUT"]);
     } finally {
       server.close();

@@ -44,12 +44,15 @@ async function show(at: string) {
 }
 
 const commands = (prefix: string) => fake.calls.filter((call) => call.cmd.startsWith(prefix));
-const branches = () => commands("plugin:updater|check").map((call) => new Map(call.args.headers as [string, string][]).get("x-branch"));
+const branches = () =>
+  commands("plugin:updater|check").map((call) => new Map(call.args.headers as [string, string][]).get("x-branch"));
 const press = (init: KeyboardEventInit, target: EventTarget = window) =>
   act(() => void target.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })));
 // happy-dom's own control of the window size; the media queries follow it.
 const setWidth = (width: number) =>
-  (window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }).happyDOM.setViewport({ width, height: 700 });
+  (
+    window as unknown as { happyDOM: { setViewport(size: { width: number; height: number }): void } }
+  ).happyDOM.setViewport({ width, height: 700 });
 const sidebarState = () => document.querySelector("[data-variant=inset]")?.getAttribute("data-state");
 
 beforeEach(() => {
@@ -194,9 +197,11 @@ describe("update install", () => {
 
   it("offers the update again after a failed install", async () => {
     available = metadata("0.5.0");
-    fake.on("shutdown_dll", () => null).on("plugin:updater|download_and_install", () => {
-      throw "signature mismatch";
-    });
+    fake
+      .on("shutdown_dll", () => null)
+      .on("plugin:updater|download_and_install", () => {
+        throw "signature mismatch";
+      });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await show("/app");
     fireEvent.click(screen.getByRole("button", { name: "Update Available" }));

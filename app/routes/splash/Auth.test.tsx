@@ -42,7 +42,9 @@ async function start({ token = null, getFails = false, exchange = { body: '{"tok
   const stage = renderStage(<Auth />, "/splash/auth");
   await vi.waitFor(() => expect(button() ?? stage.navigations()[0]).toBeTruthy(), { timeout: 10_000 });
   const codes = () =>
-    sent.filter((request) => request.url.endsWith("/validate")).map((request) => /\r\n\r\n(.*)\r\n/.exec(request.body)?.[1]);
+    sent
+      .filter((request) => request.url.endsWith("/validate"))
+      .map((request) => /\r\n\r\n(.*)\r\n/.exec(request.body)?.[1]);
   const press = async () => {
     fireEvent.click(button()!);
     await settle();
@@ -86,7 +88,9 @@ describe("sign-in action", () => {
   it("opens the website's sign-in page and exchanges the link's code without a token, then goes on", async () => {
     const { fake, sent, stage, codes, credentials, press, link } = await start();
     await press();
-    expect(fake.calls.find((call) => call.cmd === "plugin:shell|open")?.args).toEqual({ path: "https://www.mv.localhost:8443/sign-in/app" });
+    expect(fake.calls.find((call) => call.cmd === "plugin:shell|open")?.args).toEqual({
+      path: "https://www.mv.localhost:8443/sign-in/app",
+    });
     await link([`moravel://signin/${CODE}/second?x=1#f`]);
     expect(codes()).toEqual([CODE]);
     const exchange = sent.find((request) => request.url.endsWith("/validate"))!;

@@ -14,7 +14,9 @@ async function start() {
   const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
   const { scriptHttp } = await import("~/lib/auth/scriptedApi");
   const { createMemoryRouter, RouterProvider, useNavigate } = await import("react-router");
-  const fake = installFakeBridge().on("plugin:app|version", () => "0.4.2").on("plugin:updater|check", () => null);
+  const fake = installFakeBridge()
+    .on("plugin:app|version", () => "0.4.2")
+    .on("plugin:updater|check", () => null);
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, "good");
   const path = (request: SentRequest) => new URL(request.url).pathname;
@@ -77,7 +79,9 @@ describe("the boot sequence", () => {
 
     const logOut = await screen.findByRole("button", { name: "Log out" }, { timeout: 10_000 });
     await act(async () => fireEvent.click(logOut));
-    await vi.waitFor(() => expect(screen.queryByRole("button", { name: /Sign in with Moravel/ })).not.toBeNull(), { timeout: 10_000 });
+    await vi.waitFor(() => expect(screen.queryByRole("button", { name: /Sign in with Moravel/ })).not.toBeNull(), {
+      timeout: 10_000,
+    });
     expect(visited.slice(3)).toEqual(["/splash/loader", "/splash/update", "/splash/auth"]);
     expect(credentials.stored).toBeNull();
     expect(checks()).toBe(2);

@@ -14,7 +14,10 @@ import { open } from "~/lib/shell/shell";
 async function exchange(code: string, client: QueryClient): Promise<void> {
   const form = new FormData();
   form.append("verificationCode", code);
-  const response = await fetch(address(serviceAddress("moravel_api"), path`/api/v2/app/auth/validate`), { method: "POST", body: form });
+  const response = await fetch(address(serviceAddress("moravel_api"), path`/api/v2/app/auth/validate`), {
+    method: "POST",
+    body: form,
+  });
   let answer: unknown;
   try {
     answer = await response.json();
@@ -32,7 +35,8 @@ async function exchange(code: string, client: QueryClient): Promise<void> {
 async function handleLinks(payload: unknown, client: QueryClient): Promise<void> {
   if (!Array.isArray(payload)) throw new Error("the deep link is not a list of URLs");
   for (const entry of payload) {
-    if (typeof entry !== "string" || !URL.canParse(entry)) throw new Error("the deep link holds an entry that is no URL");
+    if (typeof entry !== "string" || !URL.canParse(entry))
+      throw new Error("the deep link holds an entry that is no URL");
     const url = new URL(entry);
     if (url.host !== "signin") continue;
     await exchange(url.pathname.split("/")[1] ?? "", client);

@@ -19,7 +19,10 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
   fake = installFakeBridge()
-    .on("process_video", () => new Promise((resolve, reject) => (finishVideo = { resolve: () => resolve(null), reject })))
+    .on(
+      "process_video",
+      () => new Promise((resolve, reject) => (finishVideo = { resolve: () => resolve(null), reject })),
+    )
     .on("plugin:notification|notify", () => null)
     .on("show_file", () => null);
   consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
@@ -35,7 +38,11 @@ describe("downloadVod", () => {
     const run = downloadVod(payload, (progress) => reports.push(progress));
     await settle();
     expect(commands()).toEqual(["plugin:event|listen", "process_video"]);
-    expect(fake.calls[1]!.args).toEqual({ m3u8Url: payload.selectedQuality, outputPath: payload.savePath, durationSecs: 3600.5 });
+    expect(fake.calls[1]!.args).toEqual({
+      m3u8Url: payload.selectedQuality,
+      outputPath: payload.savePath,
+      durationSecs: 3600.5,
+    });
 
     for (const percent of [1, 90, 91, 100]) fake.emit("download-progress", percent);
     await settle();
@@ -70,7 +77,9 @@ describe("downloadVod", () => {
     ["an http variant", { selectedQuality: "http://stream.example/720p/index.m3u8" }],
     ["a file address", { selectedQuality: "file:///etc/passwd" }],
   ])("refuses %s before listening or downloading", async (_case, change) => {
-    await expect(downloadVod({ ...payload, ...change }, () => {})).rejects.toThrow("Download failed: Unsupported video address");
+    await expect(downloadVod({ ...payload, ...change }, () => {})).rejects.toThrow(
+      "Download failed: Unsupported video address",
+    );
     expect(commands()).toEqual([]);
     expect(consoleError).toHaveBeenCalledWith("Download failed: Unsupported video address");
   });

@@ -29,7 +29,7 @@ class Capability {
   // For a "plugin:<plugin>|<command>" name: the matching grant's scope (none for most commands), or the
   // refusal "Command <name> not allowed by ACL".
   [[nodiscard]] std::expected<std::optional<CommandScope>, std::string> check(std::string_view command,
-                                                                               const CallOrigin& origin) const;
+                                                                              const CallOrigin& origin) const;
 
  private:
   struct Grant;

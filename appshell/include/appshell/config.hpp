@@ -60,8 +60,8 @@ struct RgbaImage {
 // Set only by a test harness through the environment; it moves service addresses and adds a trusted CA,
 // never anything that protects the user.
 struct TestSettings {
-  std::filesystem::path ca_file;    // added to the trusted authorities of the program's own HTTP client
-  std::filesystem::path cert_file;  // the fakes' server certificate, which the web view accepts...
+  std::filesystem::path ca_file;        // added to the trusted authorities of the program's own HTTP client
+  std::filesystem::path cert_file;      // the fakes' server certificate, which the web view accepts...
   std::vector<std::string> fake_hosts;  // ...for these hosts only
   bool automation = false;
 };

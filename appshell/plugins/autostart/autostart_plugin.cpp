@@ -3,8 +3,8 @@
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
 #include "appshell/desktop_entry.hpp"
-#include "base/os_error.hpp"
 #include "appshell/paths.hpp"
+#include "base/os_error.hpp"
 
 namespace appshell {
 

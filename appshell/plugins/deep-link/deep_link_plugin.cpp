@@ -3,9 +3,9 @@
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
 #include "appshell/desktop_entry.hpp"
-#include "base/handles.hpp"
 #include "appshell/launch_args.hpp"
 #include "appshell/paths.hpp"
+#include "base/handles.hpp"
 
 #include <algorithm>
 
@@ -78,7 +78,8 @@ void handle_deep_link_args(App& app, const std::vector<std::string>& args) {
   app.emit(kNewUrlEvent, nlohmann::json::array({*url}));
 }
 
-std::expected<void, std::string> register_deep_link_schemes(const Config& config, const std::filesystem::path& program) {
+std::expected<void, std::string> register_deep_link_schemes(const Config& config,
+                                                            const std::filesystem::path& program) {
   auto schemes = deep_link_schemes(config);
   if (schemes.empty()) return {};
   auto data = data_home();

@@ -82,12 +82,12 @@ void ask_to_replace(GtkWidget* dialog, const std::string& path) {
   const std::filesystem::path target(path);
   base::GCharPtr name(g_filename_display_name(target.filename().c_str()));
   base::GCharPtr folder(g_filename_display_basename(target.parent_path().c_str()));
-  GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(dialog), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "A file named “%s” already exists.  Do you want to replace it?", name.get());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
-                                           "The file already exists in “%s”.  Replacing it will overwrite its contents.",
-                                           folder.get());
+  GtkWidget* question = gtk_message_dialog_new(
+      GTK_WINDOW(dialog), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "A file named “%s” already exists.  Do you want to replace it?", name.get());
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(question), "The file already exists in “%s”.  Replacing it will overwrite its contents.",
+      folder.get());
   gtk_dialog_add_button(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(question), "_Replace", GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
@@ -114,8 +114,9 @@ void on_response(GtkDialog* gtk_dialog, gint response, gpointer) {
 
 void open_save_dialog(const Json& options, Responder responder) {
   std::string title = options.value("title", std::string("Save File"));
-  GtkWidget* widget = gtk_file_chooser_dialog_new(title.c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* widget =
+      gtk_file_chooser_dialog_new(title.c_str(), parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                  GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
   auto* chooser = GTK_FILE_CHOOSER(widget);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_create_folders(chooser, TRUE);

@@ -39,7 +39,8 @@ std::string ascii_lower(std::string text) {
 std::string safe_file_name(std::string_view name) {
   const std::string safe = without_separators_or_controls(name);
   const std::size_t dot = safe.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot + 1 < safe.size() && safe.size() - dot <= kMaxExtensionBytes + 1;
+  const bool has_extension =
+      dot != std::string::npos && dot + 1 < safe.size() && safe.size() - dot <= kMaxExtensionBytes + 1;
   std::string_view stem = std::string_view(safe).substr(0, has_extension ? dot : safe.size());
   const std::string_view extension = std::string_view(safe).substr(stem.size());
 

@@ -24,6 +24,7 @@ struct Suggestion {
 
 // The chosen path, with ".{first extension}" added when its name's extension (in any letter case) is
 // none of the active filter's (the converter picks the output format from the extension).
-[[nodiscard]] std::string with_filter_extension(const std::string& path, const std::vector<std::string>* active_extensions);
+[[nodiscard]] std::string with_filter_extension(const std::string& path,
+                                                const std::vector<std::string>* active_extensions);
 
 }  // namespace appshell::dialog

@@ -9,9 +9,8 @@ namespace appshell::http {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> forbidden = {"host",    "content-length", "transfer-encoding",
-                                                       "connection", "keep-alive",  "te",
-                                                       "trailer", "upgrade",        "expect"};
+constexpr std::array<std::string_view, 9> forbidden = {
+    "host", "content-length", "transfer-encoding", "connection", "keep-alive", "te", "trailer", "upgrade", "expect"};
 constexpr std::string_view forbidden_prefix = "proxy-";
 
 std::string lower(std::string_view text) {
@@ -22,7 +21,8 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, std::string> check_request_headers(const std::vector<std::pair<std::string, std::string>>& headers) {
+std::expected<void, std::string> check_request_headers(
+    const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     std::string key = lower(name);
     if (key.starts_with(forbidden_prefix) || std::ranges::find(forbidden, key) != forbidden.end())

@@ -50,12 +50,14 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
   request.headers = std::move(*headers);
   if (auto data = config.value("data", Json()); data.is_string()) {
     // As in the page's own fetch: libcurl would otherwise turn a GET with a body into a POST.
-    if (request.method == "GET" || request.method == "HEAD") return std::unexpected("a GET or HEAD request cannot have a body");
+    if (request.method == "GET" || request.method == "HEAD")
+      return std::unexpected("a GET or HEAD request cannot have a body");
     request.body = base::base64_decode(data.get<std::string>());
   }
   request.max_body_bytes = max_body_bytes;
   request.cancel = &pending->cancel;
-  request.check_redirect = [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
+  request.check_redirect =
+      [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
     auto ok = http::check_scope(target, scope);
     return ok ? std::nullopt : std::optional(ok.error());
   };
@@ -106,18 +108,23 @@ Result fetch_read_body(App& app, const Json& args) {
 }  // namespace
 
 Plugin make_http_plugin() {
-  Plugin plugin{.name = "http", .setup = [](App& app) -> std::expected<void, std::string> {
+  Plugin plugin{.name = "http",
+                .setup = [](App& app) -> std::expected<void, std::string> {
                   auto client = make_plugin_http_client(app);
                   if (!client) return std::unexpected(client.error());
                   app.manage<HttpClient>(HttpClient{std::move(*client)});
                   return {};
-                }, .on_event = nullptr, .commands = {}};
+                },
+                .on_event = nullptr,
+                .commands = {}};
   auto& c = plugin.commands;
   c["fetch"] = [](App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
     settle(invoke.responder, fetch(app, invoke.args, scope));
   };
   c["fetch_send"] = [](App& app, Invoke& invoke, const auto&) { fetch_send(app, invoke); };
-  c["fetch_read_body"] = [](App& app, Invoke& invoke, const auto&) { settle(invoke.responder, fetch_read_body(app, invoke.args)); };
+  c["fetch_read_body"] = [](App& app, Invoke& invoke, const auto&) {
+    settle(invoke.responder, fetch_read_body(app, invoke.args));
+  };
   c["fetch_cancel"] = [](App& app, Invoke& invoke, const auto&) {
     auto pending = resource_arg<PendingFetch>(app, invoke.args);
     if (!pending) return invoke.responder.reject(pending.error());

@@ -63,7 +63,8 @@ std::optional<Parts> pattern_parts(std::string_view pattern) {
     if (colon != std::string_view::npos) parts[password] = userinfo.substr(colon + 1);
     authority.remove_prefix(at + 1);
   }
-  if (auto colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+  if (auto colon = authority.rfind(':');
+      colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
     parts[port] = authority.substr(colon + 1);
     authority = authority.substr(0, colon);
   }

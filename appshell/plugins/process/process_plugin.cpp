@@ -2,9 +2,9 @@
 
 #include "appshell/app.hpp"
 #include "appshell/launch_args.hpp"
-#include "base/os_error.hpp"
 #include "appshell/paths.hpp"
 #include "appshell/plugins/single_instance.hpp"
+#include "base/os_error.hpp"
 
 #include <spawn.h>
 #include <unistd.h>

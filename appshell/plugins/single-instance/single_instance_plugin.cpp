@@ -1,8 +1,8 @@
 #include "appshell/plugins/single_instance.hpp"
 
 #include "appshell/app.hpp"
-#include "dbus/bus.hpp"
 #include "appshell/launch_args.hpp"
+#include "dbus/bus.hpp"
 
 #include <unistd.h>
 
@@ -32,8 +32,10 @@ struct Guard {
 std::string object_path_of(const std::string& identifier) {
   std::string path = "/" + identifier;
   for (char& c : path) {
-    if (c == '.') c = '/';
-    else if (!g_ascii_isalnum(c) && c != '/') c = '_';
+    if (c == '.')
+      c = '/';
+    else if (!g_ascii_isalnum(c) && c != '/')
+      c = '_';
   }
   return path;
 }
@@ -86,10 +88,10 @@ void wait_for_restarted_instance(GDBusConnection* bus, const std::string& name) 
   for (const auto& arg : args) pointers.push_back(arg.c_str());
   pointers.push_back(nullptr);
   GError* error = nullptr;
-  base::GVariantPtr reply(g_dbus_connection_call_sync(
-      bus, name.c_str(), path.c_str(), kInterface, "SecondLaunch",
-      g_variant_new("(^aay^ay)", pointers.data(), working_folder().c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-      nullptr, &error));
+  base::GVariantPtr reply(
+      g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), kInterface, "SecondLaunch",
+                                  g_variant_new("(^aay^ay)", pointers.data(), working_folder().c_str()), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
   int code = 0;
   if (!reply) {
     std::fprintf(stderr, "cannot hand the launch to the running instance: %s\n", dbus::take_error(error).c_str());
@@ -114,8 +116,8 @@ std::expected<void, std::string> set_up(App& app, SecondInstanceHandler on_secon
   static const GDBusInterfaceVTable vtable{on_method_call, nullptr, nullptr, {}};
   GError* error = nullptr;
   base::GDBusNodeInfoPtr node(g_dbus_node_info_new_for_xml(kIntrospection, nullptr));
-  guint registration = g_dbus_connection_register_object(guard.bus.get(), path.c_str(), node->interfaces[0],
-                                                         &vtable, &guard, nullptr, &error);
+  guint registration = g_dbus_connection_register_object(guard.bus.get(), path.c_str(), node->interfaces[0], &vtable,
+                                                         &guard, nullptr, &error);
   if (registration == 0) return std::unexpected(dbus::take_error(error));
 
   auto owned = dbus::request_name(guard.bus.get(), name);

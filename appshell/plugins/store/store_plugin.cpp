@@ -83,10 +83,13 @@ Result with_key(const Json& args, const std::function<Result(const std::string&)
 }  // namespace
 
 Plugin make_store_plugin() {
-  Plugin plugin{.name = "store", .setup = [](App& app) -> std::expected<void, std::string> {
+  Plugin plugin{.name = "store",
+                .setup = [](App& app) -> std::expected<void, std::string> {
                   app.manage<OpenStores>();
                   return {};
-                }, .on_event = nullptr, .commands = {}};
+                },
+                .on_event = nullptr,
+                .commands = {}};
   auto& c = plugin.commands;
   c["load"] = [](App& app, Invoke& invoke, const auto&) { settle(invoke.responder, load(app, invoke.args)); };
   c["get_store"] = [](App& app, Invoke& invoke, const auto&) { settle(invoke.responder, get_store(app, invoke.args)); };

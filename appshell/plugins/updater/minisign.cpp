@@ -6,8 +6,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <span>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 namespace appshell::minisign {
@@ -75,10 +75,12 @@ std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
 std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_key_file) {
   auto file = unbase64(base64_key_file);
   auto all = lines(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
-  auto key_line = std::ranges::find_if(all, [](auto line) { return !line.empty() && !line.starts_with(untrusted_prefix); });
+  auto key_line =
+      std::ranges::find_if(all, [](auto line) { return !line.empty() && !line.starts_with(untrusted_prefix); });
   if (key_line == all.end()) return std::unexpected("invalid public key: no key line");
   auto bytes = unbase64(*key_line);
-  if (bytes.size() != 42 || bytes[0] != 'E' || bytes[1] != 'd') return std::unexpected("invalid public key: not an Ed25519 minisign key");
+  if (bytes.size() != 42 || bytes[0] != 'E' || bytes[1] != 'd')
+    return std::unexpected("invalid public key: not an Ed25519 minisign key");
   PublicKey key;
   std::copy_n(bytes.begin() + 2, 8, key.key_id.begin());
   std::copy_n(bytes.begin() + 10, 32, key.key.begin());

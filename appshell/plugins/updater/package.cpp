@@ -22,7 +22,9 @@ struct Entry {
   std::string_view bytes;
 };
 
-std::unexpected<std::string> invalid(const std::string& why) { return std::unexpected("invalid update package: " + why); }
+std::unexpected<std::string> invalid(const std::string& why) {
+  return std::unexpected("invalid update package: " + why);
+}
 
 std::expected<std::string, std::string> gunzip(std::string_view data) {
   z_stream z{};
@@ -65,7 +67,7 @@ std::optional<std::uint64_t> octal(std::string_view header, std::size_t offset, 
 bool safe_relative(const std::filesystem::path& path) {
   if (path.empty() || path.is_absolute()) return false;
   for (const auto& part : path)
-    if (part == ".." ) return false;
+    if (part == "..") return false;
   return true;
 }
 

@@ -23,7 +23,8 @@ std::expected<Release, std::string> parse_manifest(const std::string& body) {
   if (!manifest.contains("version") || !manifest["version"].is_string()) return fail("no version");
   release.version = manifest["version"].get<std::string>();
   if (manifest.contains("notes") && manifest["notes"].is_string()) release.notes = manifest["notes"].get<std::string>();
-  if (manifest.contains("pub_date") && manifest["pub_date"].is_string()) release.date = manifest["pub_date"].get<std::string>();
+  if (manifest.contains("pub_date") && manifest["pub_date"].is_string())
+    release.date = manifest["pub_date"].get<std::string>();
   auto platforms = manifest.value("platforms", nlohmann::json::object());
   auto entry = platforms.is_object() ? platforms.value(platform_key(), nlohmann::json()) : nlohmann::json();
   if (!entry.is_object() || !entry.value("url", nlohmann::json()).is_string() ||

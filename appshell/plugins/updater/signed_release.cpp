@@ -22,7 +22,8 @@ std::vector<std::string_view> words(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, std::string> check_signed_release(std::string_view trusted_comment, std::string_view offered_version,
+std::expected<void, std::string> check_signed_release(std::string_view trusted_comment,
+                                                      std::string_view offered_version,
                                                       std::string_view running_version) {
   auto parts = words(trusted_comment);
   if (parts.size() != 3 || parts[0] != "sablo")
@@ -39,8 +40,8 @@ std::expected<void, std::string> check_signed_release(std::string_view trusted_c
   auto running = SemVer::parse(running_version);
   if (!running) return std::unexpected(running.error());
   if (!(*signed_version > *running))
-    return std::unexpected("the package's signed version " + std::string(version) + " is not newer than the running version " +
-                           std::string(running_version));
+    return std::unexpected("the package's signed version " + std::string(version) +
+                           " is not newer than the running version " + std::string(running_version));
   return {};
 }
 

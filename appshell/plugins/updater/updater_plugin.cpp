@@ -37,9 +37,8 @@ struct PendingUpdate {
 };
 
 bool is_https(std::string_view url) {
-  return url.size() > 8 && std::equal(url.begin(), url.begin() + 8, "https://", [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+  return url.size() > 8 && std::equal(url.begin(), url.begin() + 8, "https://",
+                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 std::string http_failure(std::string_view what, long status) {
@@ -47,8 +46,10 @@ std::string http_failure(std::string_view what, long status) {
 }
 
 // Asks one endpoint; a release only when it is newer than the running version.
-std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net::Client& client, const std::string& endpoint,
-                                                                const base::net::HeaderList& headers, const SemVer& current) {
+std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net::Client& client,
+                                                                const std::string& endpoint,
+                                                                const base::net::HeaderList& headers,
+                                                                const SemVer& current) {
   if (!is_https(endpoint)) return std::unexpected("the update endpoint must use https: " + endpoint);
   base::net::Request request;
   request.url = endpoint;
@@ -62,7 +63,8 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   auto response = client.send(request);
   if (!response) return std::unexpected(response.error().text);
   if (response->status == 204) return std::nullopt;
-  if (response->status < 200 || response->status > 299) return std::unexpected(http_failure("update check failed", response->status));
+  if (response->status < 200 || response->status > 299)
+    return std::unexpected(http_failure("update check failed", response->status));
   auto release = parse_manifest(response->body);
   if (!release) return std::unexpected(release.error());
   auto offered = SemVer::parse(release->version);
@@ -89,8 +91,11 @@ Result check(App& app, const base::net::Client& client, const Json& settings, co
       continue;
     }
     if (!*found) return nullptr;
-    Json answer = {{"currentVersion", version}, {"version", (*found)->version}, {"date", (*found)->date},
-                   {"body", (*found)->notes},   {"rawJson", (*found)->raw}};
+    Json answer = {{"currentVersion", version},
+                   {"version", (*found)->version},
+                   {"date", (*found)->date},
+                   {"body", (*found)->notes},
+                   {"rawJson", (*found)->raw}};
     auto pending = std::make_shared<PendingUpdate>();
     pending->release = std::move(**found);
     pending->headers = std::move(*headers);
@@ -172,7 +177,8 @@ Command download_command(Steps steps) {
     std::string pubkey = app.config().plugins.value("updater", Json::object()).value("pubkey", std::string());
     // Plugin state is read on the main thread; the client itself may be used from any thread.
     const auto* client = &app.state<UpdaterClient>().client;
-    app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(), responder = invoke.responder] {
+    app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(),
+               responder = invoke.responder] {
       auto done = download(app, *client, pubkey, *update, channel);
       if (done && steps == Steps::download_and_install) done = install(app, *update);
       settle_void(responder, done);
@@ -183,12 +189,15 @@ Command download_command(Steps steps) {
 }  // namespace
 
 Plugin make_updater_plugin() {
-  Plugin plugin{.name = "updater", .setup = [](App& app) -> std::expected<void, std::string> {
+  Plugin plugin{.name = "updater",
+                .setup = [](App& app) -> std::expected<void, std::string> {
                   auto client = make_plugin_http_client(app);
                   if (!client) return std::unexpected(client.error());
                   app.manage<UpdaterClient>(UpdaterClient{std::move(*client)});
                   return {};
-                }, .on_event = nullptr, .commands = {}};
+                },
+                .on_event = nullptr,
+                .commands = {}};
   auto& c = plugin.commands;
   c["check"] = [](App& app, Invoke& invoke, const auto&) {
     Json settings = app.config().plugins.value("updater", Json::object());
@@ -202,7 +211,8 @@ Plugin make_updater_plugin() {
   c["install"] = [](App& app, Invoke& invoke, const auto&) {
     auto update = resource_arg<PendingUpdate>(app, invoke.args);
     if (!update) return invoke.responder.reject(update.error());
-    app.spawn([&app, update = *update, responder = invoke.responder] { settle_void(responder, install(app, *update)); });
+    app.spawn(
+        [&app, update = *update, responder = invoke.responder] { settle_void(responder, install(app, *update)); });
   };
   return guard_commands(std::move(plugin));
 }

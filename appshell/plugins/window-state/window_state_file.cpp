@@ -57,9 +57,15 @@ bool overlaps(const Area& window, const Area& monitor) {
 std::string window_states_text(const WindowStates& states) {
   ordered_json file = ordered_json::object();
   for (const auto& [label, s] : states) {
-    file[label] = ordered_json{{"width", s.width},         {"height", s.height},   {"x", s.x},
-                               {"y", s.y},                 {"prev_x", s.prev_x},   {"prev_y", s.prev_y},
-                               {"maximized", s.maximized}, {"visible", s.visible}, {"decorated", s.decorated},
+    file[label] = ordered_json{{"width", s.width},
+                               {"height", s.height},
+                               {"x", s.x},
+                               {"y", s.y},
+                               {"prev_x", s.prev_x},
+                               {"prev_y", s.prev_y},
+                               {"maximized", s.maximized},
+                               {"visible", s.visible},
+                               {"decorated", s.decorated},
                                {"fullscreen", s.fullscreen}};
   }
   return file.dump(2);

@@ -141,8 +141,10 @@ std::expected<void, std::string> set_up(App& app, const WindowStateOptions& opti
     auto& tracker = keeper.trackers.emplace_back(Tracker{config.label, window->gtk_window(), {}});
     g_signal_connect(tracker.window, "configure-event", G_CALLBACK(on_change), &tracker);
     g_signal_connect(tracker.window, "window-state-event", G_CALLBACK(on_change), &tracker);
-    if (options.skip_initial_state) observe(tracker);
-    else restore(keeper, tracker, options.flags);
+    if (options.skip_initial_state)
+      observe(tracker);
+    else
+      restore(keeper, tracker, options.flags);
   }
   return {};
 }

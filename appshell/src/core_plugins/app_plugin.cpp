@@ -14,7 +14,9 @@ Plugin make_app_plugin() {
   plugin.commands["version"] = [](App& app, Invoke& invoke, const auto&) {
     invoke.responder.resolve(app.config().identity.version);
   };
-  plugin.commands["appshell_version"] = [](App&, Invoke& invoke, const auto&) { invoke.responder.resolve(kShellVersion); };
+  plugin.commands["appshell_version"] = [](App&, Invoke& invoke, const auto&) {
+    invoke.responder.resolve(kShellVersion);
+  };
   return plugin;
 }
 

@@ -48,7 +48,9 @@ Plugin make_event_plugin() {
   plugin.commands["emit_to"] = [](App& app, Invoke& invoke, const auto&) {
     if (!check_event(invoke)) return;
     auto target = invoke.args.value("target", nlohmann::json());
-    std::string label = target.is_object() ? target.value("label", "") : target.is_string() ? target.get<std::string>() : "";
+    std::string label = target.is_object()   ? target.value("label", "")
+                        : target.is_string() ? target.get<std::string>()
+                                             : "";
     static_cast<GtkApp&>(app).emit_to(label, invoke.args["event"].get<std::string>(),
                                       invoke.args.value("payload", nlohmann::json()));
     invoke.responder.resolve(nullptr);

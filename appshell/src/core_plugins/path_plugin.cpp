@@ -55,13 +55,14 @@ std::expected<fs::path, std::string> base_directory(App& app, int directory) {
 Plugin make_path_plugin() {
   Plugin plugin{.name = "path"};
   auto& c = plugin.commands;
-  c["resolve_directory"] = path_command([](App& app, const nlohmann::json& args) -> std::expected<nlohmann::json, std::string> {
-    auto base = base_directory(app, args.value("directory", 0));
-    if (!base || base->empty()) return std::unexpected(base ? std::string("unknown path") : base.error());
-    fs::path full = *base;
-    if (auto rest = args.value("path", std::string()); !rest.empty()) full /= fs::path(rest).relative_path();
-    return full.lexically_normal().string();
-  });
+  c["resolve_directory"] =
+      path_command([](App& app, const nlohmann::json& args) -> std::expected<nlohmann::json, std::string> {
+        auto base = base_directory(app, args.value("directory", 0));
+        if (!base || base->empty()) return std::unexpected(base ? std::string("unknown path") : base.error());
+        fs::path full = *base;
+        if (auto rest = args.value("path", std::string()); !rest.empty()) full /= fs::path(rest).relative_path();
+        return full.lexically_normal().string();
+      });
   c["normalize"] = path_command([](App&, const nlohmann::json& args) -> std::expected<nlohmann::json, std::string> {
     return path_arg(args).lexically_normal().string();
   });

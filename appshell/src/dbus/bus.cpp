@@ -8,10 +8,9 @@ constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
 base::GVariantPtr call_bus(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type,
-                     GError** error) {
-  return base::GVariantPtr(g_dbus_connection_call_sync(bus, kBus, kBusPath, kBus, method, args,
-                                                 G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                                                 error));
+                           GError** error) {
+  return base::GVariantPtr(g_dbus_connection_call_sync(
+      bus, kBus, kBusPath, kBus, method, args, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error));
 }
 
 }  // namespace
@@ -30,9 +29,9 @@ std::expected<Connection, std::string> session_bus() {
 
 std::expected<NameOwnership, std::string> request_name(GDBusConnection* bus, const std::string& name) {
   GError* error = nullptr;
-  auto reply = call_bus(bus, "RequestName",
-                        g_variant_new("(su)", name.c_str(), guint32{G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE}), "(u)",
-                        &error);
+  auto reply =
+      call_bus(bus, "RequestName", g_variant_new("(su)", name.c_str(), guint32{G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE}),
+               "(u)", &error);
   if (!reply) return std::unexpected(take_error(error));
   guint32 result = 0;
   g_variant_get(reply.get(), "(u)", &result);

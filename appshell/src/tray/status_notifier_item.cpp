@@ -125,10 +125,11 @@ std::expected<void, std::string> create_tray_icon(App& app, TrayIcon tray) {
     return std::unexpected(dbus::take_error(error));
   auto owned = dbus::request_name(item.bus.get(), item.service);
   if (!owned) return std::unexpected(owned.error());
-  if (*owned != dbus::NameOwnership::Owned) return std::unexpected("the tray icon's bus name " + item.service + " is taken");
+  if (*owned != dbus::NameOwnership::Owned)
+    return std::unexpected("the tray icon's bus name " + item.service + " is taken");
   // Registers now if a host runs, and again whenever one starts.
-  g_bus_watch_name_on_connection(item.bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
-                                 nullptr, &item, nullptr);
+  g_bus_watch_name_on_connection(item.bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared, nullptr,
+                                 &item, nullptr);
   return {};
 }
 

@@ -12,7 +12,8 @@ namespace appshell {
 
 class TrayMenu {
  public:
-  TrayMenu(const char* object_path, const std::vector<MenuItem>& items, std::function<void(const std::string&)> on_item);
+  TrayMenu(const char* object_path, const std::vector<MenuItem>& items,
+           std::function<void(const std::string&)> on_item);
   ~TrayMenu();
 
  private:

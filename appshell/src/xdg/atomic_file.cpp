@@ -22,7 +22,7 @@ std::string failure(std::string_view what, const std::filesystem::path& path, in
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view content,
-                                                     mode_t mode) {
+                                                       mode_t mode) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return std::unexpected("cannot create " + path.parent_path().string() + ": " + base::os_error_text(ec));

@@ -4,9 +4,9 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <iconv.h>
 #include <gio/gio.h>
 #include <glib-object.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <memory>

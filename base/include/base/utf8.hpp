@@ -9,9 +9,9 @@
 namespace base {
 
 struct Utf8Fault {
-  std::size_t at;       // where the invalid sequence starts
-  std::size_t length;   // its maximal valid prefix (at least 1)
-  bool incomplete;      // the text ends inside the sequence
+  std::size_t at;      // where the invalid sequence starts
+  std::size_t length;  // its maximal valid prefix (at least 1)
+  bool incomplete;     // the text ends inside the sequence
 };
 
 // The first invalid sequence at or after `from`; nothing when the rest is valid.

@@ -44,7 +44,9 @@ bool is_token(std::string_view text) {
 }
 
 // A value must not end the header line early or smuggle a second one in.
-bool is_header_value(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool is_header_value(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 std::string_view trim_ows(std::string_view text) {
   constexpr std::string_view ows = " \t\r\n";
@@ -189,7 +191,8 @@ std::optional<std::string> judge_redirect(Transfer& t) {
   auto resolved = resolve_location(t.easy.get(), locations.front());
   if (!resolved) return send_error(t.request.url, "redirect to an address that cannot be read: " + locations.front());
   std::string target = std::move(*resolved);
-  if (!is_http_or_https(target)) return send_error(t.request.url, "redirect to a protocol other than http or https: " + target);
+  if (!is_http_or_https(target))
+    return send_error(t.request.url, "redirect to a protocol other than http or https: " + target);
   if (++t.redirects > max_redirects)
     return send_error(t.request.url, "Maximum (" + std::to_string(max_redirects) + ") redirects followed");
   if (t.request.check_redirect) {
@@ -272,7 +275,8 @@ enum class Credentials { send, withhold };
 bool build_headers(Transfer& t, Credentials credentials) {
   base::CurlHeaders list;
   for (const auto& [name, value] : t.request.headers) {
-    if (credentials == Credentials::withhold && (equals_ci(name, "authorization") || equals_ci(name, "cookie"))) continue;
+    if (credentials == Credentials::withhold && (equals_ci(name, "authorization") || equals_ci(name, "cookie")))
+      continue;
     if (!append_header(list, name + ": " + value)) return false;
   }
   if (t.request.body || t.request.method == "POST") {
@@ -339,10 +343,11 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.content_type = type;
     return std::nullopt;
   }
-  std::string cause = cancelled        ? "cancelled"
-                      : t.body_too_large ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
-                      : t.errbuf[0]      ? t.errbuf
-                                         : curl_easy_strerror(code);
+  std::string cause = cancelled ? "cancelled"
+                      : t.body_too_large
+                          ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
+                      : t.errbuf[0] ? t.errbuf
+                                    : curl_easy_strerror(code);
   if (t.final_headers) return Error{Error::Stage::body, status, body_error(t.request.url, cause)};
   return Error{Error::Stage::request, 0, send_error(t.request.url, cause)};
 }
@@ -353,7 +358,8 @@ std::optional<std::string> prepare_redirect(Transfer& t) {
   CURL* e = t.easy.get();
   long code = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
-  if (((code == 301 || code == 302) && t.method == "POST") || (code == 303 && t.method != "GET" && t.method != "HEAD")) {
+  if (((code == 301 || code == 302) && t.method == "POST") ||
+      (code == 303 && t.method != "GET" && t.method != "HEAD")) {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     t.method = "GET";
@@ -508,7 +514,8 @@ std::expected<Response, Error> Client::send(Request request) const {
   if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::request, 0, std::move(*failed)});
   {
     std::unique_lock lock(impl_->mutex);
-    if (impl_->stopping) return std::unexpected(Error{Error::Stage::request, 0, send_error(t.request.url, "cancelled")});
+    if (impl_->stopping)
+      return std::unexpected(Error{Error::Stage::request, 0, send_error(t.request.url, "cancelled")});
     impl_->queued.push_back(&t);
   }
   curl_multi_wakeup(impl_->multi.get());

@@ -120,9 +120,7 @@ void FakeSession::raise(SessionEvent event) { registrations(event).raise(); }
 
 int FakeSession::live_handlers(SessionEvent event) const { return registrations(event).live(); }
 
-int FakeSession::live_handlers() const {
-  return media_properties_.live() + playback_info_.live() + timeline_.live();
-}
+int FakeSession::live_handlers() const { return media_properties_.live() + playback_info_.live() + timeline_.live(); }
 
 Result<std::string> FakeSession::source_app_user_model_id() { return script().app_id; }
 

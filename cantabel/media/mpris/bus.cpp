@@ -65,7 +65,9 @@ Result<std::shared_ptr<Bus>> Bus::connect() {
 }
 
 Bus::Bus(ConnectionPtr connection)
-    : connection_(std::move(connection)), context_(g_main_context_new()), loop_(g_main_loop_new(context_.get(), FALSE)) {}
+    : connection_(std::move(connection)),
+      context_(g_main_context_new()),
+      loop_(g_main_loop_new(context_.get(), FALSE)) {}
 
 Bus::~Bus() {
   if (loop_thread_.get_id() != std::this_thread::get_id()) shutdown();
@@ -75,8 +77,8 @@ Result<VariantPtr> Bus::call(const std::string& destination, const char* path, c
                              const char* method, GVariant* parameters, const GVariantType* reply_type) {
   GError* raw = nullptr;
   VariantPtr reply(g_dbus_connection_call_sync(connection_.get(), destination.c_str(), path, interface, method,
-                                               parameters, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                               kCallTimeoutMs, nullptr, &raw));
+                                               parameters, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
+                                               nullptr, &raw));
   if (!reply) return std::unexpected(error_of(raw, "call failed"));
   return reply;
 }
@@ -101,8 +103,8 @@ EventToken Bus::subscribe_here(const SignalMatch& match, SignalHandler handler) 
   ++live_handlers_;
   const guint id = g_dbus_connection_signal_subscribe(
       connection_.get(), text(match.sender), text(match.interface), text(match.member), text(match.path),
-      text(match.arg0),
-      match.arg0_is_namespace ? G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE : G_DBUS_SIGNAL_FLAGS_NONE, deliver_signal, subscriber, release_subscriber);
+      text(match.arg0), match.arg0_is_namespace ? G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE : G_DBUS_SIGNAL_FLAGS_NONE,
+      deliver_signal, subscriber, release_subscriber);
   std::lock_guard lock(mutex_);
   subscriptions_.insert(id);
   return id;

@@ -26,7 +26,8 @@ class CoverStream final : public ThumbnailStream {
 
 class CoverThumbnail final : public Thumbnail {
  public:
-  CoverThumbnail(std::shared_ptr<CoverLoader> covers, std::string url) : covers_(std::move(covers)), url_(std::move(url)) {}
+  CoverThumbnail(std::shared_ptr<CoverLoader> covers, std::string url)
+      : covers_(std::move(covers)), url_(std::move(url)) {}
   Result<std::unique_ptr<ThumbnailStream>> open() override {
     auto cover = covers_->load(url_);
     if (!cover) return std::unique_ptr<ThumbnailStream>();
@@ -52,7 +53,8 @@ bool names_property(GVariant* parameters, const char* property) {
   const VariantPtr invalidated(g_variant_get_child_value(parameters, 2));
   gsize count = 0;
   const gchar** names = g_variant_get_strv(invalidated.get(), &count);
-  const bool found = std::any_of(names, names + count, [&](const gchar* name) { return std::strcmp(name, property) == 0; });
+  const bool found =
+      std::any_of(names, names + count, [&](const gchar* name) { return std::strcmp(name, property) == 0; });
   g_free(names);
   return found;
 }

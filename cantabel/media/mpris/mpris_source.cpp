@@ -38,8 +38,8 @@ class MprisManager final : public SessionManager, public std::enable_shared_from
       : bus_(std::move(bus)), covers_(std::move(covers)) {}
 
   Result<std::shared_ptr<SessionList>> sessions() override {
-    const auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "ListNames", nullptr, G_VARIANT_TYPE("(as)"));
+    const auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
+                                  nullptr, G_VARIANT_TYPE("(as)"));
     if (!reply) return std::unexpected(reply.error());
     std::vector<std::string> names;
     GVariantIter* iter = nullptr;
@@ -55,8 +55,8 @@ class MprisManager final : public SessionManager, public std::enable_shared_from
   }
 
   Result<EventToken> add_sessions_changed(SessionsChangedHandler handler) override {
-    SignalMatch match{"org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-                      "org.mpris.MediaPlayer2", true};
+    SignalMatch match{"org.freedesktop.DBus",  "org.freedesktop.DBus",   "NameOwnerChanged",
+                      "/org/freedesktop/DBus", "org.mpris.MediaPlayer2", true};
     return bus_->subscribe(match, [self = weak_from_this(), handler = std::move(handler)](GVariant*) {
       if (const auto sender = self.lock()) handler(sender);
     });

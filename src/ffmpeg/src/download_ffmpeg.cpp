@@ -2,11 +2,11 @@
 // the first failure ends the command with its text.
 
 #include "archive_digest.hpp"
+#include "base/http_status.hpp"
+#include "base/net/http_client.hpp"
 #include "converter_entry.hpp"
 #include "ffmpeg/ffmpeg.hpp"
-#include "base/http_status.hpp"
 #include "install_converter.hpp"
-#include "base/net/http_client.hpp"
 
 #include "base/os_error.hpp"
 
@@ -47,7 +47,8 @@ std::expected<std::string, std::string> fetch_archive(const std::string& url,
     return std::move(response->body);
   }
   const base::net::Error& error = response.error();
-  if (error.stage == base::net::Error::Stage::request) return std::unexpected("Failed to download FFmpeg: " + error.text);
+  if (error.stage == base::net::Error::Stage::request)
+    return std::unexpected("Failed to download FFmpeg: " + error.text);
   // The head had arrived: its status decides before the body's failure does.
   if (!is_success(error.status)) return std::unexpected(status_error(error.status));
   return std::unexpected("Failed to get response bytes: " + error.text);

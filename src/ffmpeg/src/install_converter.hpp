@@ -12,6 +12,6 @@ namespace sablo::ffmpeg {
 // renames it over the target, so the target is never seen half-written and a running converter keeps
 // its own file. The temporary file is removed on every failure.
 [[nodiscard]] std::expected<void, std::string> install_converter(const std::filesystem::path& target,
-                                                               std::span<const std::uint8_t> bytes);
+                                                                 std::span<const std::uint8_t> bytes);
 
 }  // namespace sablo::ffmpeg

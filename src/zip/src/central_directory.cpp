@@ -109,8 +109,7 @@ void apply_zip64_extra(std::span<const std::uint8_t> extra, EntryRecord& record)
 
 std::expected<EntryRecord, std::string> read_record(ByteReader& directory) {
   if (!directory.has(kCentralSize)) return std::unexpected(unexpected_end());
-  if (directory.u32() != kCentralSignature)
-    return std::unexpected(invalid_archive("invalid central directory header"));
+  if (directory.u32() != kCentralSignature) return std::unexpected(invalid_archive("invalid central directory header"));
   directory.skip(4);
   EntryRecord record;
   record.flags = directory.u16();

@@ -27,7 +27,7 @@ constexpr std::uint16_t kLzmaEndMarkerFlag = 1u << 1;
 std::string too_large() { return invalid_archive("entry is larger than its recorded size"); }
 
 std::expected<std::vector<std::uint8_t>, std::string> copy_stored(std::span<const std::uint8_t> data,
-                                                                 std::uint64_t limit) {
+                                                                  std::uint64_t limit) {
   if (data.size() > limit) return std::unexpected(too_large());
   return std::vector<std::uint8_t>(data.begin(), data.end());
 }

@@ -9,7 +9,7 @@ namespace sablo::zip {
 
 // Decodes the data of a supported entry; the result holds at most limit bytes.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> decompress(const EntryRecord& record,
-                                                                             std::span<const std::uint8_t> data,
-                                                                             std::uint64_t limit);
+                                                                               std::span<const std::uint8_t> data,
+                                                                               std::uint64_t limit);
 
 }  // namespace sablo::zip

@@ -26,11 +26,10 @@ constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9
 constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
 constexpr std::array<std::uint32_t, kDistanceCodes> kDistanceBase = {
-    1,    2,    3,    4,    5,    7,     9,     13,    17,    25,    33,    49,    65,    97,    129,   193,
-    257,  385,  513,  769,  1025, 1537,  2049,  3073,  4097,  6145,  8193,  12289, 16385, 24577, 32769, 49153};
-constexpr std::array<std::uint8_t, kDistanceCodes> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,
-                                                                     4, 5, 5, 6, 6, 7, 7,  8,  8,  9,  9,
-                                                                     10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+    1,   2,   3,   4,   5,    7,    9,    13,   17,   25,   33,   49,    65,    97,    129,   193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr std::array<std::uint8_t, kDistanceCodes> kDistanceExtra = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 // The order in which the code lengths of the code-length code are sent.
 constexpr std::array<std::uint8_t, kLengthCodes> kLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                                  11, 4,  12, 3, 13, 2, 14, 1, 15};
@@ -214,7 +213,8 @@ class Inflater {
     if (literal_count > 286) throw Failure{invalid_archive("corrupt Deflate64 data")};
 
     std::array<std::uint8_t, kLengthCodes> length_lengths{};
-    for (unsigned i = 0; i < length_count; ++i) length_lengths[kLengthOrder[i]] = static_cast<std::uint8_t>(reader_.bits(3));
+    for (unsigned i = 0; i < length_count; ++i)
+      length_lengths[kLengthOrder[i]] = static_cast<std::uint8_t>(reader_.bits(3));
     const Huffman length_code = build_or_fail(length_lengths);
 
     std::array<std::uint8_t, kLiteralCodes + kDistanceCodes> lengths{};

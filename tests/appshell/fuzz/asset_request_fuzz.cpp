@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto answer = appshell::answer_asset_request(table, path);
   if (!answer) return 0;
   for (const auto& file : files)
-    if (std::string_view(reinterpret_cast<const char*>(answer->body.data()), answer->body.size()) == file.content) return 0;
+    if (std::string_view(reinterpret_cast<const char*>(answer->body.data()), answer->body.size()) == file.content)
+      return 0;
   std::abort();  // bytes that are none of the files'
 }

@@ -77,10 +77,11 @@ TEST(TrayIcon, RegistersWithAHostThatStartsLaterAndReportsClicksAndTheMenuChoice
   sablo::testing::RecordingApp app(config);
   std::vector<TrayIconEvent> clicks;
   std::vector<std::string> chosen;
-  ASSERT_TRUE(appshell::create_tray_icon(
-      app, {test_icon(), {{"quit", "Quit", true}},
-            [&](appshell::App&, const TrayIconEvent& e) { clicks.push_back(e); },
-            [&](appshell::App&, const appshell::MenuEvent& e) { chosen.push_back(e.id); }}));
+  ASSERT_TRUE(
+      appshell::create_tray_icon(app, {test_icon(),
+                                       {{"quit", "Quit", true}},
+                                       [&](appshell::App&, const TrayIconEvent& e) { clicks.push_back(e); },
+                                       [&](appshell::App&, const appshell::MenuEvent& e) { chosen.push_back(e.id); }}));
 
   TrayHost host;
   ASSERT_TRUE(spin_until([&] { return !host.item_service.empty(); }));

@@ -34,10 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "text/html=firefox.desktop\nx-scheme-handler/moravel = old.desktop;\nimage/png=eog.desktop\n",
                      "# mine\n[Added Associations]\nx-scheme-handler/moravel=old.desktop;\n\n[Default Applications]\n"
                      "text/html=firefox.desktop\nx-scheme-handler/moravel=app.desktop;\nimage/png=eog.desktop\n"},
-        MimeappsCase{"AddsToTheGroupBeforeTheNextOne",
-                     "[Default Applications]\ntext/html=firefox.desktop\n\n[Removed Associations]\nimage/png=x.desktop\n",
-                     "[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/moravel=app.desktop;\n\n"
-                     "[Removed Associations]\nimage/png=x.desktop\n"},
+        MimeappsCase{
+            "AddsToTheGroupBeforeTheNextOne",
+            "[Default Applications]\ntext/html=firefox.desktop\n\n[Removed Associations]\nimage/png=x.desktop\n",
+            "[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/moravel=app.desktop;\n\n"
+            "[Removed Associations]\nimage/png=x.desktop\n"},
         MimeappsCase{"AppendsTheGroup", "[Added Associations]\ntext/html=firefox.desktop",
                      "[Added Associations]\ntext/html=firefox.desktop\n\n[Default Applications]\n"
                      "x-scheme-handler/moravel=app.desktop;\n"},
@@ -73,7 +74,7 @@ TEST(ExecQuotingText, DoublesPercentSigns) { EXPECT_EQ(appshell::exec_argument("
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExecQuoting,
                          ::testing::Values("plain", "with space", "double\"quote", "single'quote", "dollar$HOME",
-                                           "back`tick`", "back\\slash", "new\nline", "tab\there",
-                                           "ünïcödé", "semi;colon=equals#hash"));
+                                           "back`tick`", "back\\slash", "new\nline", "tab\there", "ünïcödé",
+                                           "semi;colon=equals#hash"));
 
 }  // namespace

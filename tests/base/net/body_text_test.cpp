@@ -23,9 +23,18 @@ TEST(BodyText, ByteOrderMarkThenCharsetThenUtf8) {
       {"quoted charset", "text/plain;charset=\"windows-1252\"", "\x80", "\xE2\x82\xAC"},
       {"UTF-16LE label", "text/plain; charset=utf-16le", std::string("A\0", 2), "A"},
       {"unknown charset is UTF-8", "text/plain; charset=no-such-set", "\xC3\xA9", "\xC3\xA9"},
-      {"invalid UTF-8 replaced", "", "a\xFF" "b\xE2\x82", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"invalid UTF-8 replaced", "",
+       "a\xFF"
+       "b\xE2\x82",
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"surrogate in UTF-8 replaced", "", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"lone UTF-16 surrogate replaced", "", std::string("\xFF\xFE\x00\xD8" "A\0", 6), "\xEF\xBF\xBD" "A"},
+      {"lone UTF-16 surrogate replaced", "",
+       std::string("\xFF\xFE\x00\xD8"
+                   "A\0",
+                   6),
+       "\xEF\xBF\xBD"
+       "A"},
       {"UTF-16BE BOM is not looked for after the start", "", " \xFE\xFF", " \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {

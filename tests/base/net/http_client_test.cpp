@@ -31,7 +31,6 @@ Client make_client(ClientOptions options = {}) {
   return std::move(*client);
 }
 
-
 TEST(HttpClient, SendsHeadersInOrderAndDecodesGzip) {
   Answer answer;
   answer.headers = {{"Content-Encoding", "gzip"}, {"Content-Type", "text/plain; charset=utf-8"}};
@@ -174,9 +173,7 @@ TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
   HttpTestServer server(HttpTestServer::routes({{"/stall", stall}}));
   Client client = make_client();
   std::atomic<bool> cancel{false};
-  auto pending = std::async(std::launch::async, [&] {
-    return client.get(at(server.base_url() + "/stall", &cancel));
-  });
+  auto pending = std::async(std::launch::async, [&] { return client.get(at(server.base_url() + "/stall", &cancel)); });
   std::this_thread::sleep_for(100ms);
   cancel = true;
   ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
@@ -289,7 +286,9 @@ TEST(HttpClient, StreamsTheBodyAfterTheHead) {
   Request request = at(server.base_url() + "/big");
   std::vector<std::string> order;
   std::size_t received = 0;
-  request.on_head = [&](const base::net::ResponseHead& head) { order.push_back("head " + std::to_string(head.status)); };
+  request.on_head = [&](const base::net::ResponseHead& head) {
+    order.push_back("head " + std::to_string(head.status));
+  };
   request.on_body = [&](std::string_view piece) {
     if (received == 0) order.push_back("body");
     received += piece.size();

@@ -62,8 +62,8 @@ FakeFileManager::FakeFileManager(const std::string& bus_address, OnShowItems on_
                                     impl_->node->interfaces[0], &vtable, impl_.get(), nullptr, nullptr);
   base::GVariantPtr owned(g_dbus_connection_call_sync(
       impl_->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr, G_DBUS_CALL_FLAGS_NONE,
-      -1, nullptr, nullptr));
+      g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+      nullptr, nullptr));
   g_main_context_pop_thread_default(impl_->context.get());
   if (!owned) throw std::runtime_error("cannot own the file manager's name");
   impl_->loop.reset(g_main_loop_new(impl_->context.get(), FALSE));

@@ -57,13 +57,16 @@ GVariant* metadata_value() {
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "mpris:trackid", g_variant_new_object_path("/org/mpris/track/1"));
-  if (!g_player.title.empty()) g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(g_player.title.c_str()));
+  if (!g_player.title.empty())
+    g_variant_builder_add(&builder, "{sv}", "xesam:title", g_variant_new_string(g_player.title.c_str()));
   if (!g_player.artist.empty()) {
     const gchar* artists[] = {g_player.artist.c_str(), nullptr};
     g_variant_builder_add(&builder, "{sv}", "xesam:artist", g_variant_new_strv(artists, 1));
   }
-  if (!g_player.art.empty()) g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(g_player.art.c_str()));
-  if (g_player.length > 0) g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(g_player.length));
+  if (!g_player.art.empty())
+    g_variant_builder_add(&builder, "{sv}", "mpris:artUrl", g_variant_new_string(g_player.art.c_str()));
+  if (g_player.length > 0)
+    g_variant_builder_add(&builder, "{sv}", "mpris:length", g_variant_new_int64(g_player.length));
   return g_variant_builder_end(&builder);
 }
 
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {nullptr, get_property, nullptr, {}};
   for (int i = 0; node->interfaces[i]; ++i) {
-    g_dbus_connection_register_object(g_player.connection, kPath, node->interfaces[i], &vtable, nullptr, nullptr, nullptr);
+    g_dbus_connection_register_object(g_player.connection, kPath, node->interfaces[i], &vtable, nullptr, nullptr,
+                                      nullptr);
   }
   const std::string name = std::string("org.mpris.MediaPlayer2.") + argv[1];
   g_bus_own_name_on_connection(g_player.connection, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_name_acquired,

@@ -65,26 +65,27 @@ struct NotificationServer::Impl {
   }
 };
 
-NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)> on_notify) : impl_(std::make_unique<Impl>()) {
+NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)> on_notify)
+    : impl_(std::make_unique<Impl>()) {
   impl_->on_notify = std::move(on_notify);
   impl_->context = g_main_context_new();
   g_main_context_push_thread_default(impl_->context);
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  impl_->bus = g_dbus_connection_new_for_address_sync(address ? address : "",
-                                                      static_cast<GDBusConnectionFlags>(
-                                                          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                                      nullptr, nullptr, nullptr);
+  impl_->bus = g_dbus_connection_new_for_address_sync(
+      address ? address : "",
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
   if (impl_->bus) {
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, nullptr);
     static const GDBusInterfaceVTable vtable = {&Impl::on_call, nullptr, nullptr, {}};
-    impl_->object_id = g_dbus_connection_register_object(impl_->bus, "/org/freedesktop/Notifications", info->interfaces[0],
-                                                         &vtable, impl_.get(), nullptr, nullptr);
+    impl_->object_id = g_dbus_connection_register_object(impl_->bus, "/org/freedesktop/Notifications",
+                                                         info->interfaces[0], &vtable, impl_.get(), nullptr, nullptr);
     g_dbus_node_info_unref(info);
-    GVariant* reply = g_dbus_connection_call_sync(impl_->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "RequestName",
-                                                  g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(impl_->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (reply) {
       guint32 result = 0;
       g_variant_get(reply, "(u)", &result);

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   static const auto fixed_base = sablo::m3u8::playlist_base("https://cdn.example/vod/abc/index.m3u8?token=1");
   (void)sablo::m3u8::parse_variants(text, *fixed_base);
-  for (std::string_view line : sablo::m3u8::playlist_lines(text)) (void)sablo::m3u8::playlist_line_url(*fixed_base, line);
+  for (std::string_view line : sablo::m3u8::playlist_lines(text))
+    (void)sablo::m3u8::playlist_line_url(*fixed_base, line);
   (void)sablo::m3u8::local_playlist_text(text);
   (void)sablo::m3u8::is_media_segment(text);
 

@@ -41,7 +41,8 @@ class PrivateBus {
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" << folder.string() << R"(</listen>
+  <listen>unix:dir=)" << folder.string()
+                          << R"(</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -117,7 +118,8 @@ class ShowFile : public ::testing::Test {
         << "[Desktop Entry]\nType=Application\nName=Folders\nExec=" << recorder.string()
         << " %u\nMimeType=inode/directory;\n";
     fs::create_directories(root / "config");
-    std::ofstream(root / "config/mimeapps.list") << "[Default Applications]\ninode/directory=sablo-test-folders.desktop\n";
+    std::ofstream(root / "config/mimeapps.list")
+        << "[Default Applications]\ninode/directory=sablo-test-folders.desktop\n";
     bus_ = new PrivateBus(root);
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
   }

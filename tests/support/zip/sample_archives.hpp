@@ -22,8 +22,8 @@ struct SevenZipMethod {
   std::string_view name;
   std::uint16_t number;
 };
-inline constexpr std::array<SevenZipMethod, 6> kSevenZipMethods = {{
-    {"Copy", 0}, {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"XZ", 95}}};
+inline constexpr std::array<SevenZipMethod, 6> kSevenZipMethods = {
+    {{"Copy", 0}, {"Deflate", 8}, {"Deflate64", 9}, {"BZip2", 12}, {"LZMA", 14}, {"XZ", 95}}};
 
 // Runs 7-Zip on the files, written under work, and returns the archive's bytes.
 [[nodiscard]] Bytes seven_zip(const std::filesystem::path& work, std::string_view method,

@@ -97,8 +97,8 @@ Bytes write_zip(const std::vector<WriterEntry>& entries, Zip64 zip64) {
   for (const WriterEntry& entry : entries) {
     auto [method, compressed] = encode(entry);
     const Written w{method,
-                    entry.crc32.value_or(static_cast<std::uint32_t>(crc32(0, entry.data.data(),
-                                                                          static_cast<uInt>(entry.data.size())))),
+                    entry.crc32.value_or(
+                        static_cast<std::uint32_t>(crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())))),
                     compressed.size(), entry.uncompressed_size.value_or(entry.data.size()), out.size()};
     written.push_back(w);
     const Bytes extra = wide ? zip64_extra(w) : Bytes{};

@@ -24,7 +24,7 @@ struct WriterEntry {
   std::optional<std::uint16_t> raw_method{};
   std::optional<Bytes> raw_data{};
   std::uint16_t flags = 0;
-  std::optional<std::uint32_t> crc32{};            // in place of the data's own
+  std::optional<std::uint32_t> crc32{};              // in place of the data's own
   std::optional<std::uint64_t> uncompressed_size{};  // in place of the data's own
   Bytes central_extra{};                             // more extra fields in the central record
 };

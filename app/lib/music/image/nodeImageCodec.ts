@@ -9,7 +9,8 @@ export const nodeImageCodec: ImageCodec = {
   async decode(bytes: Uint8Array, type: ImageType): Promise<RgbaImage> {
     try {
       const buffer = Buffer.from(bytes);
-      const { width, height, data } = type === "image/png" ? PNG.sync.read(buffer) : jpeg.decode(buffer, { useTArray: true });
+      const { width, height, data } =
+        type === "image/png" ? PNG.sync.read(buffer) : jpeg.decode(buffer, { useTArray: true });
       return { width, height, data: new Uint8ClampedArray(data) };
     } catch (error) {
       throw new UndecodableImageError(String(error));

@@ -85,13 +85,7 @@ function RadioImageControl({ id, entry, onChange }: ControlProps) {
 }
 
 function BooleanControl({ entry, onChange }: ControlProps) {
-  return (
-    <Switch
-      checked={entry.value === true}
-      onCheckedChange={onChange}
-      className="data-[state=checked]:bg-brand"
-    />
-  );
+  return <Switch checked={entry.value === true} onCheckedChange={onChange} className="data-[state=checked]:bg-brand" />;
 }
 
 const controls: Record<string, (props: ControlProps) => ReactNode> = {

@@ -6,7 +6,9 @@ import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import Settings from "./Settings";
 
 const titles = (keys: string[]) => keys.map((key) => (builtInSettings() as any)[key].title as string);
-const relayTitles = titles(Object.keys(builtInSettings()).filter((key) => (builtInSettings() as any)[key].category === "relay"));
+const relayTitles = titles(
+  Object.keys(builtInSettings()).filter((key) => (builtInSettings() as any)[key].category === "relay"),
+);
 
 function open(path: string) {
   const router = createMemoryRouter([{ path: "/app/settings", Component: Settings }], { initialEntries: [path] });
@@ -52,7 +54,9 @@ describe("Settings page", () => {
   });
 
   it("shows a row without a control for a type it does not know", () => {
-    useSettingsStore.setState({ colour: { value: "red", type: "colour", category: "relay", title: "Colour" } } as never);
+    useSettingsStore.setState({
+      colour: { value: "red", type: "colour", category: "relay", title: "Colour" },
+    } as never);
     open("/app/settings?q=@relay");
     expect(shown("Colour")).toBe(true);
     expect(screen.getByText("Setting type is not recognized.")).toBeTruthy();

@@ -10,15 +10,44 @@ import Clips from "./Clips";
 import Layout from "./Layout";
 import Vods from "./Vods";
 
-const account = vi.hoisted(() => ({ current: undefined as { Provider: string; Username: string; Slug: string } | undefined }));
-vi.mock("~/lib/auth/user", () => ({ useUserAccount: () => ({ isLoading: false, isSuccess: true, account: account.current }) }));
+const account = vi.hoisted(() => ({
+  current: undefined as { Provider: string; Username: string; Slug: string } | undefined,
+}));
+vi.mock("~/lib/auth/user", () => ({
+  useUserAccount: () => ({ isLoading: false, isSuccess: true, account: account.current }),
+}));
 
 const KICK = "https://kick.example";
 const vods = [
-  { id: 1, session_title: "First <b>stream</b>", created_at: "2026-12-01 20:00:00", source: "https://s.example/1/master.m3u8", duration: 3_600_000, thumbnail: { src: "https://img.example/1.jpg" } },
-  { id: 2, session_title: "Second", created_at: "2026-12-02 20:00:00", source: "https://s.example/2/master.m3u8", duration: 60_000, thumbnail: { src: "http://img.example/2.jpg" } },
+  {
+    id: 1,
+    session_title: "First <b>stream</b>",
+    created_at: "2026-12-01 20:00:00",
+    source: "https://s.example/1/master.m3u8",
+    duration: 3_600_000,
+    thumbnail: { src: "https://img.example/1.jpg" },
+  },
+  {
+    id: 2,
+    session_title: "Second",
+    created_at: "2026-12-02 20:00:00",
+    source: "https://s.example/2/master.m3u8",
+    duration: 60_000,
+    thumbnail: { src: "http://img.example/2.jpg" },
+  },
 ];
-const clips = { clips: [{ id: "c1", title: "A clip", creator: { username: "friend" }, clip_url: "https://c.example/c1/playlist.m3u8", duration: 30, thumbnail_url: "https://img.example/c1.jpg" }] };
+const clips = {
+  clips: [
+    {
+      id: "c1",
+      title: "A clip",
+      creator: { username: "friend" },
+      clip_url: "https://c.example/c1/playlist.m3u8",
+      duration: 30,
+      thumbnail_url: "https://img.example/c1.jpg",
+    },
+  ],
+};
 
 let answers: Record<string, unknown>;
 let fetched: string[];
@@ -26,7 +55,15 @@ let fake: FakeBridge;
 
 function open(path: string) {
   const router = createMemoryRouter(
-    [{ Component: Layout, children: [{ path: "/app/videos", Component: Vods }, { path: "/app/videos/clips", Component: Clips }] }],
+    [
+      {
+        Component: Layout,
+        children: [
+          { path: "/app/videos", Component: Vods },
+          { path: "/app/videos/clips", Component: Clips },
+        ],
+      },
+    ],
     { initialEntries: [path] },
   );
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
@@ -50,7 +87,9 @@ beforeEach(() => {
   });
   fake = installFakeBridge()
     .on("check_ffmpeg", () => ({ is_available: true, version: "latest" }))
-    .on("get_m3u8_playlists", () => [{ bandwidth: 6_000_000, resolution: "1920x1080", url: "https://s.example/1/1080.m3u8" }])
+    .on("get_m3u8_playlists", () => [
+      { bandwidth: 6_000_000, resolution: "1920x1080", url: "https://s.example/1/1080.m3u8" },
+    ])
     .on("plugin:dialog|save", () => "/home/u/clip.mp4");
   (fake.services as Record<string, string>).kick_api = KICK;
 });
@@ -67,7 +106,10 @@ describe("Videos pages", { timeout: 15_000 }, () => {
     open("/app/videos");
     expect(await screen.findByText("First <b>stream</b>")).toBeTruthy();
     expect(fetched).toEqual([`${KICK}/api/v2/channels/me/videos`]);
-    expect(screen.getAllByText(/^2026-12-0\d 20:00:00$/).map((node) => node.textContent)).toEqual(["2026-12-01 20:00:00", "2026-12-02 20:00:00"]);
+    expect(screen.getAllByText(/^2026-12-0\d 20:00:00$/).map((node) => node.textContent)).toEqual([
+      "2026-12-01 20:00:00",
+      "2026-12-02 20:00:00",
+    ]);
     expect(screen.getAllByRole("img").map((img) => img.getAttribute("src"))).toEqual(["https://img.example/1.jpg"]);
 
     fireEvent.click(listButtons()[0]!);

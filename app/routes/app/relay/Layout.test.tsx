@@ -6,8 +6,13 @@ import type { RelayChannel, RelayTab } from "~/stores/useRelayStore";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
 vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/chat/ChatHub", () => ({ createChatHub: () => ({ getChannel: () => { throw new Error("no hub here"); } }) }));
-
+vi.mock("~/chat/ChatHub", () => ({
+  createChatHub: () => ({
+    getChannel: () => {
+      throw new Error("no hub here");
+    },
+  }),
+}));
 
 const channel = (id: number, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
   channelId: id,
@@ -30,7 +35,9 @@ async function load(state: object | undefined, options: { holdLoads?: boolean; u
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
   const fake = installFakeBridge();
   fake.services.moravel_avatar = "https://avatar.mv.localhost";
-  const disk: Record<string, Record<string, unknown>> = state ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } } : {};
+  const disk: Record<string, Record<string, unknown>> = state
+    ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } }
+    : {};
   const plugin = installFakeStore(fake, disk, options);
   const stores = await import("~/stores/useRelayStore");
   const routes = {
@@ -63,7 +70,12 @@ const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)))
 const chips = () => [...document.querySelectorAll("[data-tab-id]")].map((chip) => chip.textContent);
 
 beforeEach(() => {
-  window.matchMedia ??= ((query: string) => ({ matches: true, media: query, addEventListener() {}, removeEventListener() {} })) as never;
+  window.matchMedia ??= ((query: string) => ({
+    matches: true,
+    media: query,
+    addEventListener() {},
+    removeEventListener() {},
+  })) as never;
 });
 afterEach(cleanup);
 
@@ -80,7 +92,10 @@ describe("relay layout", { timeout: 20_000 }, () => {
   });
 
   it("keeps a tab opened before the read shown and selected", async () => {
-    const { routes, releaseLoads, useRelayStore } = await load({ tabs: stored, lastSelectedTab: "t2" }, { holdLoads: true });
+    const { routes, releaseLoads, useRelayStore } = await load(
+      { tabs: stored, lastSelectedTab: "t2" },
+      { holdLoads: true },
+    );
     const router = open(routes, "/app/relay/t1");
     await settle();
     releaseLoads();

@@ -9,7 +9,13 @@ import New from "./New";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
 vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/chat/ChatHub", () => ({ createChatHub: () => ({ getChannel: () => { throw new Error("no hub here"); } }) }));
+vi.mock("~/chat/ChatHub", () => ({
+  createChatHub: () => ({
+    getChannel: () => {
+      throw new Error("no hub here");
+    },
+  }),
+}));
 
 const lookups: string[] = [];
 let searchAnswer: (text: string) => Promise<SearchOption[]>;
@@ -21,7 +27,14 @@ vi.mock("~/components/relay/channelSearch", () => ({
   },
 }));
 
-const kick = (slug: string): RelayChannel => ({ channelId: slug.length * 1000 + slug.charCodeAt(0), chatRoomId: 1, userId: 2, slug, platform: "kick", username: slug.toUpperCase() });
+const kick = (slug: string): RelayChannel => ({
+  channelId: slug.length * 1000 + slug.charCodeAt(0),
+  chatRoomId: 1,
+  userId: 2,
+  slug,
+  platform: "kick",
+  username: slug.toUpperCase(),
+});
 const option = (slug: string): SearchOption => ({ value: slug, label: slug.toUpperCase() });
 
 function open() {
@@ -50,7 +63,11 @@ async function enter() {
   fireEvent.keyDown(box(), { key: "Enter" });
   await settle();
 }
-const chosen = () => screen.queryAllByRole("button").map((b) => b.textContent).filter((t) => t && !t.startsWith("Add"));
+const chosen = () =>
+  screen
+    .queryAllByRole("button")
+    .map((b) => b.textContent)
+    .filter((t) => t && !t.startsWith("Add"));
 
 beforeEach(() => {
   lookups.length = 0;

@@ -79,7 +79,9 @@ export default function New() {
                   key={`${idText(channel.channelId)}-${i}`}
                   variant="ghost"
                   className="gap-2 bg-foreground/10"
-                  onClick={() => setChosen((current) => current.filter((c) => idText(c.channelId) !== idText(channel.channelId)))}
+                  onClick={() =>
+                    setChosen((current) => current.filter((c) => idText(c.channelId) !== idText(channel.channelId)))
+                  }
                 >
                   {avatar && <img src={avatar} alt={`${channel.username} avatar`} className="size-6 rounded-full" />}
                   {channel.username}

@@ -21,7 +21,19 @@ const columnIds = (channels: RelayChannel[]) => {
   });
 };
 
-function DraggableColumn({ tabId, channel, id, multi, shift }: { tabId: string; channel: RelayChannel; id: string; multi: boolean; shift: Point }) {
+function DraggableColumn({
+  tabId,
+  channel,
+  id,
+  multi,
+  shift,
+}: {
+  tabId: string;
+  channel: RelayChannel;
+  id: string;
+  multi: boolean;
+  shift: Point;
+}) {
   const slot = useDragSlot(id, shift, !multi);
   return (
     <ChatColumn
@@ -60,7 +72,8 @@ export default function Tab() {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
   const [drag, setDrag] = useState<{ from: number; to: number } | null>(null);
   const resting = useRef<Box[]>([]);
-  const shifts = drag && resting.current.length === ids.length ? displacedShifts(resting.current, drag.from, drag.to) : null;
+  const shifts =
+    drag && resting.current.length === ids.length ? displacedShifts(resting.current, drag.from, drag.to) : null;
 
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     setDrag(null);
@@ -78,13 +91,20 @@ export default function Tab() {
       collisionDetection={(args) => {
         resting.current = ids.map((id) => {
           const rect = args.droppableRects.get(id);
-          return rect ? { left: rect.left, top: rect.top, width: rect.width, height: rect.height } : { left: 0, top: 0, width: 0, height: 0 };
+          return rect
+            ? { left: rect.left, top: rect.top, width: rect.width, height: rect.height }
+            : { left: 0, top: 0, width: 0, height: 0 };
         });
         return closestCenter(args);
       }}
-      onDragStart={({ active }) => setDrag({ from: ids.indexOf(String(active.id)), to: ids.indexOf(String(active.id)) })}
+      onDragStart={({ active }) =>
+        setDrag({ from: ids.indexOf(String(active.id)), to: ids.indexOf(String(active.id)) })
+      }
       onDragOver={({ active, over }) =>
-        setDrag({ from: ids.indexOf(String(active.id)), to: over ? ids.indexOf(String(over.id)) : ids.indexOf(String(active.id)) })
+        setDrag({
+          from: ids.indexOf(String(active.id)),
+          to: over ? ids.indexOf(String(over.id)) : ids.indexOf(String(active.id)),
+        })
       }
       onDragEnd={onDragEnd}
       onDragCancel={() => setDrag(null)}

@@ -61,7 +61,11 @@ describe("health", () => {
 
   it("shows the failure text from the first failure on, retries by itself and then goes on", async () => {
     vi.useFakeTimers();
-    const replies: ScriptedReply[] = [{ status: 0 }, { body: '{"db":true,"redis":false}' }, { body: '{"db":true,"redis":true}' }];
+    const replies: ScriptedReply[] = [
+      { status: 0 },
+      { body: '{"db":true,"redis":false}' },
+      { body: '{"db":true,"redis":true}' },
+    ];
     const { sent } = api(() => replies.shift()!);
     const stage = renderStage(<SystemHealth />, "/splash/loader");
     const text = () => screen.getByRole("heading").textContent;
@@ -75,9 +79,12 @@ describe("health", () => {
     expect(text()).toBe("Health check failed... retrying");
     await act(() => vi.advanceTimersByTimeAsync(2000));
     expect(sent).toHaveLength(3);
-    await vi.waitFor(async () => {
-      await act(() => vi.advanceTimersByTimeAsync(10));
-      expect(stage.navigations()).toEqual(["/splash/update"]);
-    }, { timeout: 10_000 });
+    await vi.waitFor(
+      async () => {
+        await act(() => vi.advanceTimersByTimeAsync(10));
+        expect(stage.navigations()).toEqual(["/splash/update"]);
+      },
+      { timeout: 10_000 },
+    );
   });
 });

@@ -5,26 +5,37 @@ import type { FakeBridge } from "~/lib/shell/fake";
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const settingsWith = (updates: string) => ({
-  "settings.json": { storage: JSON.stringify({ json: JSON.stringify({ state: { updates: { value: updates } }, version: 0 }) }) },
+  "settings.json": {
+    storage: JSON.stringify({ json: JSON.stringify({ state: { updates: { value: updates } }, version: 0 }) }),
+  },
 });
 const update = { rid: 5, currentVersion: "0.4.2", version: "0.5.0", date: "", body: "", rawJson: {} };
 
 type Events = (send: (event: unknown) => void) => unknown;
 
 // Fresh modules per case: the settings store reads its file when its module loads.
-async function start(options: { disk?: object; unreadable?: string[]; holdLoads?: boolean; script?: (fake: FakeBridge) => void }) {
+async function start(options: {
+  disk?: object;
+  unreadable?: string[];
+  holdLoads?: boolean;
+  script?: (fake: FakeBridge) => void;
+}) {
   vi.resetModules();
   const { installFakeBridge } = await import("~/lib/shell/fake");
   const { installFakeStore } = await import("~/lib/shell/fakeStore");
   const fake = installFakeBridge();
-  const store = installFakeStore(fake, (options.disk ?? {}) as never, { unreadable: options.unreadable, holdLoads: options.holdLoads });
+  const store = installFakeStore(fake, (options.disk ?? {}) as never, {
+    unreadable: options.unreadable,
+    holdLoads: options.holdLoads,
+  });
   fake.on("plugin:updater|check", () => null);
   options.script?.(fake);
   const { default: UpdateCheck } = await import("./UpdateCheck");
   const { renderStage } = await import("../renderStage");
   const stage = renderStage(<UpdateCheck />, "/splash/update");
   const commands = () => fake.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:store"));
-  const branch = () => (fake.calls.find((call) => call.cmd === "plugin:updater|check")?.args.headers as [string, string][])[0];
+  const branch = () =>
+    (fake.calls.find((call) => call.cmd === "plugin:updater|check")?.args.headers as [string, string][])[0];
   return { fake, store, stage, commands, branch };
 }
 
@@ -114,7 +125,12 @@ describe("update stage", () => {
     send({ event: "Finished" });
     finish();
     await settle();
-    expect(commands()).toEqual(["plugin:updater|check", "shutdown_dll", "plugin:updater|download_and_install", "plugin:process|restart"]);
+    expect(commands()).toEqual([
+      "plugin:updater|check",
+      "shutdown_dll",
+      "plugin:updater|download_and_install",
+      "plugin:process|restart",
+    ]);
     expect(logged.mock.calls).toEqual([["download finished"], ["update installed"]]);
     expect(stage.navigations()).toEqual([]);
   });
@@ -126,11 +142,14 @@ describe("update stage", () => {
       const logged = vi.spyOn(console, "error").mockImplementation(() => {});
       const { commands, stage } = await start({ script: offering(() => {}, fail) });
       await settle();
-      const error = fail === "plugin:updater|download_and_install" ? "the package was signed with another key" : `${fail} refused`;
+      const error =
+        fail === "plugin:updater|download_and_install" ? "the package was signed with another key" : `${fail} refused`;
       expect(logged.mock.calls).toEqual([["Download failed:", error]]);
       expect(stage.navigations()).toEqual(["/splash/auth"]);
       expect(commands().filter((cmd) => cmd.startsWith("plugin:updater"))).toEqual(
-        fail === "shutdown_dll" ? ["plugin:updater|check"] : ["plugin:updater|check", "plugin:updater|download_and_install"],
+        fail === "shutdown_dll"
+          ? ["plugin:updater|check"]
+          : ["plugin:updater|check", "plugin:updater|download_and_install"],
       );
     },
   );

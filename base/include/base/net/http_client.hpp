@@ -58,7 +58,7 @@ struct Request {
   // A POST redirected with 301 or 302, and any method but GET and HEAD redirected with 303, goes on as a
   // GET without its body; 307 and 308 keep both.
   std::string method = "GET";
-  HeaderList headers;          // names must be tokens; values hold no CR, LF or NUL
+  HeaderList headers;  // names must be tokens; values hold no CR, LF or NUL
   std::optional<std::string> body;
   // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
   std::uint64_t max_body_bytes = 0;

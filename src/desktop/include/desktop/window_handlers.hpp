@@ -3,8 +3,8 @@
 // launch bring "main" back, and the tray menu's "Quit" ends the program.
 
 #include "appshell/app.hpp"
-#include "appshell/window_event.hpp"
 #include "appshell/tray.hpp"
+#include "appshell/window_event.hpp"
 
 #include <string>
 #include <vector>

@@ -28,9 +28,8 @@ using TestCaFile = std::optional<std::filesystem::path>;
 // Blocks until the job has ended. Emits "download-progress" 1 to 100 through `emitter`. An `output_path`
 // that is not absolute is refused with "Output path must be absolute" before anything else.
 [[nodiscard]] std::expected<void, std::string> process_video(appshell::Emitter& emitter,
-                                                             const ConverterPath& converter_path,
-                                                             std::string m3u8_url, std::string output_path,
-                                                             double duration_secs,
+                                                             const ConverterPath& converter_path, std::string m3u8_url,
+                                                             std::string output_path, double duration_secs,
                                                              const TestCaFile& test_ca_file = std::nullopt);
 
 // Raises the cancel flag of the running job registered under exactly this path; otherwise does nothing.

@@ -28,19 +28,19 @@ TEST_P(HandOverRule, OnlyTheProgramAndOneUrlOfAConfiguredScheme) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandOverRule,
-    ::testing::Values(
-        HandOverCase{"SignIn", {"/opt/sablo", "moravel://signin/Ab12"}, "moravel://signin/Ab12"},
-        HandOverCase{"SecondScheme", {"/opt/sablo", "other://x"}, "other://x/"},
-        HandOverCase{"NormalisedScheme", {"/opt/sablo", "MORAVEL://signin/Ab12"}, "moravel://signin/Ab12"},
-        HandOverCase{"NoArgument", {"/opt/sablo"}, std::nullopt},
-        HandOverCase{"NothingAtAll", {}, std::nullopt},
-        HandOverCase{"TwoUrls", {"/opt/sablo", "moravel://signin/a", "moravel://signin/b"}, std::nullopt},
-        HandOverCase{"UrlNotSecond", {"/opt/sablo", "--flag", "moravel://signin/a"}, std::nullopt},
-        HandOverCase{"AnotherScheme", {"/opt/sablo", "https://moravel.example/signin/a"}, std::nullopt},
-        HandOverCase{"SchemeAsPrefix", {"/opt/sablo", "moravelx://signin/a"}, std::nullopt},
-        HandOverCase{"MalformedHost", {"/opt/sablo", "moravel://sign in/a"}, std::nullopt},
-        HandOverCase{"NoHost", {"/opt/sablo", "moravel://"}, std::nullopt},
-        HandOverCase{"NotAUrl", {"/opt/sablo", "moravel"}, std::nullopt}),
+    ::testing::Values(HandOverCase{"SignIn", {"/opt/sablo", "moravel://signin/Ab12"}, "moravel://signin/Ab12"},
+                      HandOverCase{"SecondScheme", {"/opt/sablo", "other://x"}, "other://x/"},
+                      HandOverCase{
+                          "NormalisedScheme", {"/opt/sablo", "MORAVEL://signin/Ab12"}, "moravel://signin/Ab12"},
+                      HandOverCase{"NoArgument", {"/opt/sablo"}, std::nullopt},
+                      HandOverCase{"NothingAtAll", {}, std::nullopt},
+                      HandOverCase{"TwoUrls", {"/opt/sablo", "moravel://signin/a", "moravel://signin/b"}, std::nullopt},
+                      HandOverCase{"UrlNotSecond", {"/opt/sablo", "--flag", "moravel://signin/a"}, std::nullopt},
+                      HandOverCase{"AnotherScheme", {"/opt/sablo", "https://moravel.example/signin/a"}, std::nullopt},
+                      HandOverCase{"SchemeAsPrefix", {"/opt/sablo", "moravelx://signin/a"}, std::nullopt},
+                      HandOverCase{"MalformedHost", {"/opt/sablo", "moravel://sign in/a"}, std::nullopt},
+                      HandOverCase{"NoHost", {"/opt/sablo", "moravel://"}, std::nullopt},
+                      HandOverCase{"NotAUrl", {"/opt/sablo", "moravel"}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 appshell::Config config_with_scheme() {
@@ -59,14 +59,14 @@ TEST(DeepLinkRegistration, OpeningALinkStartsTheProgramWithTheLinkAsItsOneArgume
 
   ASSERT_TRUE(appshell::register_deep_link_schemes(config_with_scheme(), program.path()));
 
-  EXPECT_EQ(appshell::read_file(mimeapps).value_or(""),
-            "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/moravel=app.moravel.companion.desktop;\n");
+  EXPECT_EQ(
+      appshell::read_file(mimeapps).value_or(""),
+      "[Default Applications]\ntext/html=browser.desktop\nx-scheme-handler/moravel=app.moravel.companion.desktop;\n");
   base::GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme("moravel"));
   ASSERT_TRUE(handler);
   EXPECT_STREQ(g_app_info_get_id(handler.get()), "app.moravel.companion.desktop");
   ASSERT_TRUE(g_app_info_launch_default_for_uri("moravel://signin/Ab12", nullptr, nullptr));
-  EXPECT_EQ(program.wait_for_run(),
-            (std::vector<std::string>{program.path().string(), "moravel://signin/Ab12"}));
+  EXPECT_EQ(program.wait_for_run(), (std::vector<std::string>{program.path().string(), "moravel://signin/Ab12"}));
 }
 
 TEST(DeepLinkRegistration, AFolderThatCannotBeWrittenIsTheError) {

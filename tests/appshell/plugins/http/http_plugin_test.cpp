@@ -1,10 +1,10 @@
 #include "appshell/plugins/http.hpp"
 #include "base/base64.hpp"
 
-#include "threaded_app.hpp"
 #include "gzip.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
+#include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 using nlohmann::json;
 using sablo::test::Answer;
-using sablo::test::ThreadedApp;
 using sablo::test::HttpTestServer;
+using sablo::test::ThreadedApp;
 using sablo::test::value_of;
 
 appshell::CommandScope allow_list() {
@@ -36,7 +36,8 @@ struct HttpPluginTest : ::testing::Test {
   }
   static appshell::Config config_with_ca(std::filesystem::path ca) {
     appshell::Config config;
-    config.test = appshell::TestSettings{.ca_file = std::move(ca), .cert_file = {}, .fake_hosts = {}, .automation = false};
+    config.test =
+        appshell::TestSettings{.ca_file = std::move(ca), .cert_file = {}, .fake_hosts = {}, .automation = false};
     return config;
   }
   json call(const std::string& command, json args) { return app.call(plugin, command, std::move(args), allow_list()); }
@@ -78,7 +79,8 @@ TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
   for (const auto& pair : head["headers"])
     if (pair[0] != "Content-Length") seen.push_back(pair);
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(base::base64_decode(value_of(call("fetch_read_body", {{"rid", rid}})).get<std::string>()), std::string("bin\0ary", 7));
+  EXPECT_EQ(base::base64_decode(value_of(call("fetch_read_body", {{"rid", rid}})).get<std::string>()),
+            std::string("bin\0ary", 7));
   EXPECT_FALSE(call("fetch_read_body", {{"rid", rid}})["ok"]) << "the request is closed once read";
 
   auto requests = server.requests();
@@ -132,8 +134,8 @@ TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
   sablo::test::reset_peak_memory();
   auto answer = call("fetch_send", {{"rid", rid}});
   EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
-  EXPECT_EQ(answer["error"], "error reading response body from url (" + base +
-                                 "/bomb): response body is larger than 67108864 bytes");
+  EXPECT_EQ(answer["error"],
+            "error reading response body from url (" + base + "/bomb): response body is larger than 67108864 bytes");
 }
 
 TEST_F(Routed, CancelStopsARequestInFlight) {
@@ -148,7 +150,8 @@ TEST_F(Routed, CancelStopsARequestInFlight) {
 
 TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
   EXPECT_FALSE(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", 1})})}})["ok"]);
-  auto rid = value_of(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", "v\r\nX-B: 1"})})}}));
+  auto rid =
+      value_of(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", "v\r\nX-B: 1"})})}}));
   EXPECT_FALSE(call("fetch_send", {{"rid", rid}})["ok"]);
   EXPECT_EQ(call("fetch_send", {{"rid", rid}})["error"], "resource id " + rid.dump() + " is invalid")
       << "a failed request is closed";

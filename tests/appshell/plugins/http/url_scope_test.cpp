@@ -23,28 +23,28 @@ TEST(UrlScope, TrickyAddresses) {
       {"https://api.moravel.example/api/v1/global/health", true},
       {"https://api.moravel.example:8443/any/path?q=1#f", true},
       {"https://a.b.moravel.example/", true},
-      {"https://API.Moravel.EXAMPLE/", true},                         // host case does not matter
-      {"HTTPS://api.moravel.example/", true},                         // nor the scheme's
-      {"https://user:pw@api.moravel.example/", true},                 // userinfo is a part the pattern leaves open
-      {"https://bücher.moravel.example/", true},                      // IDN, compared in punycode
+      {"https://API.Moravel.EXAMPLE/", true},          // host case does not matter
+      {"HTTPS://api.moravel.example/", true},          // nor the scheme's
+      {"https://user:pw@api.moravel.example/", true},  // userinfo is a part the pattern leaves open
+      {"https://bücher.moravel.example/", true},       // IDN, compared in punycode
       {"https://api.mv.localhost:4443/x", true},
-      {"https://moravel.example/", false},                            // the bare domain
+      {"https://moravel.example/", false},  // the bare domain
       {"https://mv.localhost/", false},
-      {"http://api.moravel.example/", false},                         // https only
+      {"http://api.moravel.example/", false},  // https only
       {"wss://api.moravel.example/", false},
-      {"https://evilmoravel.example/", false},                        // lookalike
+      {"https://evilmoravel.example/", false},  // lookalike
       {"https://api.moravel.example.evil.test/", false},
       {"https://api-moravel.example/", false},
-      {"https://api.moravel.example@evil.test/", false},              // the host is evil.test
+      {"https://api.moravel.example@evil.test/", false},  // the host is evil.test
       {"https://api.moravel.example%40evil.test/", false},
-      {"https://api%2Emoravel.example/", true},                       // decoded, as the request sees it
+      {"https://api%2Emoravel.example/", true},  // decoded, as the request sees it
       {"https://evil.test/?u=https://api.moravel.example/", false},
       {"https://evil.test#.moravel.example", false},
-      {"https://api.moravel.example./", false},                       // trailing dot: another name
+      {"https://api.moravel.example./", false},  // trailing dot: another name
       {"https://api.localhost/", false},
       {"https://127.0.0.1/", false},
       {"https://api.moravel.example\\@evil.test/", false},
-      {"api.moravel.example/", false},                                // no scheme is guessed
+      {"api.moravel.example/", false},  // no scheme is guessed
       {"", false},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,8 @@ TEST(Notification, SendsPlainTextTitleAndEscapedBody) {
   EXPECT_EQ(sablo::test::value_of(app.call(plugin, "request_permission")), "granted");
   EXPECT_EQ(sablo::test::value_of(app.call(plugin, "permission_state")), "granted");
   sablo::test::value_of(app.call(
-      plugin, "notify", {{"options", {{"title", "Download Complete"}, {"body", "<b>A & B</b> has been downloaded successfully"}}}}));
+      plugin, "notify",
+      {{"options", {{"title", "Download Complete"}, {"body", "<b>A & B</b> has been downloaded successfully"}}}}));
   EXPECT_FALSE(app.call(plugin, "notify", {{"options", {{"body", "no title"}}}})["ok"]);
   auto calls = server.calls();
   ASSERT_EQ(calls.size(), 1u);

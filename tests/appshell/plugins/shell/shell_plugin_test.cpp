@@ -27,8 +27,9 @@ struct RecordingHandler {
     auto script = folders.data_dir() / "record.sh";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " << record.string() << "\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    std::ofstream(apps / "recorder.desktop") << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-                                             << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n";
+    std::ofstream(apps / "recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
+        << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/mailto;\n";
     std::ofstream(folders.data_dir() / "config/mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n"
            "x-scheme-handler/mailto=recorder.desktop\n";
@@ -54,7 +55,8 @@ TEST(ShellOpen, HandsWebAndMailAddressesToTheDefaultHandlerAndRefusesTheRest) {
   sablo::test::value_of(app.call(plugin, "open", {{"path", tricky}}));
   sablo::test::value_of(app.call(plugin, "open", {{"path", "mailto:help@moravel.example"}}));
   EXPECT_EQ(handler.opened(2), tricky + "\nmailto:help@moravel.example\n");
-  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "sablo://localhost/app", "/bin/sh", "ftp://x/"}) {
+  for (const char* refused :
+       {"file:///etc/passwd", "javascript:alert(1)", "sablo://localhost/app", "/bin/sh", "ftp://x/"}) {
     auto answer = app.call(plugin, "open", {{"path", refused}});
     EXPECT_FALSE(answer["ok"]) << refused;
   }

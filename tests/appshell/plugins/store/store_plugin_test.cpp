@@ -27,7 +27,9 @@ struct StoreTest : ::testing::Test {
   ThreadedApp app;
   appshell::Plugin plugin = appshell::make_store_plugin();
   void SetUp() override { app.install(plugin); }
-  json call(const std::string& command, json args = json::object()) { return app.call(plugin, command, std::move(args)); }
+  json call(const std::string& command, json args = json::object()) {
+    return app.call(plugin, command, std::move(args));
+  }
   json ok(const std::string& command, json args = json::object()) { return value_of(call(command, std::move(args))); }
 };
 
@@ -38,7 +40,8 @@ TEST_F(StoreTest, RoundTripThroughTheFileAndEveryReader) {
   ok("set", {{"rid", rid}, {"key", "storage"}, {"value", "{\"json\":\"x\"}"}});
   ok("set", {{"rid", rid}, {"key", "n"}, {"value", 2}});
   ok("save", {{"rid", rid}});
-  EXPECT_EQ(json::parse(read_file(app.data_dir() / "settings.json")), json({{"storage", "{\"json\":\"x\"}"}, {"n", 2}}));
+  EXPECT_EQ(json::parse(read_file(app.data_dir() / "settings.json")),
+            json({{"storage", "{\"json\":\"x\"}"}, {"n", 2}}));
 
   EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "n"}}), true);
   EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "n"}}), false);
@@ -48,7 +51,8 @@ TEST_F(StoreTest, RoundTripThroughTheFileAndEveryReader) {
   EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "n"}}), json::array({2, true}));
   EXPECT_EQ(ok("keys", {{"rid", rid}}), json::array({"n", "storage"}));
   EXPECT_EQ(ok("values", {{"rid", rid}}), json::array({2, "{\"json\":\"x\"}"}));
-  EXPECT_EQ(ok("entries", {{"rid", rid}}), json::array({json::array({"n", 2}), json::array({"storage", "{\"json\":\"x\"}"})}));
+  EXPECT_EQ(ok("entries", {{"rid", rid}}),
+            json::array({json::array({"n", 2}), json::array({"storage", "{\"json\":\"x\"}"})}));
   ok("clear", {{"rid", rid}});
   EXPECT_EQ(ok("length", {{"rid", rid}}), 0);
 }
@@ -67,8 +71,8 @@ TEST_F(StoreTest, OneNameSharesItsContentEvenAfterTheNumberIsClosed) {
 }
 
 TEST_F(StoreTest, NamesThatLeaveTheFolderAreRefused) {
-  for (const std::string& name : std::vector<std::string>{"../escape.json", "/tmp/abs.json", "a/b.json", "..", ".", "", "a\\b.json",
-                           std::string("a\0b", 3)}) {
+  for (const std::string& name : std::vector<std::string>{"../escape.json", "/tmp/abs.json", "a/b.json", "..", ".", "",
+                                                          "a\\b.json", std::string("a\0b", 3)}) {
     auto answer = call("load", {{"path", name}});
     EXPECT_FALSE(answer["ok"]) << name;
     EXPECT_EQ(answer["error"], "invalid store name: " + name);
@@ -82,7 +86,8 @@ TEST_F(StoreTest, AFileThatDoesNotParseIsReportedAndKept) {
     std::ofstream(app.data_dir() / "store.json", std::ios::binary) << bytes;
     auto answer = call("load", {{"path", "store.json"}});
     EXPECT_FALSE(answer["ok"]);
-    EXPECT_EQ(answer["error"], "failed to parse store file " + (app.data_dir() / "store.json").string() + ": not a JSON object");
+    EXPECT_EQ(answer["error"],
+              "failed to parse store file " + (app.data_dir() / "store.json").string() + ": not a JSON object");
     EXPECT_EQ(read_file(app.data_dir() / "store.json"), bytes);
   }
   // A reload that finds the file broken keeps what the store holds.

@@ -65,8 +65,9 @@ std::string TestKey::sign(const std::string& data, const std::string& trusted_co
   }
   std::string sig = impl_->ed25519(message);
   std::string global = impl_->ed25519(sig + trusted_comment);
-  return "untrusted comment: signature from minisign secret key\n" + base::base64_encode((prehashed ? "ED" : "Ed") + impl_->id + sig) +
-         "\ntrusted comment: " + trusted_comment + "\n" + base::base64_encode(global) + "\n";
+  return "untrusted comment: signature from minisign secret key\n" +
+         base::base64_encode((prehashed ? "ED" : "Ed") + impl_->id + sig) + "\ntrusted comment: " + trusted_comment +
+         "\n" + base::base64_encode(global) + "\n";
 }
 
 std::string make_package(const std::vector<PackageEntry>& entries) {
@@ -80,7 +81,10 @@ std::string make_package(const std::vector<PackageEntry>& entries) {
     std::snprintf(header + 124, 12, "%011lo", static_cast<unsigned long>(e.type == '0' ? e.bytes.size() : 0));
     std::snprintf(header + 136, 12, "%011o", 0);
     header[156] = e.type;
-    std::memcpy(header + 257, "ustar\0" "00", 8);
+    std::memcpy(header + 257,
+                "ustar\0"
+                "00",
+                8);
     std::memset(header + 148, ' ', 8);
     unsigned sum = 0;
     for (unsigned char c : header) sum += c;

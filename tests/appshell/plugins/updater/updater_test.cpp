@@ -2,7 +2,6 @@
 #include "base/base64.hpp"
 #include "read_file.hpp"
 
-#include "threaded_app.hpp"
 #include "gzip.hpp"
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
@@ -10,6 +9,7 @@
 #include "semver.hpp"
 #include "signed_release.hpp"
 #include "test_signing.hpp"
+#include "threaded_app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ namespace {
 using appshell::SemVer;
 using nlohmann::json;
 using sablo::test::Answer;
-using sablo::test::ThreadedApp;
 using sablo::test::HttpTestServer;
 using sablo::test::PackageEntry;
 using sablo::test::TestKey;
+using sablo::test::ThreadedApp;
 using sablo::test::value_of;
 
 TEST(SemVer, PrecedenceAgainstTheRunningVersion) {
@@ -59,7 +59,7 @@ struct UpdaterTest : ::testing::Test {
   std::string manifest;
   std::string package;
   std::vector<std::string> split_locations;  // the Location headers of /split.json
-  std::set<std::string> gzip_coded;            // targets whose body is sent as gzip-coded
+  std::set<std::string> gzip_coded;          // targets whose body is sent as gzip-coded
   HttpTestServer server{[this](const sablo::test::RecordedRequest& r) {
                           std::lock_guard lock(mutex);
                           Answer a;
@@ -86,7 +86,8 @@ struct UpdaterTest : ::testing::Test {
     appshell::Config config;
     config.identity.version = "0.4.2";
     config.plugins["updater"] = {{"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}};
-    config.test = appshell::TestSettings{.ca_file = server.ca_file(), .cert_file = {}, .fake_hosts = {}, .automation = false};
+    config.test =
+        appshell::TestSettings{.ca_file = server.ca_file(), .cert_file = {}, .fake_hosts = {}, .automation = false};
     app.emplace(std::move(config));
     app->install(plugin);
   }
@@ -99,8 +100,9 @@ struct UpdaterTest : ::testing::Test {
     manifest = json({{"version", version},
                      {"notes", "Fixes"},
                      {"pub_date", "2026-12-01T10:00:00Z"},
-                     {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", base::base64_encode(signature)}}},
-                                    {"linux-aarch64", {{"url", url}, {"signature", base::base64_encode(signature)}}}}}})
+                     {"platforms",
+                      {{"linux-x86_64", {{"url", url}, {"signature", base::base64_encode(signature)}}},
+                       {"linux-aarch64", {{"url", url}, {"signature", base::base64_encode(signature)}}}}}})
                    .dump();
   }
 
@@ -163,7 +165,8 @@ TEST_F(UpdaterTest, InstallsWhatTheSystemTarPacks) {
   std::filesystem::permissions(stage / "sablo", std::filesystem::perms(0755));
   std::ofstream(stage / "resources/dll/libcantabel.so") << "new library";
   auto archive = app->data_dir() / "pkg.tar.gz";
-  std::string command = "tar --format=ustar --owner=0 --group=0 -czf " + archive.string() + " -C " + stage.string() + " .";
+  std::string command =
+      "tar --format=ustar --owner=0 --group=0 -czf " + archive.string() + " -C " + stage.string() + " .";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::filesystem::remove_all(stage);
   std::string pkg = read_file(archive);
@@ -212,9 +215,8 @@ TEST_F(UpdaterTest, PackagesThatDoNotVerifyAreNeverInstalled) {
 }
 
 TEST_F(UpdaterTest, UnsafePackagesAndPlainHttpAreRefused) {
-  for (const auto& entries : std::vector<std::vector<PackageEntry>>{{{"../escape", "x", 0644, '0'}},
-                                                                    {{"/etc/escape", "x", 0644, '0'}},
-                                                                    {{"link", "", 0777, '2'}}}) {
+  for (const auto& entries : std::vector<std::vector<PackageEntry>>{
+           {{"../escape", "x", 0644, '0'}}, {{"/etc/escape", "x", 0644, '0'}}, {{"link", "", 0777, '2'}}}) {
     std::string pkg = sablo::test::make_package(entries);
     publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
     auto answer = install(value_of(check())["rid"]);
@@ -280,17 +282,24 @@ TEST(SignedRelease, TheSignedCommentMustNameTheOfferedNewerVersionForThisPlatfor
            {"sablo 0.5.0 " + here, "0.5.0", ""},
            {"sablo 0.5.0-rc.1 " + here, "0.5.0-rc.1", ""},
            {"sablo 0.4.1 " + here, "0.5.0", "the package is signed as version 0.4.1, but the update offers 0.5.0"},
-           {"sablo 0.5.0+b1 " + here, "0.5.0", "the package is signed as version 0.5.0+b1, but the update offers 0.5.0"},
-           {"sablo 0.4.2 " + here, "0.4.2", "the package's signed version 0.4.2 is not newer than the running version 0.4.2"},
-           {"sablo 0.4.1 " + here, "0.4.1", "the package's signed version 0.4.1 is not newer than the running version 0.4.2"},
-           {"sablo 0.5.0 " + other_platform(), "0.5.0", "the package is signed for " + other_platform() + ", not for " + here},
+           {"sablo 0.5.0+b1 " + here, "0.5.0",
+            "the package is signed as version 0.5.0+b1, but the update offers 0.5.0"},
+           {"sablo 0.4.2 " + here, "0.4.2",
+            "the package's signed version 0.4.2 is not newer than the running version 0.4.2"},
+           {"sablo 0.4.1 " + here, "0.4.1",
+            "the package's signed version 0.4.1 is not newer than the running version 0.4.2"},
+           {"sablo 0.5.0 " + other_platform(), "0.5.0",
+            "the package is signed for " + other_platform() + ", not for " + here},
            {"sablo v0.5 " + here, "v0.5", "invalid version: v0.5"},
            {"timestamp:1 file:pkg", "0.5.0",
-            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): timestamp:1 file:pkg"},
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): timestamp:1 "
+            "file:pkg"},
            {"sablo  0.5.0 " + here, "0.5.0",
-            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): sablo  0.5.0 " + here},
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): sablo  0.5.0 " +
+                here},
            {"other 0.5.0 " + here, "0.5.0",
-            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): other 0.5.0 " + here}}) {
+            "the package's signed comment does not name a release (\"sablo <version> <platform>\"): other 0.5.0 " +
+                here}}) {
     auto checked = appshell::check_signed_release(c.comment, c.offered, "0.4.2");
     EXPECT_EQ(checked ? std::string() : checked.error(), c.error) << c.comment;
   }
@@ -301,10 +310,11 @@ TEST_F(UpdaterTest, ARollbackOrAnotherPlatformsPackageIsNeverInstalled) {
   struct Case {
     std::string comment, error;
   };
-  for (const auto& c : std::vector<Case>{
-           {"sablo 0.4.1 " + appshell::platform_key(), "the package is signed as version 0.4.1, but the update offers 0.5.0"},
-           {"sablo 0.5.0 " + other_platform(),
-            "the package is signed for " + other_platform() + ", not for " + appshell::platform_key()}}) {
+  for (const auto& c :
+       std::vector<Case>{{"sablo 0.4.1 " + appshell::platform_key(),
+                          "the package is signed as version 0.4.1, but the update offers 0.5.0"},
+                         {"sablo 0.5.0 " + other_platform(),
+                          "the package is signed for " + other_platform() + ", not for " + appshell::platform_key()}}) {
     publish("0.5.0", pkg, key.sign(pkg, c.comment));
     auto update = value_of(check());
     EXPECT_EQ(update["version"], "0.5.0");
