@@ -252,9 +252,12 @@ TEST_F(ProcessVideo, EmptyPlaylistGoesStraightToTheConverter) {
 }
 
 TEST_F(ProcessVideo, ALongPlaylistIsLoggedOnceAShortOneTwice) {
-  const std::string long_comment = "# " + std::string(70000, 'x');
-  HttpTestServer server(HttpTestServer::routes(
-      {{"/short.m3u8", ok("#EXTM3U\n# short\n")}, {"/long.m3u8", ok("#EXTM3U\n" + long_comment + "\n")}}));
+  // Tags the local playlist keeps, so the local copy logged second is the text as downloaded.
+  std::string long_tags;
+  for (int i = 0; i < 2500; ++i) long_tags += "#EXT-X-INDEPENDENT-SEGMENTS\n";
+  const std::string long_playlist = "#EXTM3U\n" + long_tags;
+  HttpTestServer server(
+      HttpTestServer::routes({{"/short.m3u8", ok("#EXTM3U\n#EXT-X-VERSION:3\n")}, {"/long.m3u8", ok(long_playlist)}}));
   auto occurrences = [](const std::string& log, const std::string& text) {
     std::size_t n = 0;
     for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
@@ -263,13 +266,14 @@ TEST_F(ProcessVideo, ALongPlaylistIsLoggedOnceAShortOneTwice) {
   testing::internal::CaptureStdout();
   ASSERT_TRUE(run(server, fake_converter("exit 0"), 100, "/short.m3u8").has_value());
   std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(occurrences(log, "# short\n"), 2u);
+  EXPECT_EQ(occurrences(log, "#EXT-X-VERSION:3\n"), 2u);
 
   testing::internal::CaptureStdout();
   ASSERT_TRUE(run(server, fake_converter("exit 0"), 100, "/long.m3u8").has_value());
   log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(occurrences(log, long_comment), 1u);
-  EXPECT_NE(log.find("Playlist content:\n(70011 bytes, as above)\n"), std::string::npos);
+  EXPECT_EQ(occurrences(log, long_tags), 1u);
+  EXPECT_NE(log.find("Playlist content:\n(" + std::to_string(long_playlist.size()) + " bytes, as above)\n"),
+            std::string::npos);
 }
 
 TEST_F(ProcessVideo, CancelBeforeTheFirstChunkStartsNoSegment) {

@@ -52,7 +52,9 @@ TEST(ShellOpen, HandsWebAndMailAddressesToTheDefaultHandlerAndRefusesTheRest) {
   sablo::test::ThreadedApp app;
   auto plugin = appshell::make_shell_plugin();
   const std::string tricky = "https://moravel.example/music/7?a=1&b=$(touch${IFS}pwned);x";
+  // Each open starts the handler on its own, so the second waits for the first's line to keep the order.
   sablo::test::value_of(app.call(plugin, "open", {{"path", tricky}}));
+  EXPECT_EQ(handler.opened(1), tricky + "\n");
   sablo::test::value_of(app.call(plugin, "open", {{"path", "mailto:help@moravel.example"}}));
   EXPECT_EQ(handler.opened(2), tricky + "\nmailto:help@moravel.example\n");
   for (const char* refused :
