@@ -78,3 +78,23 @@ describe("the token move from store.json", () => {
     expect(await Promise.all([got, set, again])).toEqual(["legacy", undefined, "newer"]);
   });
 });
+
+describe("gets in a burst", () => {
+  it("share one read while it is under way; an operation between them or a settled read is not shared", async () => {
+    const { fake, credentials, TokenStore } = await setUp({}, "first");
+    const reads = () => fake.calls.filter((call) => call.cmd === "get_token").length;
+    await TokenStore.get();
+    const release = credentials.hold("get");
+    const burst = [TokenStore.get(), TokenStore.get(), TokenStore.get()];
+    const set = TokenStore.set("second");
+    const after = TokenStore.get();
+    release();
+    expect(await Promise.all([...burst, set, after])).toEqual(["first", "first", "first", undefined, "second"]);
+    expect(reads()).toBe(3);
+    credentials.failing.add("get");
+    await expect(TokenStore.get()).rejects.toBeDefined();
+    credentials.failing.delete("get");
+    expect(await TokenStore.get()).toBe("second");
+    expect(reads()).toBe(5);
+  });
+});

@@ -5,14 +5,20 @@ import { moveStoredToken } from "./moveStoredToken";
 // order they were asked for (the native side runs them on a pool), each after the run's token move, which
 // happens once and whose failure fails none of them.
 //
+// A get asked while the last operation asked is a get still under way reads what that one reads (nothing
+// comes between them), so it shares that read: a burst of requests then waits for one storage round trip,
+// not one each in turn. A settled get is never shared, so a later get reads the storage again.
+//
 // A delete (the logout) starts a new generation: a rotation from a request begun in an older one is
 // dropped, so a late response can never sign the user in again after a logout.
 
 let move: Promise<void> | undefined;
 let queue: Promise<unknown> = Promise.resolve();
 let generation = 0;
+let sharedGet: Promise<string | null> | undefined;
 
 function inTurn<T>(operation: () => Promise<T>): Promise<T> {
+  sharedGet = undefined;
   move ??= moveStoredToken().catch(() => {});
   const moved = move;
   const result = queue.then(() => moved).then(operation);
@@ -22,7 +28,16 @@ function inTurn<T>(operation: () => Promise<T>): Promise<T> {
 
 export const TokenStore = {
   // The stored token, or null when none is stored.
-  get: (): Promise<string | null> => inTurn(getToken),
+  get(): Promise<string | null> {
+    if (sharedGet) return sharedGet;
+    const read = inTurn(getToken);
+    const unshare = () => {
+      if (sharedGet === read) sharedGet = undefined;
+    };
+    read.then(unshare, unshare);
+    sharedGet = read;
+    return read;
+  },
 
   set: (token: string): Promise<void> => inTurn(() => setToken(token)),
 
