@@ -63,7 +63,7 @@ export async function relayProgram(
           body: { id: channel.channelId, slug: channel.slug, chatroom: { id: channel.chatRoomId }, user: { id: channel.userId, username: channel.username }, subscriber_badges: [] },
         });
       }
-      const chat = addChatRoutes({ server: api.server, isAuthorized: (request) => api.authorized(request) });
+      const chat = addChatRoutes(api);
       const search = addSearchRoutes(api, options.hits);
       fakes = { kick, twitch, seventv, chat, search };
       return {
