@@ -162,6 +162,7 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   });
 
   it("searches, adds channels by slug without a token at Kick, refuses a sixth and opens the five as a tab", async () => {
+    const requestsBefore = relay.kick.server.requests.length;
     await navigateInPage(relay, "/app/relay/new");
     await waitForPath(relay.program, "/app/relay/new");
     await clickOn("input[placeholder='Search for a streamer']");
@@ -178,7 +179,8 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
       await pageUntil("the box emptied", "return document.querySelector(\"input[placeholder='Search for a streamer']\").value === '' || arguments[0]", name === "streamer-10");
     }
     await sleep(500);
-    const lookups = relay.kick.server.requests.filter((request) => request.path.startsWith("/api/v2/channels/streamer-"));
+    // The hub looks up each channel it joins by slug too; only the page's lookups since it opened count.
+    const lookups = relay.kick.server.requests.slice(requestsBefore).filter((request) => request.path.startsWith("/api/v2/channels/streamer-"));
     expect(lookups.map((request) => request.path)).toEqual([5, 6, 7, 8, 9].map((n) => `/api/v2/channels/streamer-${n}`));
     expect(lookups.every((request) => request.headers.authorization === undefined)).toBe(true);
     await clickOn("button.mv-button[class*='bg-brand']");
