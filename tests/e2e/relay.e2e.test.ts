@@ -54,9 +54,22 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   const chat = (room: number, id: string, content: string, sender: Record<string, unknown> = {}) =>
     relay.kick.chat(String(room), kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }, sender));
   // The index of the row at the top of the first column's view.
+  // (While rows are moved to their measured places the point can fall between two for a moment.)
   const topRow = () =>
-    session().execute<number>(
-      "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
+    waitFor(
+      async () => {
+        const index = await session().execute<number>(
+          "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
+        );
+        return index >= 0 ? index : undefined;
+      },
+      5000,
+      "a row at the top of the view",
+    );
+  const atLatest = () =>
+    pageUntil(
+      "the view at the latest message",
+      "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
     );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
@@ -92,9 +105,11 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
   it("follows the column's new messages, holds still while Alt is held, and shows the latest on release", { timeout: 120_000 }, async () => {
     for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
     await showsText("live line 59");
+    // Held from a settled view: rows still measured would move it whatever the column decides.
+    await atLatest();
     await main.keyDown("alt");
     try {
-      await sleep(200);
+      await pageUntil("the column paused", "return document.querySelector('[aria-label=\"Jump to latest\"]').classList.contains('opacity-100')");
       const before = await listScroll();
       const topBefore = await topRow();
       for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
@@ -109,10 +124,7 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
     }
     await showsText("live line 89");
     // Following again: the view comes to rest at the bottom once the last rows are measured.
-    await pageUntil(
-      "the view at the latest message",
-      "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
-    );
+    await atLatest();
   });
 
   it("shows the hostile corpus in a column as text only, runs no script, and runs on", { timeout: 180_000 }, async () => {
@@ -240,6 +252,6 @@ describe.skipIf(!sabloBuilt)("relay pages in the running program", () => {
     await waitFor(async () => ((await chips()).length === 4 ? true : undefined), 5000, "the new tab");
     const created = (await chips())[3]!;
     await waitForPath(relay.program, `/app/relay/${created}`);
-    expect(await session().execute<number>("return document.querySelectorAll('article').length")).toBe(5);
+    await pageUntil("the five columns", "return document.querySelectorAll('article').length === 5");
   });
 });
