@@ -73,9 +73,22 @@ describe("relay pages in the running program", () => {
       kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }),
     );
   // The index of the row at the top of the first column's view.
+  // (While rows are moved to their measured places the point can fall between two for a moment.)
   const topRow = () =>
-    session().execute<number>(
-      "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
+    waitFor(
+      async () => {
+        const index = await session().execute<number>(
+          "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
+        );
+        return index >= 0 ? index : undefined;
+      },
+      5000,
+      "a row at the top of the view",
+    );
+  const atLatest = () =>
+    pageUntil(
+      "the view at the latest message",
+      "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
     );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
@@ -118,9 +131,14 @@ describe("relay pages in the running program", () => {
     async () => {
       for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
       await showsText("live line 59");
+      // Held from a settled view: rows still measured would move it whatever the column decides.
+      await atLatest();
       await main.keyDown("alt");
       try {
-        await sleep(200);
+        await pageUntil(
+          "the column paused",
+          "return document.querySelector('[aria-label=\"Jump to latest\"]').classList.contains('opacity-100')",
+        );
         const before = await listScroll();
         const topBefore = await topRow();
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
@@ -139,10 +157,7 @@ describe("relay pages in the running program", () => {
       }
       await showsText("live line 89");
       // Following again: the view comes to rest at the bottom once the last rows are measured.
-      await pageUntil(
-        "the view at the latest message",
-        "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
-      );
+      await atLatest();
     },
   );
 
@@ -208,6 +223,7 @@ describe("relay pages in the running program", () => {
   });
 
   it("searches, adds channels by slug without a token at Kick, refuses a sixth and opens the five as a tab", async () => {
+    const requestsBefore = relay.kick.server.requests.length;
     await navigateInPage(relay, "/app/relay/new");
     await waitForPath(relay.program, "/app/relay/new");
     await clickOn("input[placeholder='Search for a streamer']");
@@ -228,9 +244,10 @@ describe("relay pages in the running program", () => {
       );
     }
     await sleep(500);
-    const lookups = relay.kick.server.requests.filter((request) =>
-      request.path.startsWith("/api/v2/channels/streamer-"),
-    );
+    // The hub looks up each channel it joins by slug too; only the page's lookups since it opened count.
+    const lookups = relay.kick.server.requests
+      .slice(requestsBefore)
+      .filter((request) => request.path.startsWith("/api/v2/channels/streamer-"));
     expect(lookups.map((request) => request.path)).toEqual(
       [5, 6, 7, 8, 9].map((n) => `/api/v2/channels/streamer-${n}`),
     );
@@ -239,6 +256,6 @@ describe("relay pages in the running program", () => {
     await waitFor(async () => ((await chips()).length === 4 ? true : undefined), 5000, "the new tab");
     const created = (await chips())[3]!;
     await waitForPath(relay.program, `/app/relay/${created}`);
-    expect(await session().execute<number>("return document.querySelectorAll('article').length")).toBe(5);
+    await pageUntil("the five columns", "return document.querySelectorAll('article').length === 5");
   });
 });

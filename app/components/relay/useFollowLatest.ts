@@ -44,9 +44,12 @@ export function useFollowLatest<M>(
     if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
   }, [log, version, virtualizer, scroller]);
 
+  // Rows measured after a jump (taller than estimated, or pictures loaded) move the bottom: a followed
+  // column goes after it, else the view rests short of the latest message once the list settles.
+  const totalSize = virtualizer.getTotalSize();
   useEffect(() => {
     if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
-  }, [version, paused, length, virtualizer]);
+  }, [version, paused, length, totalSize, virtualizer]);
 
   useEffect(() => {
     const element = scroller.current;
@@ -71,6 +74,8 @@ export function useFollowLatest<M>(
       if (event.key !== "Alt") return;
       event.preventDefault();
       altHeld.current = true;
+      // A jump still settling would otherwise carry the view on while it is held.
+      virtualizer.cancelScroll();
       setPaused(true);
     };
     const onKeyUp = (event: KeyboardEvent) => {
@@ -91,7 +96,7 @@ export function useFollowLatest<M>(
       window.removeEventListener("keyup", onKeyUp);
       window.removeEventListener("blur", onBlur);
     };
-  }, [setPaused]);
+  }, [setPaused, virtualizer]);
   const scrollToLatestRef = useRef(scrollToLatest);
   scrollToLatestRef.current = scrollToLatest;
 
