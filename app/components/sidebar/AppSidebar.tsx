@@ -14,7 +14,7 @@ import {
 import { footer, navMain } from "./navigation";
 import { NavMenu } from "./NavMenu";
 import { UpdateButton } from "./UpdateButton";
-import { type MenuUser, UserMenu } from "./UserMenu";
+import { UserMenu, type UserMenuProps } from "./UserMenu";
 
 function ToggleButton() {
   const { isMobile, toggleSidebar } = useSidebar();
@@ -31,15 +31,7 @@ function ToggleButton() {
   );
 }
 
-export function AppSidebar({
-  user,
-  onViewAccount,
-  onLogout,
-}: {
-  user?: MenuUser;
-  onViewAccount: () => void;
-  onLogout: () => void;
-}) {
+export function AppSidebar({ user, onViewAccount, onLogout }: UserMenuProps) {
   const { state } = useSidebar();
   return (
     <Sidebar>

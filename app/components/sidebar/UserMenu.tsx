@@ -21,6 +21,13 @@ export interface MenuUser {
   Accounts?: { Username?: string }[];
 }
 
+// What the sidebar hands its user menu.
+export interface UserMenuProps {
+  user?: MenuUser;
+  onViewAccount: () => void;
+  onLogout: () => void;
+}
+
 function UserAvatar({ user, size }: { user?: MenuUser; size: string }) {
   const name = user?.Accounts?.[0]?.Username ?? "";
   const src = imageAddress("moravel_avatar", () => path`/${nonEmpty(user?.Slug)}`);
@@ -32,15 +39,7 @@ function UserAvatar({ user, size }: { user?: MenuUser; size: string }) {
   );
 }
 
-export function UserMenu({
-  user,
-  onViewAccount,
-  onLogout,
-}: {
-  user?: MenuUser;
-  onViewAccount: () => void;
-  onLogout: () => void;
-}) {
+export function UserMenu({ user, onViewAccount, onLogout }: UserMenuProps) {
   const { isMobile } = useSidebar();
   const name = user?.Accounts?.[0]?.Username ?? "";
   return (
