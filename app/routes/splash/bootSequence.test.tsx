@@ -73,7 +73,6 @@ describe("the boot sequence", () => {
     const { visited, credentials, requests, checks } = await start();
     expect(screen.getByAltText("Sablo Logo")).toBeTruthy();
     expect(screen.getByRole("main").hasAttribute("data-drag-region")).toBe(true);
-    await vi.waitFor(() => expect(screen.getByText("v0.4.2")).toBeTruthy(), { timeout: 10_000 });
     await vi.waitFor(() => expect(visited.at(-1)).toBe("/app"), { timeout: 10_000 });
     expect(visited).toEqual(["/splash/update", "/splash/auth", "/app"]);
 
@@ -83,6 +82,8 @@ describe("the boot sequence", () => {
       timeout: 10_000,
     });
     expect(visited.slice(3)).toEqual(["/splash/loader", "/splash/update", "/splash/auth"]);
+    // The frame's version is read there, where the stages wait for the user (the way in can pass too fast).
+    await vi.waitFor(() => expect(screen.getByText("v0.4.2")).toBeTruthy(), { timeout: 10_000 });
     expect(credentials.stored).toBeNull();
     expect(checks()).toBe(2);
     // The cached health result let the stage go on at once; the query fetched again behind it.
