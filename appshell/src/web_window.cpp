@@ -4,6 +4,7 @@
 #include "appshell/plugins/notification.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
+#include "blur_behind.hpp"
 #include "open_uri.hpp"
 #include "own_origin.hpp"
 
@@ -11,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,12 @@ using CssProviderPtr = base::GObjectPtr<GtkCssProvider>;
 
 constexpr const char* kWindowClass = "appshell-window";
 constexpr const char* kTitlebarClass = "appshell-titlebar";
+
+std::string css_color(Rgba color) {
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%u, %u, %u, %.4f)", color.red, color.green, color.blue, color.alpha / 255.0);
+  return text;
+}
 
 struct LastPress {
   guint button = 0;
@@ -53,6 +61,8 @@ struct WebWindow::Impl {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   CssProviderPtr backdrop_css;
+  std::optional<Acrylic> acrylic;  // the backdrop in force, if acrylic
+  gulong composited_handler = 0;
   LastPress last_press;
   bool maximizable = true;
 
@@ -64,6 +74,17 @@ struct WebWindow::Impl {
                       "box-shadow: none; }";
     gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
   }
+
+  // The tint only where the compositor blurs what lies behind it: over anything else (the unblurred
+  // desktop, or with no compositor, whatever the window's pixels held) text on a thin veil is unreadable.
+  void paint_acrylic() {
+    if (!acrylic) return;
+    const bool blur = compositor_blurs_behind(GTK_WIDGET(window));
+    request_blur_behind(GTK_WIDGET(window), blur);
+    set_tint(css_color(blur ? acrylic->tint : acrylic->fallback).c_str());
+  }
+
+  static void on_composited_changed(GdkScreen*, gpointer data) { static_cast<Impl*>(data)->paint_acrylic(); }
 
   void apply_maximizable() {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -120,7 +141,11 @@ struct WebWindow::Impl {
     return FALSE;
   }
 
-  static void on_realize(GtkWidget*, gpointer data) { static_cast<Impl*>(data)->apply_maximizable(); }
+  static void on_realize(GtkWidget*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->apply_maximizable();
+    impl->paint_acrylic();
+  }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
@@ -222,6 +247,8 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(Impl::on_focus), impl_.get());
   g_signal_connect(widget, "realize", G_CALLBACK(Impl::on_realize), impl_.get());
+  impl_->composited_handler = g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
+                                               G_CALLBACK(Impl::on_composited_changed), impl_.get());
   g_signal_connect(impl_->view, "button-press-event", G_CALLBACK(Impl::on_press), impl_.get());
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
@@ -243,7 +270,9 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
 }
 
 WebWindow::~WebWindow() {
-  if (impl_->window) gtk_widget_destroy(GTK_WIDGET(impl_->window));
+  if (!impl_->window) return;
+  g_signal_handler_disconnect(gtk_widget_get_screen(GTK_WIDGET(impl_->window)), impl_->composited_handler);
+  gtk_widget_destroy(GTK_WIDGET(impl_->window));
 }
 
 const std::string& WebWindow::label() const { return impl_->label; }
@@ -324,16 +353,19 @@ void WebWindow::start_dragging() {
 
 void WebWindow::clear_mica() {}
 
-void WebWindow::clear_acrylic() { impl_->set_tint("transparent"); }
+void WebWindow::clear_acrylic() {
+  impl_->acrylic.reset();
+  request_blur_behind(GTK_WIDGET(impl_->window), false);
+  impl_->set_tint("transparent");
+}
 
 std::expected<void, std::string> WebWindow::apply_mica(bool) {
   return std::unexpected("\"apply_mica()\" is only available on Windows 11");
 }
 
-std::expected<void, std::string> WebWindow::apply_acrylic(Rgba tint) {
-  char color[64];
-  std::snprintf(color, sizeof color, "rgba(%u, %u, %u, %.4f)", tint.red, tint.green, tint.blue, tint.alpha / 255.0);
-  impl_->set_tint(color);
+std::expected<void, std::string> WebWindow::apply_acrylic(const Acrylic& acrylic) {
+  impl_->acrylic = acrylic;
+  impl_->paint_acrylic();
   return {};
 }
 

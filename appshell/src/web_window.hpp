@@ -46,7 +46,7 @@ class WebWindow final : public Window {
   void clear_mica() override;
   void clear_acrylic() override;
   [[nodiscard]] std::expected<void, std::string> apply_mica(bool dark) override;
-  [[nodiscard]] std::expected<void, std::string> apply_acrylic(Rgba tint) override;
+  [[nodiscard]] std::expected<void, std::string> apply_acrylic(const Acrylic& acrylic) override;
 
   // Calls the page's callback `id` with `payload`; calls stay in order.
   void deliver(long long id, const nlohmann::json& payload);

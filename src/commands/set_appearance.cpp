@@ -25,13 +25,14 @@ std::expected<void, std::string> set_appearance(appshell::Window& window, std::s
   window.clear_acrylic();
 
   const bool dark = theme == "dark";
-  const appshell::Rgba tint = dark ? dark_acrylic_tint : light_acrylic_tint;
+  const appshell::Acrylic acrylic = dark ? appshell::Acrylic{dark_acrylic_tint, kDarkSolidFallback}
+                                         : appshell::Acrylic{light_acrylic_tint, kLightSolidFallback};
   const std::string effect = lower_ascii(appearance);
-  if (effect == "acrylic") return window.apply_acrylic(tint);
+  if (effect == "acrylic") return window.apply_acrylic(acrylic);
   if (effect == "mica") {
     // The mica error is never reported: acrylic stands in for it.
     if (window.apply_mica(dark)) return {};
-    return window.apply_acrylic(tint);
+    return window.apply_acrylic(acrylic);
   }
   if (effect == "none") return {};
   return std::unexpected("Invalid theme for Windows. Use 'mica', 'acrylic', or 'none'");
