@@ -2,6 +2,7 @@
 
 #include "appshell/app.hpp"
 #include "appshell/plugins/notification.hpp"
+#include "appshell/png_image.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "blur_behind.hpp"
@@ -280,6 +281,21 @@ const std::string& WebWindow::label() const { return impl_->label; }
 void WebWindow::load(const std::string& path) {
   std::string uri = impl_->origin + (path.starts_with('/') ? "" : "/") + path;
   webkit_web_view_load_uri(impl_->view, uri.c_str());
+}
+
+void WebWindow::set_icon(const AppIcon& icon) {
+  std::vector<base::GObjectPtr<GdkPixbuf>> pixbufs;
+  GList* list = nullptr;
+  for (const auto& image : icon.images) {
+    auto decoded = decode_png(image.png);
+    if (!decoded) continue;
+    base::GBytesPtr bytes(g_bytes_new(decoded->pixels.data(), decoded->pixels.size()));
+    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, decoded->width,
+                                                   decoded->height, decoded->width * 4));
+    list = g_list_append(list, pixbufs.back().get());
+  }
+  gtk_window_set_icon_list(impl_->window, list);
+  g_list_free(list);
 }
 
 void WebWindow::show() { gtk_widget_show(GTK_WIDGET(impl_->window)); }

@@ -51,6 +51,9 @@ class WebWindow final : public Window {
   // Calls the page's callback `id` with `payload`; calls stay in order.
   void deliver(long long id, const nlohmann::json& payload);
   void load(const std::string& path);
+  // The icons that the task bar and the window switcher show, one per size; images that cannot be decoded
+  // are left out.
+  void set_icon(const AppIcon& icon);
 
   [[nodiscard]] bool is_focused() const;
   [[nodiscard]] bool is_resizable() const;

@@ -2,7 +2,7 @@
 
 #include "app_config.hpp"
 #include "app_context/built_in_config.hpp"
-#include "default_icon.hpp"
+#include "app_icon.hpp"
 #include "embedded_web_ui.hpp"
 
 namespace sablo {
@@ -74,6 +74,11 @@ std::expected<AppContext, std::string> build_app_context(const std::optional<Tes
   auto capability = appshell::Capability::from_json(*capability_document);
   if (!capability) return std::unexpected(capability.error());
 
+  auto icon = app_icon(app->identity.identifier);
+  if (!icon) return std::unexpected(icon.error());
+  auto tray_icon = default_icon(*icon);
+  if (!tray_icon) return std::unexpected(tray_icon.error());
+
   AppContext context;
   context.config.identity = std::move(app->identity);
   context.config.page = std::move(app->page);
@@ -83,7 +88,8 @@ std::expected<AppContext, std::string> build_app_context(const std::optional<Tes
   context.config.services = std::move(*services);
   context.config.capability = std::move(*capability);
   context.config.assets = &embedded_web_ui();
-  context.config.default_icon = default_icon();
+  context.config.default_icon = std::move(*tray_icon);
+  context.config.icon = std::move(*icon);
   if (test) context.config.test = test->settings;
   return context;
 }

@@ -1,6 +1,8 @@
 #include "app_context/app_context.hpp"
 #include "base/base64.hpp"
 
+#include "appshell/atomic_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,15 +88,31 @@ TEST(AppContext, HoldsServicesTheWebUiAndTheIcon) {
   ASSERT_TRUE(entry);
   EXPECT_NE(std::string(entry->begin(), entry->end()).find("<html"), std::string::npos);
 
-  const auto& icon = context.config.default_icon;
-  ASSERT_EQ(std::pair(icon.width, icon.height), std::pair(32, 32));
-  ASSERT_EQ(icon.pixels.size(), 4096U);
+  // The icon is the drawing in config/icons, every size of it, named as the program in the icon theme.
+  const auto& icon = context.config.icon;
+  EXPECT_EQ(icon.name, "app.moravel.companion");
+  std::vector<int> sizes;
+  for (const auto& image : icon.images) {
+    sizes.push_back(image.size);
+    const auto file =
+        appshell::read_file(std::filesystem::path(SABLO_ICON_DIR) / (std::to_string(image.size) + ".png"));
+    EXPECT_EQ(std::string(image.png.begin(), image.png.end()), file.value_or("")) << image.size;
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+  EXPECT_EQ(icon.svg, appshell::read_file(std::filesystem::path(SABLO_ICON_DIR) / "scalable.svg").value_or("?"));
+
+  // The tray's picture is its 32 x 32 image: transparent corners, the dark tile, the white strokes and the
+  // red chevron of the mark.
+  const auto& tray = context.config.default_icon;
+  ASSERT_EQ(std::pair(tray.width, tray.height), std::pair(32, 32));
+  ASSERT_EQ(tray.pixels.size(), 4096U);
   const auto pixel = [&](int x, int y) {
-    return std::vector(&icon.pixels[(y * 32 + x) * 4], &icon.pixels[(y * 32 + x) * 4 + 4]);
+    return std::vector(&tray.pixels[(y * 32 + x) * 4], &tray.pixels[(y * 32 + x) * 4 + 4]);
   };
   EXPECT_EQ(pixel(0, 0)[3], 0) << "the corners are transparent";
-  EXPECT_EQ(pixel(9, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "the M is white";
-  EXPECT_EQ(pixel(16, 26), (std::vector<std::uint8_t>{0xE0, 0x1E, 0x37, 255})) << "on red";
+  EXPECT_EQ(pixel(16, 4), (std::vector<std::uint8_t>{0x12, 0x12, 0x12, 255})) << "the tile";
+  EXPECT_EQ(pixel(10, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "a white stroke";
+  EXPECT_EQ(pixel(23, 16), (std::vector<std::uint8_t>{0xE9, 0x11, 0x3C, 255})) << "the red chevron";
 }
 
 TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {
