@@ -298,6 +298,8 @@ void WebWindow::set_icon(const AppIcon& icon) {
   g_list_free(list);
 }
 
+void WebWindow::close() { gtk_window_close(impl_->window); }
+
 void WebWindow::show() { gtk_widget_show(GTK_WIDGET(impl_->window)); }
 void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(impl_->window)); }
 void WebWindow::set_focus() { gtk_window_present(impl_->window); }

@@ -51,6 +51,8 @@ class WebWindow final : public Window {
   // Calls the page's callback `id` with `payload`; calls stay in order.
   void deliver(long long id, const nlohmann::json& payload);
   void load(const std::string& path);
+  // A close request as the window manager sends it: the window handlers decide what becomes of it.
+  void close();
   // The icons that the task bar and the window switcher show, one per size; images that cannot be decoded
   // are left out.
   void set_icon(const AppIcon& icon);
