@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e typecheck format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
+.PHONY: setup build web native test test-native test-web test-e2e typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
 
 setup: build/.setup-stamp
 
@@ -39,7 +39,7 @@ test-e2e: build
 # The style is what the two formatters make of the code: .clang-format for C++, .prettierrc.json for the
 # web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift.
 CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
-WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts"
+WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts" eslint.config.js
 
 format: setup
 	$(CXX_FILES) | xargs -0 clang-format -i
@@ -52,7 +52,11 @@ check-format: setup
 typecheck: setup
 	npm run typecheck
 
-test: check-format typecheck test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
+# ESLint (eslint.config.js): TypeScript's and React's hook rules, no import circles, and the layers of app/.
+lint: setup
+	npm run lint
+
+test: check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
 
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
 bench-startup: build

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { getVersion } from "~/lib/shell/app";
+import { versionQuery } from "~/lib/shell/app";
 import { mainWindow } from "~/lib/shell/window";
 import { MoravelMark } from "./MoravelMark";
 import { Button } from "./ui/button";
@@ -22,7 +22,7 @@ const windowButtons = [
 ];
 
 export function TitleBar() {
-  const { data: version } = useQuery({ queryKey: ["version"], queryFn: getVersion });
+  const { data: version } = useQuery(versionQuery);
   return (
     // Only the bare row moves the window; the shell ignores presses on its children.
     <div data-drag-region="" className="flex w-full shrink-0 items-center pl-2">

@@ -8,8 +8,8 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 // the root frame has mounted, as the native read is slower than the first render.
 async function freshFrame(stored?: object) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
   const fake = installFakeBridge().on("set_appearance", () => null);
   const disk: Record<string, Record<string, unknown>> = stored
     ? { "settings.json": { storage: JSON.stringify({ json: JSON.stringify({ state: stored, version: 0 }) }) } }

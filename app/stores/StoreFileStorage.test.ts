@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { installFakeBridge } from "~/lib/shell/fake";
-import { installFakeStore, type StoreFiles } from "~/lib/shell/fakeStore";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
 import { persistedStore } from "./StoreFileStorage";
 
 interface PlayerState {

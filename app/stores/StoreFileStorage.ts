@@ -1,6 +1,7 @@
 import { create, type StateCreator } from "zustand";
 import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
 import { loadStore, type StoreFile } from "~/lib/shell/store";
+import { isRecord, parseJson } from "~/lib/json/shapes";
 
 // The stored form of a persisted store: the compact JSON text T of {state, version}, wrapped as the
 // compact JSON text U of {json: T}. U is the string kept under the store's key.
@@ -13,20 +14,10 @@ export const PersistedEnvelope = {
   decode<S>(stored: unknown): StorageValue<S> | null {
     if (typeof stored !== "string") return null;
     const outer = parseJson(stored);
-    if (outer === null || typeof outer !== "object" || typeof (outer as { json?: unknown }).json !== "string") {
-      return null;
-    }
-    return (parseJson((outer as { json: string }).json) ?? null) as StorageValue<S> | null;
+    if (!isRecord(outer) || typeof outer.json !== "string") return null;
+    return (parseJson(outer.json) ?? null) as StorageValue<S> | null;
   },
 };
-
-function parseJson(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
 
 // Persistence of one store file: opened at first use and kept for the run. A file the plugin cannot open
 // makes every read and write fail for the run, so it is never overwritten.

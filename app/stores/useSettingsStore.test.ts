@@ -1,14 +1,14 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { installFakeBridge } from "~/lib/shell/fake";
-import { installFakeStore, type StoreFiles } from "~/lib/shell/fakeStore";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
 import { builtInSettings, createSettingsStore } from "./useSettingsStore";
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 const stored = (disk: StoreFiles) =>
   JSON.parse(JSON.parse(disk["settings.json"].storage as string).json) as {
-    state: Record<string, any>;
+    state: Record<string, unknown>;
     version: number;
   };
 
@@ -73,7 +73,7 @@ describe("useSettingsStore", () => {
       legacy: { value: 1, type: "number", category: "relay" },
     });
     await settle();
-    const state = store.getState() as unknown as Record<string, any>;
+    const state = store.getState() as unknown as Record<string, unknown>;
     expect(state.transparency).toMatchObject({ value: "none", title: "Window transparency" });
     expect(state.fontSize).toEqual({ value: 16 });
     expect(state.emoteSize).toEqual(emoteSize);

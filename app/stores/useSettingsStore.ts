@@ -1,4 +1,5 @@
 import { persistedStore, shallowMerge } from "./StoreFileStorage";
+import { isRecord } from "~/lib/json/shapes";
 
 export type SettingValue = boolean | number | string;
 export type RadioChoice = string | { label: string; hint: string };
@@ -102,14 +103,9 @@ export const builtInSettings = (): SettingsData => ({
 // A stored `internal` that is not an object with a boolean `sidebarOpen` (a damaged file) is dropped, so
 // the built-in one stays; the layout reads it at every render.
 export function mergeStoredSettings(stored: unknown, current: SettingsState): SettingsState {
-  if (stored === null || typeof stored !== "object" || Array.isArray(stored) || !("internal" in stored)) {
-    return shallowMerge(stored, current);
-  }
-  const { internal, ...rest } = stored as { internal: unknown };
-  const usable =
-    internal !== null &&
-    typeof internal === "object" &&
-    typeof (internal as { sidebarOpen?: unknown }).sidebarOpen === "boolean";
+  if (!isRecord(stored) || !("internal" in stored)) return shallowMerge(stored, current);
+  const { internal, ...rest } = stored;
+  const usable = isRecord(internal) && typeof internal.sidebarOpen === "boolean";
   return shallowMerge(usable ? stored : rest, current);
 }
 

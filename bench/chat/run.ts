@@ -6,9 +6,9 @@ import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { resolve } from "node:path";
 import { WebSocket } from "ws";
-import { ChatHub } from "~/chat/ChatHub";
-import { ChatLog } from "~/chat/ChatLog";
-import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "~/chat/types";
+import { ChatHub } from "../../app/features/relay/hub/ChatHub";
+import { ChatLog } from "../../app/features/relay/hub/ChatLog";
+import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "../../app/features/relay/hub/types";
 
 const MESSAGES = Number(process.env.BENCH_MESSAGES ?? 10_000);
 const SENDERS = 100;

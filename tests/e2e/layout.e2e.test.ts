@@ -22,7 +22,7 @@ const untilSidebar = (session: Session, state: string) =>
   );
 
 // The settings as "settings.json" holds them, unwrapped from the persisted envelope.
-function storedSettings(dataFolder: string): Record<string, any> | undefined {
+function storedSettings(dataFolder: string): Record<string, { value?: unknown; sidebarOpen?: unknown }> | undefined {
   try {
     return JSON.parse(JSON.parse(JSON.parse(readFileSync(join(dataFolder, "settings.json"), "utf8")).storage).json)
       .state;

@@ -3,7 +3,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
 import { SystemBrowser } from "../fakes/system_browser";

@@ -1,5 +1,5 @@
 import { WebSocket } from "ws";
-import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "../../app/chat/types";
+import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "../../app/features/relay/hub/types";
 import { FakeServer, type RecordedRequest } from "./fake_server";
 import { KickFake } from "./kick";
 import { addChatRoutes, type ChatRoutes } from "./moravel_chat";

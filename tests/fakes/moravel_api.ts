@@ -1,4 +1,5 @@
 import { randomBytes } from "node:crypto";
+import type { UserRecord as PageUserRecord } from "../../app/lib/auth/user";
 import type { Certificates } from "./certificates";
 import { FakeServer, type RecordedRequest, type Reply, type Route } from "./fake_server";
 
@@ -6,18 +7,8 @@ export const API_HOST = "api.mv.localhost";
 // A second host below the Moravel domain, where the redirect route sends requests.
 export const FILES_HOST = "files.mv.localhost";
 
-export interface LinkedAccount {
-  Provider: string;
-  Username: string;
-  Slug: string;
-}
-
-export interface UserRecord {
-  ID: number | string;
-  Slug: string;
-  Accounts: LinkedAccount[];
-  [field: string]: unknown;
-}
+// The "me" answer: the fields the page reads, and any others a test adds.
+export type UserRecord = PageUserRecord & Record<string, unknown>;
 
 export const defaultUser = (): UserRecord => ({
   ID: 42,

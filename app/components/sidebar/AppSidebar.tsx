@@ -1,4 +1,4 @@
-import { JobList } from "~/components/jobs/JobList";
+import type { ReactNode } from "react";
 import { Icon } from "~/components/ui/icon";
 import { sidebar } from "~/components/ui/icons";
 import {
@@ -31,7 +31,12 @@ function ToggleButton() {
   );
 }
 
-export function AppSidebar({ user, onViewAccount, onLogout }: UserMenuProps) {
+export interface AppSidebarProps extends UserMenuProps {
+  // The job list of the footer, given whether the sidebar is collapsed to its icons.
+  jobs: (collapsed: boolean) => ReactNode;
+}
+
+export function AppSidebar({ user, onViewAccount, onLogout, jobs }: AppSidebarProps) {
   const { state } = useSidebar();
   return (
     <Sidebar>
@@ -41,7 +46,7 @@ export function AppSidebar({ user, onViewAccount, onLogout }: UserMenuProps) {
       </SidebarHeader>
       <SidebarContent />
       <SidebarFooter>
-        <JobList progressOnly={state === "collapsed"} />
+        {jobs(state === "collapsed")}
         <UpdateButton />
         <NavMenu entries={footer} />
         <ToggleButton />

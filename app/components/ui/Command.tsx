@@ -10,7 +10,6 @@ export function CommandList({ className, ...props }: ComponentProps<typeof Comma
     />
   );
 }
-CommandList.displayName = "CommandList";
 
 export function CommandGroup({ className, ...props }: ComponentProps<typeof CommandPrimitive.Group>) {
   return (
@@ -23,7 +22,6 @@ export function CommandGroup({ className, ...props }: ComponentProps<typeof Comm
     />
   );
 }
-CommandGroup.displayName = "CommandGroup";
 
 export function CommandItem({ className, ...props }: ComponentProps<typeof CommandPrimitive.Item>) {
   return (
@@ -36,4 +34,3 @@ export function CommandItem({ className, ...props }: ComponentProps<typeof Comma
     />
   );
 }
-CommandItem.displayName = "CommandItem";

@@ -18,7 +18,6 @@ export function ContextMenuContent({ className, ...props }: ComponentProps<typeo
     </ContextMenuPrimitive.Portal>
   );
 }
-ContextMenuContent.displayName = ContextMenuPrimitive.Content.displayName;
 
 export function ContextMenuItem({
   className,
@@ -36,4 +35,3 @@ export function ContextMenuItem({
     />
   );
 }
-ContextMenuItem.displayName = ContextMenuPrimitive.Item.displayName;

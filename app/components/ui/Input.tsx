@@ -13,4 +13,3 @@ export function Input({ className, type, ...props }: ComponentProps<"input">) {
     />
   );
 }
-Input.displayName = "Input";

@@ -22,7 +22,6 @@ export function SelectTrigger({ className, children, ...props }: ComponentProps<
     </SelectPrimitive.Trigger>
   );
 }
-SelectTrigger.displayName = SelectPrimitive.Trigger.displayName;
 
 export function SelectContent({
   className,
@@ -55,7 +54,6 @@ export function SelectContent({
     </SelectPrimitive.Portal>
   );
 }
-SelectContent.displayName = SelectPrimitive.Content.displayName;
 
 export function SelectItem({ className, children, ...props }: ComponentProps<typeof SelectPrimitive.Item>) {
   return (
@@ -75,4 +73,3 @@ export function SelectItem({ className, children, ...props }: ComponentProps<typ
     </SelectPrimitive.Item>
   );
 }
-SelectItem.displayName = SelectPrimitive.Item.displayName;

@@ -24,4 +24,3 @@ export function TooltipContent({
     />
   );
 }
-TooltipContent.displayName = TooltipPrimitive.Content.displayName;

@@ -18,14 +18,11 @@ const alertVariants = cva(
 export function Alert({ className, variant, ...props }: ComponentProps<"div"> & VariantProps<typeof alertVariants>) {
   return <div role="alert" className={mergeClassNames(alertVariants({ variant }), className)} {...props} />;
 }
-Alert.displayName = "Alert";
 
 export function AlertTitle({ className, ...props }: ComponentProps<"h5">) {
   return <h5 className={mergeClassNames("mb-1 font-medium leading-none tracking-tight", className)} {...props} />;
 }
-AlertTitle.displayName = "AlertTitle";
 
 export function AlertDescription({ className, ...props }: ComponentProps<"div">) {
   return <div className={mergeClassNames("text-sm [&_p]:leading-relaxed", className)} {...props} />;
 }
-AlertDescription.displayName = "AlertDescription";

@@ -10,13 +10,11 @@ export function Avatar({ className, ...props }: ComponentProps<typeof AvatarPrim
     />
   );
 }
-Avatar.displayName = AvatarPrimitive.Root.displayName;
 
 // Shown only once the picture has loaded.
 export function AvatarImage({ className, ...props }: ComponentProps<typeof AvatarPrimitive.Image>) {
   return <AvatarPrimitive.Image className={mergeClassNames("aspect-square h-full w-full", className)} {...props} />;
 }
-AvatarImage.displayName = AvatarPrimitive.Image.displayName;
 
 // Shown while the picture is missing, loading or failed.
 export function AvatarFallback({ className, ...props }: ComponentProps<typeof AvatarPrimitive.Fallback>) {
@@ -27,4 +25,3 @@ export function AvatarFallback({ className, ...props }: ComponentProps<typeof Av
     />
   );
 }
-AvatarFallback.displayName = AvatarPrimitive.Fallback.displayName;

@@ -32,4 +32,3 @@ export function Button({ className, variant, size, asChild = false, ...props }: 
   const Component = asChild ? Slot : "button";
   return <Component className={mergeClassNames(buttonVariants({ variant, size }), className)} {...props} />;
 }
-Button.displayName = "Button";

@@ -29,19 +29,16 @@ export function DialogContent({ className, children, ...props }: ComponentProps<
     </DialogPrimitive.Portal>
   );
 }
-DialogContent.displayName = DialogPrimitive.Content.displayName;
 
 export function DialogHeader({ className, ...props }: ComponentProps<"div">) {
   return <div className={mergeClassNames("flex flex-col space-y-1.5 text-left", className)} {...props} />;
 }
-DialogHeader.displayName = "DialogHeader";
 
 export function DialogFooter({ className, ...props }: ComponentProps<"div">) {
   return (
     <div className={mergeClassNames("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)} {...props} />
   );
 }
-DialogFooter.displayName = "DialogFooter";
 
 export function DialogTitle({ className, ...props }: ComponentProps<typeof DialogPrimitive.Title>) {
   return (
@@ -51,11 +48,9 @@ export function DialogTitle({ className, ...props }: ComponentProps<typeof Dialo
     />
   );
 }
-DialogTitle.displayName = DialogPrimitive.Title.displayName;
 
 export function DialogDescription({ className, ...props }: ComponentProps<typeof DialogPrimitive.Description>) {
   return (
     <DialogPrimitive.Description className={mergeClassNames("text-sm text-muted-foreground", className)} {...props} />
   );
 }
-DialogDescription.displayName = DialogPrimitive.Description.displayName;

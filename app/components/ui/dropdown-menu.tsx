@@ -24,7 +24,6 @@ export function DropdownMenuContent({
     </DropdownMenuPrimitive.Portal>
   );
 }
-DropdownMenuContent.displayName = DropdownMenuPrimitive.Content.displayName;
 
 export function DropdownMenuItem({
   className,
@@ -42,7 +41,6 @@ export function DropdownMenuItem({
     />
   );
 }
-DropdownMenuItem.displayName = DropdownMenuPrimitive.Item.displayName;
 
 export function DropdownMenuLabel({
   className,
@@ -56,11 +54,9 @@ export function DropdownMenuLabel({
     />
   );
 }
-DropdownMenuLabel.displayName = DropdownMenuPrimitive.Label.displayName;
 
 export function DropdownMenuSeparator({ className, ...props }: ComponentProps<typeof DropdownMenuPrimitive.Separator>) {
   return (
     <DropdownMenuPrimitive.Separator className={mergeClassNames("-mx-1 my-1 h-px bg-muted", className)} {...props} />
   );
 }
-DropdownMenuSeparator.displayName = DropdownMenuPrimitive.Separator.displayName;

@@ -21,4 +21,3 @@ export function Icon({ path, size = 24, color = "currentColor", strokeWidth, ...
     </svg>
   );
 }
-Icon.displayName = "Icon";

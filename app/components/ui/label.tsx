@@ -10,4 +10,3 @@ export function Label({ className, ...props }: ComponentProps<typeof LabelPrimit
     />
   );
 }
-Label.displayName = LabelPrimitive.Root.displayName;

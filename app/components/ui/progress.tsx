@@ -16,4 +16,3 @@ export function Progress({ className, value, ...props }: ComponentProps<typeof P
     </ProgressPrimitive.Root>
   );
 }
-Progress.displayName = ProgressPrimitive.Root.displayName;

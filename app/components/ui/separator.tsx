@@ -21,4 +21,3 @@ export function Separator({
     />
   );
 }
-Separator.displayName = SeparatorPrimitive.Root.displayName;

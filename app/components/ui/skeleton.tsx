@@ -12,4 +12,3 @@ export function Skeleton({ className, ...props }: ComponentProps<"div">) {
     />
   );
 }
-Skeleton.displayName = "Skeleton";

@@ -20,4 +20,3 @@ export function Spinner({ className }: { className?: string }) {
     </div>
   );
 }
-Spinner.displayName = "Spinner";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ScriptedReply, SentRequest } from "./scriptedApi";
+import type { ScriptedReply, SentRequest } from "~/test/scriptedApi";
 
 // Fresh modules per case: the token move and the delete generation live for one run.
 async function setUp(
@@ -7,10 +7,10 @@ async function setUp(
   answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply> = () => ({}),
 ) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
-  const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
-  const { scriptHttp, API } = await import("./scriptedApi");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const { installFakeCredentials } = await import("~/test/fakeCredentials");
+  const { scriptHttp, API } = await import("~/test/scriptedApi");
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { StoreFiles } from "~/lib/shell/fakeStore";
+import type { StoreFiles } from "~/test/fakeStore";
 
 // Fresh modules per case: the move runs once per run.
 async function setUp(
@@ -8,9 +8,9 @@ async function setUp(
   options: { unreadable?: string[]; holdLoads?: boolean } = {},
 ) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
-  const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const { installFakeCredentials } = await import("~/test/fakeCredentials");
   const fake = installFakeBridge();
   const store = installFakeStore(fake, disk, options);
   const credentials = installFakeCredentials(fake, keyring);

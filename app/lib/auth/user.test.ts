@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { cleanup, renderHook, waitFor } from "@testing-library/react";
 import { createElement, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ScriptedReply } from "./scriptedApi";
+import type { ScriptedReply } from "~/test/scriptedApi";
 
 const record = {
   ID: 42,
@@ -16,10 +16,10 @@ const record = {
 
 async function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
-  const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
-  const { scriptHttp } = await import("./scriptedApi");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const { installFakeCredentials } = await import("~/test/fakeCredentials");
+  const { scriptHttp } = await import("~/test/scriptedApi");
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);

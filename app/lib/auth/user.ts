@@ -2,6 +2,7 @@ import { type QueryClient, queryOptions, useQuery } from "@tanstack/react-query"
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import { MVFetch } from "./MVFetch";
+import { isRecord } from "~/lib/json/shapes";
 
 export interface LinkedAccount {
   Provider: string;
@@ -22,8 +23,8 @@ export async function fetchUser(): Promise<UserRecord> {
   if (!response.ok) throw new Error("User not found");
   const record: unknown = await response.json();
   // Anything but an object is no record either.
-  if (record === null || typeof record !== "object" || (record as UserRecord).error) throw new Error("User not found");
-  return record as UserRecord;
+  if (!isRecord(record) || record.error) throw new Error("User not found");
+  return record as unknown as UserRecord;
 }
 
 export const userQuery = queryOptions({
@@ -45,5 +46,5 @@ export function useUserAccount(provider: string) {
 
 // After a sign-in or logout: every ["user"] query is fetched again at once, also those no page shows.
 export function refreshUser(client: QueryClient): Promise<void> {
-  return client.invalidateQueries({ queryKey: ["user"], refetchType: "all" });
+  return client.invalidateQueries({ queryKey: userQuery.queryKey, refetchType: "all" });
 }

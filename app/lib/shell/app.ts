@@ -1,4 +1,7 @@
+import { queryOptions } from "@tanstack/react-query";
 import { invoke } from "./core";
 
 export const getVersion = () => invoke<string>("plugin:app|version");
-export const getName = () => invoke<string>("plugin:app|name");
+
+// The program's version, as the title bar and the splash frame show it.
+export const versionQuery = queryOptions({ queryKey: ["version"], queryFn: getVersion });

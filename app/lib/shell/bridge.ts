@@ -30,7 +30,3 @@ export function bridge(): NativeBridge {
   if (!found) throw new Error("the native bridge is not available");
   return found;
 }
-
-export function hasBridge(): boolean {
-  return installed !== undefined || injected() !== undefined;
-}

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installBridge } from "./bridge";
 import { Channel, invoke } from "./core";
 import { listen } from "./event";
-import { installFakeBridge } from "./fake";
+import { installFakeBridge } from "~/test/fake";
 
 afterEach(() => installBridge(undefined));
 

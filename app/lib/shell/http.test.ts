@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installBridge } from "./bridge";
 import { fromBase64, toBase64 } from "./bytes";
-import { installFakeBridge, type FakeBridge } from "./fake";
+import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
 
 afterEach(() => installBridge(undefined));
@@ -52,9 +52,11 @@ describe("http fetch", () => {
       headers: { "Content-Type": "application/json" },
     });
     await fetch("https://api.mv.localhost/y");
-    const [patch, get] = fake.calls.filter((c) => c.cmd === "plugin:http|fetch").map((c) => c.args.clientConfig as any);
+    const [patch, get] = fake.calls
+      .filter((c) => c.cmd === "plugin:http|fetch")
+      .map((c) => c.args.clientConfig as { headers: [string, string][]; data: string | null });
     expect(new Map(patch.headers).get("content-type")).toBe("application/json");
-    expect(decoder.decode(fromBase64(patch.data))).toBe("{}");
+    expect(decoder.decode(fromBase64(patch.data!))).toBe("{}");
     expect(get.data).toBeNull();
   });
 
@@ -114,7 +116,7 @@ describe("the fake http plugin", () => {
     );
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
     try {
-      const { installFakeHttp } = await import("./fakeHttp");
+      const { installFakeHttp } = await import("~/test/fakeHttp");
       const { sent } = installFakeHttp(installFakeBridge());
       const port = (server.address() as { port: number }).port;
       const response = await fetch(`http://127.0.0.1:${port}/p?q=1`, {

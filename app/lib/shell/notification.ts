@@ -4,16 +4,11 @@ import { invoke } from "./core";
 // plain text. The page's standard `Notification` object reaches the same server; our own origin is
 // always granted.
 //   "plugin:notification|notify" {options: {title, body}} -> null
-//   "plugin:notification|is_permission_granted" {} -> boolean
-//   "plugin:notification|request_permission" {} -> "granted" | "denied" | "default"
 
 export interface NotificationOptions {
   title: string;
   body?: string;
 }
-
-export const isPermissionGranted = () => invoke<boolean>("plugin:notification|is_permission_granted");
-export const requestPermission = () => invoke<NotificationPermission>("plugin:notification|request_permission");
 
 export async function sendNotification(options: NotificationOptions): Promise<void> {
   await invoke("plugin:notification|notify", { options });

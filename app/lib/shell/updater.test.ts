@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installBridge } from "./bridge";
-import { installFakeBridge } from "./fake";
+import { installFakeBridge } from "~/test/fake";
 import { check, type DownloadEvent } from "./updater";
 
 afterEach(() => installBridge(undefined));

@@ -1,14 +1,6 @@
 import { shutdownDll } from "~/lib/shell/media";
 import { restart } from "~/lib/shell/process";
 import { check, type Update } from "~/lib/shell/updater";
-import { useSettingsStore } from "~/stores/useSettingsStore";
-
-// The update channel in force ("stable" or "nightly"), once the settings file's read has ended, loaded or
-// failed: asked earlier, a stored "nightly" would lose to the built-in "stable".
-export async function updateBranch(): Promise<string> {
-  await useSettingsStore.readSettled;
-  return useSettingsStore.getState().updates.value;
-}
 
 // The pending update of the given channel, or null when there is nothing newer.
 export function checkForUpdate(branch: string): Promise<Update | null> {

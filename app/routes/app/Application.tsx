@@ -1,8 +1,8 @@
 import { useQueryClient } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { QuickLink } from "~/components/home/QuickLink";
-import { musicHistoryLink } from "~/components/music/musicHistoryLink";
-import { NowPlaying } from "~/components/music/NowPlaying";
+import { musicHistoryLink } from "~/features/music/components/musicHistoryLink";
+import { NowPlaying } from "~/features/music/components/NowPlaying";
 import { Icon } from "~/components/ui/icon";
 import * as icons from "~/components/ui/icons";
 import { useUser } from "~/lib/auth/user";

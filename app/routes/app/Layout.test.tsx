@@ -4,15 +4,15 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { type FakeBridge, installFakeBridge } from "~/lib/shell/fake";
-import { installFakeStore } from "~/lib/shell/fakeStore";
+import { type FakeBridge, installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { useUpdateStore } from "~/stores/useUpdateStore";
 import Layout from "./Layout";
 
 // The chat hub, which the layout's module starts, and the relay connections are not this file's subject.
-vi.mock("~/stores/useRelayStore", () => ({}));
-vi.mock("~/hooks/useRelayConnections", () => ({ useRelayConnections: () => {} }));
+vi.mock("~/features/relay/stores/useRelayStore", () => ({}));
+vi.mock("~/features/relay/hooks/useRelayConnections", () => ({ useRelayConnections: () => {} }));
 
 const metadata = (version: string) => ({ rid: 3, currentVersion: "0.4.2", version, date: "", body: "", rawJson: {} });
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));

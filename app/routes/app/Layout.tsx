@@ -3,10 +3,11 @@ import { Outlet, useNavigate } from "react-router";
 import { AppSidebar } from "~/components/sidebar/AppSidebar";
 import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
-import { useMediaUpdates } from "~/hooks/useMediaUpdates";
-import { useQueueDriver } from "~/hooks/useQueueDriver";
+import { useMediaUpdates } from "~/features/music/hooks/useMediaUpdates";
+import { JobList } from "~/features/videos/components/JobList";
+import { useQueueDriver } from "~/features/videos/hooks/useQueueDriver";
 // Also starts the chat hub, at the first entry into the signed-in pages.
-import { useRelayConnections } from "~/hooks/useRelayConnections";
+import { useRelayConnections } from "~/features/relay/hooks/useRelayConnections";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
 import { logout } from "~/lib/auth/logout";
 import { useUser } from "~/lib/auth/user";
@@ -31,6 +32,7 @@ export default function Layout() {
         user={user}
         onViewAccount={() => openInBrowser(profilePage())}
         onLogout={() => void logout(queryClient, navigate)}
+        jobs={(collapsed) => <JobList progressOnly={collapsed} />}
       />
       <SidebarInset>
         <Outlet />

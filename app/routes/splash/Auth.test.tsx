@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ScriptedReply, SentRequest } from "~/lib/auth/scriptedApi";
+import type { ScriptedReply, SentRequest } from "~/test/scriptedApi";
 import { installBridge } from "~/lib/shell/bridge";
 
 const record = { ID: 42, Slug: "streamer", Accounts: [] };
@@ -20,10 +20,10 @@ interface Start {
 // The sign-in stage over a fake bridge: "me" answers for an accepted token, the exchange with `exchange`.
 async function start({ token = null, getFails = false, exchange = { body: '{"token":"issued"}' } }: Start = {}) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
-  const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
-  const { scriptHttp } = await import("~/lib/auth/scriptedApi");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const { installFakeCredentials } = await import("~/test/fakeCredentials");
+  const { scriptHttp } = await import("~/test/scriptedApi");
   const fake = installFakeBridge();
   fake.services.moravel_website = "https://www.mv.localhost:8443";
   installFakeStore(fake);
@@ -38,7 +38,7 @@ async function start({ token = null, getFails = false, exchange = { body: '{"tok
   fake.on("plugin:shell|open", () => null);
   const errors = vi.spyOn(console, "error").mockImplementation(() => {});
   const { default: Auth } = await import("./Auth");
-  const { renderStage } = await import("./renderStage");
+  const { renderStage } = await import("~/test/renderStage");
   const stage = renderStage(<Auth />, "/splash/auth");
   await vi.waitFor(() => expect(button() ?? stage.navigations()[0]).toBeTruthy(), { timeout: 10_000 });
   const codes = () =>

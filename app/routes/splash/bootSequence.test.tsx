@@ -2,17 +2,17 @@
 import { QueryClient, QueryClientProvider, useQueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { SentRequest } from "~/lib/auth/scriptedApi";
+import type { SentRequest } from "~/test/scriptedApi";
 import { installBridge } from "~/lib/shell/bridge";
 
 // The boot stages in their layout, with a signed-in page whose button logs out, over a fake bridge whose API
 // accepts the token "good".
 async function start() {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
-  const { installFakeCredentials } = await import("~/lib/shell/fakeCredentials");
-  const { scriptHttp } = await import("~/lib/auth/scriptedApi");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const { installFakeCredentials } = await import("~/test/fakeCredentials");
+  const { scriptHttp } = await import("~/test/scriptedApi");
   const { createMemoryRouter, RouterProvider, useNavigate } = await import("react-router");
   const fake = installFakeBridge()
     .on("plugin:app|version", () => "0.4.2")

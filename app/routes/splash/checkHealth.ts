@@ -2,14 +2,14 @@ import { queryOptions } from "@tanstack/react-query";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import { fetch } from "~/lib/shell/http";
+import { isRecord } from "~/lib/json/shapes";
 
 // Healthy when the API's health answer, whatever its status, is an object with truthy `db` and `redis`.
 // Sent without the token. A refused request or an answer that is not JSON fails the attempt too.
 export async function checkHealth(): Promise<true> {
   const response = await fetch(address(serviceAddress("moravel_api"), path`/api/v1/global/health`));
   const answer: unknown = await response.json();
-  const { db, redis } = (answer ?? {}) as { db?: unknown; redis?: unknown };
-  if (typeof answer !== "object" || !db || !redis) throw new Error("Moravel server health check failed");
+  if (!isRecord(answer) || !answer.db || !answer.redis) throw new Error("Moravel server health check failed");
   return true;
 }
 

@@ -49,9 +49,8 @@ export async function signIn(client: QueryClient): Promise<void> {
   const failed = (error: unknown) => console.error("Sign in failed:", error);
   try {
     await open(address(serviceAddress("moravel_website"), path`/sign-in/app`));
-    let unlisten: UnlistenFn | undefined;
     let fired = false;
-    unlisten = await listen<unknown>("deep-link://new-url", (event) => {
+    const unlisten: UnlistenFn = await listen<unknown>("deep-link://new-url", (event) => {
       if (fired) return;
       fired = true;
       unlisten?.();

@@ -1,4 +1,4 @@
-import { NowPlaying } from "~/components/music/NowPlaying";
+import { NowPlaying } from "~/features/music/components/NowPlaying";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 
 export default function Music() {

@@ -5,10 +5,9 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import Settings from "./Settings";
 
-const titles = (keys: string[]) => keys.map((key) => (builtInSettings() as any)[key].title as string);
-const relayTitles = titles(
-  Object.keys(builtInSettings()).filter((key) => (builtInSettings() as any)[key].category === "relay"),
-);
+const entries = () => builtInSettings() as unknown as Record<string, { title: string; category: string }>;
+const titles = (keys: string[]) => keys.map((key) => entries()[key]!.title);
+const relayTitles = titles(Object.keys(entries()).filter((key) => entries()[key]!.category === "relay"));
 
 function open(path: string) {
   const router = createMemoryRouter([{ path: "/app/settings", Component: Settings }], { initialEntries: [path] });

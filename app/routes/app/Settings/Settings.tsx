@@ -1,5 +1,5 @@
 import { Search } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
 import { Input } from "~/components/ui/Input";
 import { TooltipProvider } from "~/components/ui/ToolTip";
@@ -11,7 +11,11 @@ import { SettingControl } from "./SettingControl";
 function useSearchText() {
   const [searchParams] = useSearchParams();
   const [query, setQuery] = useState(() => searchParams.get("q") ?? "");
-  useEffect(() => setQuery(searchParams.get("q") ?? ""), [searchParams]);
+  const [followed, setFollowed] = useState(searchParams);
+  if (followed !== searchParams) {
+    setFollowed(searchParams);
+    setQuery(searchParams.get("q") ?? "");
+  }
   return [query, setQuery] as const;
 }
 

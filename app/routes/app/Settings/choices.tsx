@@ -7,7 +7,6 @@ import { mergeClassNames } from "~/components/ui/utils";
 export function RadioGroup({ className, ...props }: ComponentProps<typeof RadioGroupPrimitive.Root>) {
   return <RadioGroupPrimitive.Root className={mergeClassNames("grid gap-2", className)} {...props} />;
 }
-RadioGroup.displayName = RadioGroupPrimitive.Root.displayName;
 
 export function RadioGroupItem({ className, ...props }: ComponentProps<typeof RadioGroupPrimitive.Item>) {
   return (
@@ -24,7 +23,6 @@ export function RadioGroupItem({ className, ...props }: ComponentProps<typeof Ra
     </RadioGroupPrimitive.Item>
   );
 }
-RadioGroupItem.displayName = RadioGroupPrimitive.Item.displayName;
 
 export function Switch({ className, ...props }: ComponentProps<typeof SwitchPrimitive.Root>) {
   return (
@@ -39,4 +37,3 @@ export function Switch({ className, ...props }: ComponentProps<typeof SwitchPrim
     </SwitchPrimitive.Root>
   );
 }
-Switch.displayName = SwitchPrimitive.Root.displayName;

@@ -4,8 +4,8 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { type FakeBridge, installFakeBridge } from "~/lib/shell/fake";
-import { useQueueStore } from "~/stores/useQueueStore";
+import { type FakeBridge, installFakeBridge } from "~/test/fake";
+import { useQueueStore } from "~/features/videos/stores/useQueueStore";
 import Clips from "./Clips";
 import Layout from "./Layout";
 import Vods from "./Vods";

@@ -2,11 +2,11 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RelayChannel, RelayTab } from "~/stores/useRelayStore";
+import type { RelayChannel, RelayTab } from "~/features/relay/stores/useRelayStore";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
-vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/chat/ChatHub", () => ({
+vi.mock("~/features/relay/hub/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
+vi.mock("~/features/relay/hub/ChatHub", () => ({
   createChatHub: () => ({
     getChannel: () => {
       throw new Error("no hub here");
@@ -31,15 +31,15 @@ const stored: RelayTab[] = [
 // Fresh store instances per test, reading a relay.json of the test's own.
 async function load(state: object | undefined, options: { holdLoads?: boolean; unreadable?: string[] } = {}) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
   const fake = installFakeBridge();
   fake.services.moravel_avatar = "https://avatar.mv.localhost";
   const disk: Record<string, Record<string, unknown>> = state
     ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } }
     : {};
   const plugin = installFakeStore(fake, disk, options);
-  const stores = await import("~/stores/useRelayStore");
+  const stores = await import("~/features/relay/stores/useRelayStore");
   const routes = {
     Layout: (await import("./Layout")).default,
     Relay: (await import("./Relay")).default,

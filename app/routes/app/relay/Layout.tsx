@@ -1,9 +1,9 @@
 import { Outlet } from "react-router";
-import { RelayTabStrip } from "~/components/relay/RelayTabStrip";
+import { RelayTabStrip } from "~/features/relay/components/RelayTabStrip";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 import { useReadSettled } from "~/hooks/useReadSettled";
-import { useRelayShortcuts } from "~/hooks/useRelayShortcuts";
-import { useRelayStore } from "~/stores/useRelayStore";
+import { useRelayShortcuts } from "~/features/relay/hooks/useRelayShortcuts";
+import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 export default function RelayLayout() {
   useRelayShortcuts();

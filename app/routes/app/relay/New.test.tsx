@@ -3,13 +3,13 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider, useParams } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SearchOption } from "~/components/relay/SearchCombobox";
-import { type RelayChannel, useRelayStore } from "~/stores/useRelayStore";
+import type { SearchOption } from "~/features/relay/components/SearchCombobox";
+import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
 import New from "./New";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
-vi.mock("~/chat/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/chat/ChatHub", () => ({
+vi.mock("~/features/relay/hub/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
+vi.mock("~/features/relay/hub/ChatHub", () => ({
   createChatHub: () => ({
     getChannel: () => {
       throw new Error("no hub here");
@@ -19,7 +19,7 @@ vi.mock("~/chat/ChatHub", () => ({
 
 const lookups: string[] = [];
 let searchAnswer: (text: string) => Promise<SearchOption[]>;
-vi.mock("~/components/relay/channelSearch", () => ({
+vi.mock("~/features/relay/components/channelSearch", () => ({
   searchStreamers: (text: string) => (text === "" ? Promise.resolve([]) : searchAnswer(text)),
   lookupKickChannel: async (name: string) => {
     lookups.push(name);

@@ -1,14 +1,14 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useNavigate } from "react-router";
-import { channelAvatar } from "~/components/relay/channelAvatar";
-import { lookupKickChannel, searchStreamers } from "~/components/relay/channelSearch";
-import { SearchCombobox, type SearchOption } from "~/components/relay/SearchCombobox";
+import { channelAvatar } from "~/features/relay/components/channelAvatar";
+import { lookupKickChannel, searchStreamers } from "~/features/relay/components/channelSearch";
+import { SearchCombobox, type SearchOption } from "~/features/relay/components/SearchCombobox";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
-import { idText } from "~/stores/relayTabs";
-import { type RelayChannel, useRelayStore } from "~/stores/useRelayStore";
+import { idText } from "~/features/relay/stores/relayTabs";
+import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 const MAX_CHANNELS = 5;
 

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { useRelayStore } from "~/stores/useRelayStore";
+import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 // "/app/relay" opens the tab selected last, or the New tab page when it names none.
 export default function Relay() {

@@ -1,16 +1,19 @@
 import { closestCenter, DndContext, type DragEndEvent, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
-import { ChatColumn } from "~/components/relay/ChatColumn";
-import { ColumnHeader } from "~/components/relay/ColumnHeader";
-import { type Box, displacedShifts, type Point } from "~/components/relay/tabRanking";
-import { horizontalOnly, NO_SHIFT, useDragSlot, verticalOnly } from "~/components/relay/useDragSlot";
+import { ChatColumn } from "~/features/relay/components/ChatColumn";
+import { ColumnHeader } from "~/features/relay/components/ColumnHeader";
+import { type Box, displacedShifts, type Point } from "~/features/relay/components/tabRanking";
+import { horizontalOnly, NO_SHIFT, useDragSlot, verticalOnly } from "~/features/relay/hooks/useDragSlot";
 import { useMediaQuery } from "~/hooks/useMediaQuery";
 import { mergeClassNames } from "~/components/ui/utils";
-import { idText } from "~/stores/relayTabs";
-import { type RelayChannel, useRelayStore } from "~/stores/useRelayStore";
+import { idText } from "~/features/relay/stores/relayTabs";
+import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 // A column's drag id: its channel id and platform, and which occurrence it is (a tab may hold one channel twice).
+// A tab that is missing shows nothing; one empty list keeps the column ids stable meanwhile.
+const NO_CHANNELS: RelayChannel[] = [];
+
 const columnIds = (channels: RelayChannel[]) => {
   const seen = new Map<string, number>();
   return channels.map((channel) => {
@@ -67,13 +70,17 @@ export default function Tab() {
     if (!tab) void navigate("/app/relay/new", { replace: true });
   }, [tab, navigate]);
 
-  const channels = tab?.channels ?? [];
+  const channels = tab?.channels ?? NO_CHANNELS;
   const ids = useMemo(() => columnIds(channels), [channels]);
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
-  const [drag, setDrag] = useState<{ from: number; to: number } | null>(null);
+  const [drag, setDrag] = useState<{ from: number; shifts: Point[] | null } | null>(null);
+  // The columns' resting boxes, as the last collision check measured them.
   const resting = useRef<Box[]>([]);
-  const shifts =
-    drag && resting.current.length === ids.length ? displacedShifts(resting.current, drag.from, drag.to) : null;
+  const showDrag = (from: number, to: number) =>
+    setDrag({
+      from,
+      shifts: resting.current.length === ids.length ? displacedShifts(resting.current, from, to) : null,
+    });
 
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     setDrag(null);
@@ -97,14 +104,9 @@ export default function Tab() {
         });
         return closestCenter(args);
       }}
-      onDragStart={({ active }) =>
-        setDrag({ from: ids.indexOf(String(active.id)), to: ids.indexOf(String(active.id)) })
-      }
+      onDragStart={({ active }) => showDrag(ids.indexOf(String(active.id)), ids.indexOf(String(active.id)))}
       onDragOver={({ active, over }) =>
-        setDrag({
-          from: ids.indexOf(String(active.id)),
-          to: over ? ids.indexOf(String(over.id)) : ids.indexOf(String(active.id)),
-        })
+        showDrag(ids.indexOf(String(active.id)), over ? ids.indexOf(String(over.id)) : ids.indexOf(String(active.id)))
       }
       onDragEnd={onDragEnd}
       onDragCancel={() => setDrag(null)}
@@ -117,7 +119,7 @@ export default function Tab() {
             tabId={tabId}
             channel={channel}
             multi={channels.length > 1}
-            shift={shifts && i !== drag!.from ? shifts[i]! : NO_SHIFT}
+            shift={drag?.shifts && i !== drag.from ? drag.shifts[i]! : NO_SHIFT}
           />
         ))}
       </div>

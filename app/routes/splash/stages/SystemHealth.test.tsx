@@ -2,9 +2,9 @@
 import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { installFakeBridge } from "~/lib/shell/fake";
-import { type ScriptedReply, scriptHttp } from "~/lib/auth/scriptedApi";
-import { renderStage } from "../renderStage";
+import { installFakeBridge } from "~/test/fake";
+import { type ScriptedReply, scriptHttp } from "~/test/scriptedApi";
+import { renderStage } from "~/test/renderStage";
 import { checkHealth, healthRetryDelay } from "../checkHealth";
 import SystemHealth from "./SystemHealth";
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { FakeBridge } from "~/lib/shell/fake";
+import type { FakeBridge } from "~/test/fake";
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const settingsWith = (updates: string) => ({
@@ -21,8 +21,8 @@ async function start(options: {
   script?: (fake: FakeBridge) => void;
 }) {
   vi.resetModules();
-  const { installFakeBridge } = await import("~/lib/shell/fake");
-  const { installFakeStore } = await import("~/lib/shell/fakeStore");
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
   const fake = installFakeBridge();
   const store = installFakeStore(fake, (options.disk ?? {}) as never, {
     unreadable: options.unreadable,
@@ -31,7 +31,7 @@ async function start(options: {
   fake.on("plugin:updater|check", () => null);
   options.script?.(fake);
   const { default: UpdateCheck } = await import("./UpdateCheck");
-  const { renderStage } = await import("../renderStage");
+  const { renderStage } = await import("~/test/renderStage");
   const stage = renderStage(<UpdateCheck />, "/splash/update");
   const commands = () => fake.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:store"));
   const branch = () =>
@@ -159,7 +159,7 @@ describe("install progress", () => {
   it("stays at 0 without a known size until Finished", async () => {
     vi.resetModules();
     vi.spyOn(console, "log").mockImplementation(() => {});
-    const { installFakeBridge } = await import("~/lib/shell/fake");
+    const { installFakeBridge } = await import("~/test/fake");
     const fake = installFakeBridge();
     offering((send) => {
       send({ event: "Started", data: {} });

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { Progress } from "~/components/ui/progress";
-import { checkForUpdate, installUpdate, updateBranch } from "~/lib/update/updates";
+import { checkForUpdate, installUpdate } from "~/lib/update/updates";
+import { useSettingsStore } from "~/stores/useSettingsStore";
 import { StageSpinner } from "../StageSpinner";
 
 // Installs an available update once per visit (never again while shown, also not after a failure); any
@@ -19,7 +20,10 @@ export default function UpdateCheck() {
     void (async () => {
       let update;
       try {
-        update = await checkForUpdate(await updateBranch());
+        // Asked before the settings file's read has ended, a stored "nightly" would lose to the built-in
+        // "stable".
+        await useSettingsStore.readSettled;
+        update = await checkForUpdate(useSettingsStore.getState().updates.value);
       } catch (error) {
         console.error(error);
         setChecking(false);

@@ -1,0 +1,228 @@
+// @vitest-environment happy-dom
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, cleanup, renderHook } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("~/features/music/lib/songApi", () => ({
+  songApi: { updateSongProgress: vi.fn(), reportSong: vi.fn(() => Promise.resolve({ status: "success" })) },
+  songHistoryQuery: { queryKey: ["songHistory"] },
+}));
+vi.mock("~/features/music/lib/cropCover", () => ({ cropCover: vi.fn(async (cover: string) => `cropped:${cover}`) }));
+
+interface Session {
+  app: unknown;
+  name?: unknown;
+  artist?: unknown;
+  cover?: unknown;
+  duration?: number;
+  position?: number;
+  isPlaying?: boolean;
+}
+
+const song = (app: string, name: string, position = 0, extra: Partial<Session> = {}): Session => ({
+  app,
+  artist: `${name} artist`,
+  cover: "Q09WRVI=",
+  duration: 200,
+  isPlaying: true,
+  name,
+  position,
+  ...extra,
+});
+
+const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+// Fresh modules per case: the player store reads its file when its module loads.
+async function start(
+  options: { stored?: { knownPlayers: string[]; selectedPlayer: string }; holdLoads?: boolean } = {},
+) {
+  vi.resetModules();
+  const { installFakeBridge } = await import("~/test/fake");
+  const { installFakeStore } = await import("~/test/fakeStore");
+  const fake = installFakeBridge();
+  const state = options.stored ?? { knownPlayers: [], selectedPlayer: "vlc" };
+  const disk = {
+    "player-store.json": { "player-store": JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) },
+  };
+  const store = installFakeStore(fake, disk, { holdLoads: options.holdLoads });
+  const { songApi } = await import("~/features/music/lib/songApi");
+  const { cropCover } = await import("~/features/music/lib/cropCover");
+  const { usePlayerStore } = await import("~/features/music/stores/usePlayerStore");
+  const { useSongStore } = await import("~/features/music/stores/useSongStore");
+  const { useMediaUpdates } = await import("./useMediaUpdates");
+  const client = new QueryClient();
+  const invalidate = vi.spyOn(client, "invalidateQueries");
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <QueryClientProvider client={client}>{children}</QueryClientProvider>
+  );
+  const mount = () => renderHook(() => useMediaUpdates(), { wrapper });
+  const hook = mount();
+  await flush();
+  const progress = vi.mocked(songApi.updateSongProgress);
+  const reports = vi.mocked(songApi.reportSong);
+  vi.mocked(cropCover).mockClear();
+  progress.mockClear();
+  reports.mockClear();
+  return {
+    fake,
+    store,
+    hook,
+    mount,
+    progress,
+    reports,
+    crop: vi.mocked(cropCover),
+    invalidate,
+    players: () => usePlayerStore.getState(),
+    song: () => useSongStore.getState().song,
+    reported: () => reports.mock.calls.map(([reported]) => reported.title),
+    send: async (...sessions: Session[]) => {
+      await act(async () => fake.emit("media-update", JSON.stringify(sessions)));
+      await flush();
+    },
+  };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("media updates", () => {
+  it("follows the first record of the selected player and reports a new song once", async () => {
+    const media = await start();
+    await media.send(song("spotify", "Other"), song("vlc", "First", 5), song("vlc", "Second", 9));
+    expect(media.players().knownPlayers).toEqual(["spotify", "vlc"]);
+    expect(media.song()).toMatchObject({
+      name: "First",
+      artist: "First artist",
+      cover: "cropped:Q09WRVI=",
+      position: 5,
+    });
+    expect(media.reports.mock.calls).toEqual([
+      [{ title: "First", artist: "First artist", cover: "cropped:Q09WRVI=", app: "vlc" }],
+    ]);
+    expect(media.progress.mock.calls).toEqual([[{ songLength: 200, playHead: 5, paused: false }]]);
+    expect(media.invalidate).toHaveBeenCalledWith({ queryKey: ["songHistory"] });
+    vi.advanceTimersByTime(1_000);
+    await media.send(song("vlc", "First", 6, { isPlaying: false }));
+    expect(media.song()).toMatchObject({ name: "First", position: 6, isPlaying: false });
+    expect(media.reports).toHaveBeenCalledTimes(1);
+    expect(media.crop).toHaveBeenCalledTimes(1);
+  });
+
+  it.each<[string, Partial<Session>]>([
+    ["no cover", { cover: undefined }],
+    ["an empty cover", { cover: "" }],
+    ["no artist", { artist: "" }],
+    ["a title that is no text", { name: 42 }],
+  ])("neither shows nor uploads a record with %s, but knows its player", async (_, change) => {
+    const media = await start({ stored: { knownPlayers: [], selectedPlayer: "vlc" } });
+    await media.send({ ...song("vlc", "Song"), ...change });
+    expect(media.players().knownPlayers).toEqual(["vlc"]);
+    expect(media.song().name).toBe("Nothing Playing");
+    expect(media.progress).not.toHaveBeenCalled();
+    expect(media.reports).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["a payload that is no string", [song("vlc", "A")]],
+    ["text that is not JSON", "[{"],
+    ["JSON that is no list", JSON.stringify({ app: "vlc" })],
+  ])("drops %s", async (_, payload) => {
+    const media = await start();
+    await act(async () => media.fake.emit("media-update", payload));
+    await flush();
+    expect(media.players().knownPlayers).toEqual([]);
+    expect(media.reports).not.toHaveBeenCalled();
+  });
+
+  it("skips a record whose app is no text or empty", async () => {
+    const media = await start();
+    await media.send(song("", "A"), { ...song("x", "B"), app: 7 }, song("vlc", "C"));
+    expect(media.players().knownPlayers).toEqual(["vlc"]);
+    expect(media.reported()).toEqual(["C"]);
+  });
+
+  it("takes the same song on a newly selected player as the same, and reports A, B, A again", async () => {
+    const media = await start({ stored: { knownPlayers: [], selectedPlayer: "vlc" } });
+    await media.send(song("vlc", "A", 3));
+    await act(async () => media.players().setSelectedPlayer("spotify"));
+    await media.send(song("vlc", "A", 4), song("spotify", "A", 80, { isPlaying: false }));
+    expect(media.song()).toMatchObject({ position: 80, isPlaying: false });
+    expect(media.reported()).toEqual(["A"]);
+    await media.send(song("spotify", "B"));
+    await media.send(song("spotify", "A"));
+    expect(media.reported()).toEqual(["A", "B", "A"]);
+  });
+
+  it("counts a record that arrives during the crop as the same song", async () => {
+    const media = await start();
+    let finishCrop!: (cover: string) => void;
+    media.crop.mockImplementationOnce(() => new Promise((resolve) => (finishCrop = resolve)));
+    await media.send(song("vlc", "A", 1));
+    await media.send(song("vlc", "A", 2));
+    expect(media.song()).toMatchObject({ name: "Nothing Playing", position: 2 });
+    await act(async () => finishCrop("square"));
+    await flush();
+    expect(media.song()).toMatchObject({ name: "A", cover: "square", position: 1 });
+    expect(media.reports).toHaveBeenCalledTimes(1);
+  });
+
+  it("uploads at most once a second, a late report with its own values", async () => {
+    const media = await start();
+    const at = async (ms: number, position: number) => {
+      await act(() => vi.advanceTimersByTimeAsync(ms - Date.now() + start0));
+      await media.send(song("vlc", "A", position));
+    };
+    const start0 = Date.now();
+    const uploads: [number, number][] = [];
+    media.progress.mockImplementation(async (body) => void uploads.push([Date.now() - start0, body.playHead]));
+    await at(0, 0);
+    await at(200, 200);
+    await at(500, 500);
+    await act(() => vi.advanceTimersByTimeAsync(1_000 - (Date.now() - start0)));
+    await at(1_100, 1_100);
+    await act(() => vi.advanceTimersByTimeAsync(2_000 - (Date.now() - start0)));
+    expect(uploads).toEqual([
+      [0, 0],
+      [1_000, 200],
+      [2_000, 1_100],
+    ]);
+  });
+
+  it("drops a waiting upload at unmount", async () => {
+    const media = await start();
+    await media.send(song("vlc", "A", 1));
+    await media.send(song("vlc", "A", 2));
+    media.hook.unmount();
+    await act(() => vi.advanceTimersByTimeAsync(5_000));
+    expect(media.progress.mock.calls.map(([body]) => body.playHead)).toEqual([1]);
+  });
+
+  it("handles the latest event that came before the stored players were read, after the read", async () => {
+    const media = await start({ stored: { knownPlayers: ["old"], selectedPlayer: "vlc" }, holdLoads: true });
+    await media.send(song("vlc", "Early"), song("new", "x"));
+    await media.send(song("vlc", "Latest"), song("new", "x"));
+    expect(media.reports).not.toHaveBeenCalled();
+    media.store.releaseLoads();
+    await flush();
+    await flush();
+    expect(media.players()).toMatchObject({ knownPlayers: ["old", "vlc", "new"], selectedPlayer: "vlc" });
+    expect(media.reported()).toEqual(["Latest"]);
+  });
+
+  it("removes a listener whose registration ended after the unmount, so a remount reports once", async () => {
+    const media = await start();
+    media.hook.unmount();
+    const early = media.mount();
+    early.unmount();
+    media.mount();
+    await flush();
+    await media.send(song("vlc", "A"));
+    expect(media.reported()).toEqual(["A"]);
+  });
+});

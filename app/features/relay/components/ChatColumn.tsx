@@ -1,0 +1,104 @@
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { type CSSProperties, type ReactNode, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { Button } from "~/components/ui/button";
+import { Icon } from "~/components/ui/icon";
+import { chevronDown, paperPlane } from "~/components/ui/icons";
+import { Input } from "~/components/ui/Input";
+import { mergeClassNames } from "~/components/ui/utils";
+import {
+  messageKey,
+  type RelayChannel,
+  useConnectionStore,
+  useMessageStore,
+} from "~/features/relay/stores/useRelayStore";
+import { idText } from "~/features/relay/stores/relayTabs";
+import { ESTIMATED_ROW, useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
+
+export interface ChatColumnProps {
+  channel: RelayChannel;
+  // The header is the column's drag handle; only a tab of several channels has one.
+  header?: ReactNode;
+  style?: CSSProperties;
+  columnRef?: (node: HTMLElement | null) => void;
+}
+
+function sendTo(channel: RelayChannel, text: string) {
+  const connection = useConnectionStore.getState().getConnection(idText(channel.channelId), channel.platform);
+  // The hub logs a failed send; the column shows only what arrives.
+  connection?.sendMessage(text).catch(() => {});
+}
+
+export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProps) {
+  const key = messageKey(channel.platform, channel.channelId);
+  const version = useStore(useMessageStore, (state) => state.messageHistory.get(key)?.version ?? 0);
+  const log = useMessageStore.getState().messageHistory.get(key);
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: log?.length ?? 0,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ESTIMATED_ROW,
+    overscan: 3,
+    getItemKey: (index) => log!.seqAt(index),
+  });
+  const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, log, version);
+  const [text, setText] = useState("");
+  const send = () => {
+    sendTo(channel, text);
+    setText("");
+  };
+
+  return (
+    <article
+      ref={columnRef}
+      style={style}
+      className={mergeClassNames(
+        "relative flex min-h-0 min-w-0 flex-1 flex-col",
+        header && "border border-foreground/10",
+      )}
+    >
+      {header}
+      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="chat-list">
+        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+          {virtualizer.getVirtualItems().map((row) => (
+            <div
+              key={row.key}
+              data-index={row.index}
+              ref={virtualizer.measureElement}
+              className="absolute left-0 top-0 w-full"
+              style={{ transform: `translateY(${row.start}px)` }}
+            >
+              <ChatMessageRow message={log!.at(row.index)} />
+            </div>
+          ))}
+        </div>
+      </div>
+      <Button
+        size="icon"
+        aria-label="Jump to latest"
+        onClick={scrollToLatest}
+        className={mergeClassNames(
+          "absolute bottom-12 right-4 rounded-full transition-opacity duration-300",
+          paused ? "opacity-100" : "opacity-0",
+        )}
+      >
+        <Icon path={chevronDown} size={20} />
+      </Button>
+      <div className="flex gap-1 p-1">
+        <Input
+          placeholder="Send a message"
+          className="cursor-text"
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") send();
+          }}
+        />
+        <Button variant="ghost" size="icon" aria-label="Send" className="h-auto w-10" onClick={send}>
+          <Icon path={paperPlane} size={20} />
+        </Button>
+      </div>
+    </article>
+  );
+}

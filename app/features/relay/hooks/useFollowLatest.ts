@@ -1,0 +1,103 @@
+import type { Virtualizer } from "@tanstack/react-virtual";
+import { type RefObject, useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
+import type { MessageLog } from "~/features/relay/stores/messageLog";
+import { type FollowState, followStep, initialFollow } from "~/features/relay/components/followRule";
+
+export const ESTIMATED_ROW = 20;
+
+// A column follows its latest message until the user scrolls away from the bottom or holds Alt.
+export function useFollowLatest<M>(
+  scrollerRef: RefObject<HTMLDivElement | null>,
+  virtualizer: Virtualizer<HTMLDivElement, Element>,
+  log: MessageLog<M> | undefined,
+  version: number,
+) {
+  const [paused, setPausedState] = useState(false);
+  const follow = useRef<FollowState>(initialFollow);
+  const altHeld = useRef(false);
+  const setPaused = useCallback((value: boolean) => {
+    follow.current = { ...follow.current, paused: value };
+    setPausedState(value);
+  }, []);
+  const length = log?.length ?? 0;
+
+  const scrollToLatest = useCallback(() => {
+    // The jump itself is no upward scroll: were it to land short of the bottom while rows are measured,
+    // the previous report's direction must not pause the column again.
+    follow.current = { paused: false, movedUp: false, lastOffset: scrollerRef.current?.scrollTop ?? 0 };
+    setPausedState(false);
+    if (length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
+  }, [scrollerRef, virtualizer, length]);
+
+  // Rows dropped from the front of a full log: forget their sizes and, while paused, move the view up by
+  // their height, so that the rows in view stay where they are drawn.
+  const firstSeq = useRef(0);
+  useLayoutEffect(() => {
+    const first = log?.firstSeq ?? 0;
+    let dropped = 0;
+    for (let seq = firstSeq.current; seq < first; seq++) {
+      dropped += virtualizer.itemSizeCache.get(seq) ?? ESTIMATED_ROW;
+      virtualizer.itemSizeCache.delete(seq);
+    }
+    firstSeq.current = first;
+    const element = scrollerRef.current;
+    if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
+  }, [log, version, virtualizer, scrollerRef]);
+
+  // Rows measured after a jump (taller than estimated, or pictures loaded) move the bottom: a followed
+  // column goes after it, else the view rests short of the latest message once the list settles.
+  const totalSize = virtualizer.getTotalSize();
+  useEffect(() => {
+    if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
+  }, [version, paused, length, totalSize, virtualizer]);
+
+  useEffect(() => {
+    const element = scrollerRef.current;
+    if (!element) return;
+    const onScroll = () => {
+      const next = followStep(follow.current, {
+        offset: element.scrollTop,
+        scrollSize: element.scrollHeight,
+        viewportSize: element.clientHeight,
+      });
+      // While Alt is held nothing resumes following: the list's own adjustments near the bottom would.
+      follow.current = altHeld.current ? { ...next, paused: true } : next;
+      setPausedState(follow.current.paused);
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    return () => element.removeEventListener("scroll", onScroll);
+  }, [scrollerRef]);
+
+  const onAltReleased = useEffectEvent(() => scrollToLatest());
+  // Alt anywhere in the window holds every column still; its release, or leaving the window, lets go.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Alt") return;
+      event.preventDefault();
+      altHeld.current = true;
+      // A jump still settling would otherwise carry the view on while it is held.
+      virtualizer.cancelScroll();
+      setPaused(true);
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (event.key !== "Alt") return;
+      event.preventDefault();
+      altHeld.current = false;
+      onAltReleased();
+    };
+    const onBlur = () => {
+      altHeld.current = false;
+      setPaused(false);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
+    };
+  }, [setPaused, virtualizer]);
+
+  return { paused, scrollToLatest };
+}

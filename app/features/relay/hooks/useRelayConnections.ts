@@ -1,0 +1,9 @@
+import { useConnectionStore, useMessageStore, useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { type RelayStores, useRelayConnectionsWith } from "./useRelayConnectionsWith";
+
+const stores: RelayStores = { relay: useRelayStore, messages: useMessageStore, connections: useConnectionStore };
+
+// Run by the app layout on every drawing: the selected relay tab's chat is collected on every signed-in page.
+export function useRelayConnections() {
+  useRelayConnectionsWith(stores);
+}

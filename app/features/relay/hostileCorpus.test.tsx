@@ -1,0 +1,170 @@
+// @vitest-environment happy-dom
+import { cleanup, render } from "@testing-library/react";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  type ChatServices,
+  NodeWebSocket,
+  eventually,
+  kickMessage,
+  startChatServices,
+} from "../../../tests/fakes/chat_services";
+import {
+  hostileLines,
+  hostileMoravelEmotes,
+  hostileProfileJson,
+  hostileSender,
+  hostileSevenTv,
+  malformedFrames,
+} from "../../../tests/fakes/chat_corpus";
+import { twitchChatEvent } from "../../../tests/fakes/twitch_eventsub";
+import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { TooltipProvider } from "~/components/ui/ToolTip";
+import { installFakeBridge } from "~/test/fake";
+import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
+import { ChatHub } from "./hub/ChatHub";
+import { ChatLog } from "./hub/ChatLog";
+import type { ChatMessage } from "./hub/types";
+
+let services: ChatServices;
+let hub: ChatHub;
+
+beforeAll(async () => {
+  // The fakes send no CORS headers, as the services do not; how the real page reads them is the e2e tests' business.
+  (
+    window as unknown as { happyDOM: { settings: { fetch: { disableSameOriginPolicy: boolean } } } }
+  ).happyDOM.settings.fetch.disableSameOriginPolicy = true;
+  Object.assign(installFakeBridge().services, {
+    moravel_avatar: "https://avatar.mv.localhost",
+    twitch_avatar: "https://avatars.twitch.example",
+    kick_emotes: "https://files.kick.example",
+  });
+  services = await startChatServices();
+  services.routes.profiles.set("kick/hostile", { body: hostileProfileJson });
+  services.routes.profiles.set("twitch/hostile", { body: hostileProfileJson });
+  services.routes.emotes.set("hc/kick", { body: hostileMoravelEmotes });
+  services.seventv.user("kick", "1", { body: hostileSevenTv });
+  hub = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
+  await eventually(() => expect(hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined).toBe(true));
+});
+afterAll(async () => {
+  cleanup();
+  await services.close();
+});
+
+// Everything the row put in the DOM that came from outside: elements, attributes, addresses, styles.
+function checkDom(root: HTMLElement) {
+  const allowedTags = new Set(["DIV", "SPAN", "BUTTON", "IMG", "BR"]);
+  for (const element of root.querySelectorAll("*")) {
+    expect(allowedTags.has(element.tagName), element.tagName).toBe(true);
+    for (const attribute of element.attributes) {
+      expect(attribute.name.startsWith("on"), attribute.name).toBe(false);
+      if (attribute.name === "src") expect(attribute.value).toMatch(/^https:\/\//);
+    }
+    const style = (element as HTMLElement).style;
+    expect(style.backgroundImage).not.toMatch(/url\(/);
+    expect(style.color).not.toMatch(/url|;/);
+  }
+  expect((window as unknown as { __pwned?: number }).__pwned).toBeUndefined();
+  expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+}
+
+function draw(message: ChatMessage, settings: Record<string, boolean> = {}) {
+  const state = useSettingsStore.getState() as unknown as Record<string, object>;
+  useSettingsStore.setState({
+    ...builtInSettings(),
+    ...Object.fromEntries(Object.entries(settings).map(([key, value]) => [key, { ...state[key], value }])),
+  });
+  const { container } = render(
+    <TooltipProvider>
+      <ChatMessageRow message={message} />
+    </TooltipProvider>,
+  );
+  return container;
+}
+
+const words = (text: string) => text.split(/\s+/).filter(Boolean).join(" ");
+
+describe("hostile chat input", () => {
+  // Draws every line twice, a long one among them: more than the default time on a busy machine.
+  it(
+    "goes through the fakes, the hub and the row as text only, and malformed frames leave the connections working",
+    { timeout: 60_000 },
+    async () => {
+      const kick = hub.getChannel({
+        platform: "kick",
+        channelId: "hc",
+        chatRoomId: "66",
+        userId: 1,
+        slug: "hostile-room",
+      });
+      const twitch = hub.getChannel({
+        platform: "twitch",
+        channelId: "hostile",
+        chatRoomId: "4242",
+        userId: "4242",
+        slug: "hostile",
+      });
+      const received: ChatMessage[] = [];
+      kick.on("chat:message", (message) => received.push(message));
+      twitch.on("chat:message", (message) => received.push(message));
+      await eventually(() =>
+        expect(services.kick.open.some((c) => c.subscribed.includes("chatrooms.66.v2"))).toBe(true),
+      );
+      await eventually(() => expect(hub.thirdPartyChannelEmotes.get("kick:hc")?.size).toBe(3));
+      for (const frame of malformedFrames) {
+        services.kick.sendRaw(frame);
+        services.twitch.sendRaw(frame);
+      }
+      for (const [index, line] of hostileLines.entries()) {
+        services.kick.chat(
+          "66",
+          kickMessage({ id: `k${index}`, content: line.content, created_at: "<script>" }, hostileSender),
+        );
+      }
+      services.twitch.chat(
+        "4242",
+        twitchChatEvent({
+          broadcaster_user_id: "4242",
+          chatter_user_login: "hostile",
+          chatter_user_name: "<b>x</b>",
+          color: "url(x)",
+          message: {
+            fragments: [
+              { type: "text", text: "<script>alert(1)</script>" },
+              { type: "emote", text: "<i>", emote: { id: "../../x" } },
+            ],
+          },
+        }),
+      );
+      await eventually(() => expect(received).toHaveLength(hostileLines.length + 1));
+
+      for (const message of received) {
+        for (const settings of [{}, { flipIdentity: false, showTimeStamps: true, messageSeparator: true }] as Record<
+          string,
+          boolean
+        >[]) {
+          const container = draw(message, settings);
+          checkDom(container);
+          const shown = container.querySelector("[data-part=text]")!.textContent!;
+          const sent =
+            message.origin === "kick"
+              ? hostileLines[Number(message.id.slice(1))]!.content
+              : "<script>alert(1)</script> <i>";
+          // As sent, less Kick's emote tokens and the words drawn as emote pictures.
+          const drawn = new Set(
+            [...container.querySelectorAll("[data-part=emote]")].map((image) => image.getAttribute("alt")),
+          );
+          const expected = words(sent.replace(/\[emote:\d+:[\w|-]+\]/g, " "))
+            .split(" ")
+            .filter((word) => !drawn.has(word));
+          expect(words(shown)).toBe(expected.join(" "));
+          expect(container.querySelector("[data-part=username]")!.textContent).toContain(message.user.name);
+          cleanup();
+        }
+      }
+      expect(services.kick.open.every((connection) => connection.socket.readyState === 1)).toBe(true);
+      services.kick.chat("66", kickMessage({ id: "after" }));
+      await eventually(() => expect(received.at(-1)!.id).toBe("after"));
+    },
+  );
+});

@@ -1,0 +1,122 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { type ChatServices, NodeWebSocket, eventually, startChatServices } from "../../../../tests/fakes/chat_services";
+import { ChatHub } from "./ChatHub";
+import { ChatLog } from "./ChatLog";
+import type { ChatMessage } from "./types";
+
+// Fresh fakes for each test, so no other test's hub reconnects to them. Reopen timers run only when a
+// test moves the clock (and are dropped after it); the sockets themselves stay real.
+let services: ChatServices;
+beforeEach(async () => {
+  services = await startChatServices();
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+});
+afterEach(async () => {
+  await services.close();
+  vi.useRealTimers();
+});
+
+const quietLog = () => new ChatLog({ warn: () => {}, error: () => {} });
+const kick = (chatRoomId: string, slug = `room${chatRoomId}`) => ({
+  platform: "kick",
+  channelId: `c${chatRoomId}`,
+  chatRoomId,
+  userId: 1,
+  slug,
+});
+const twitch = (id: string) => ({ platform: "twitch", channelId: id, chatRoomId: "", userId: id, slug: `b${id}` });
+
+const connectionCounts = () => [
+  services.routes.sockets.length,
+  services.kick.connections.length,
+  services.twitch.connections.length,
+];
+
+async function openHub(): Promise<ChatHub> {
+  const hub = new ChatHub(services.config(), NodeWebSocket, quietLog());
+  await eventually(() => {
+    expect(connectionCounts()).toEqual([1, 1, 1]);
+    expect(hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined).toBe(true);
+  });
+  return hub;
+}
+
+describe("ChatHub", () => {
+  it("opens its three connections at once and joins nothing", async () => {
+    await openHub();
+    expect(services.kick.connections.at(-1)!.subscribed).toEqual([]);
+  });
+
+  it("refuses an unsupported platform and a Kick channel without a chat room, after starting the emote loading", async () => {
+    const hub = await openHub();
+    expect(() => hub.getChannel({ ...kick("1"), platform: "youtube" })).toThrow("Unsupported platform: youtube");
+    expect(() => hub.getChannel({ ...kick(""), channelId: "nochat" })).toThrow("Kick not configured");
+    await eventually(() => {
+      const paths = services.moravel.requests.map((r) => r.path);
+      expect(paths).toContain("/api/v2/emotes/channel/c1/youtube");
+      expect(paths).toContain("/api/v2/emotes/channel/nochat/kick");
+    });
+  });
+
+  it("gives the same channel object for a chat room joined twice, and Kick sees one subscription", async () => {
+    const hub = await openHub();
+    const first = hub.getChannel(kick("5"));
+    expect(hub.getChannel(kick("5"))).toBe(first);
+    expect(hub.getChannel(twitch("9"))).toBe(hub.getChannel({ ...twitch("9"), chatRoomId: "9" }));
+    await eventually(() => expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.5.v2"]));
+  });
+
+  it("calls a listener once however often it was added, and forgets the event's set after the last off", () => {
+    const hub = new ChatHub(services.config(), NodeWebSocket, quietLog());
+    const channel = hub.getChannel(kick("6"));
+    const seen: string[] = [];
+    const listener = (message: ChatMessage) => seen.push(message.id);
+    channel.on("chat:message", listener);
+    channel.on("chat:message", listener);
+    channel.emit("chat:message", { id: "a" } as ChatMessage);
+    channel.off("chat:message", listener);
+    channel.off("chat:message", listener);
+    channel.emit("chat:message", { id: "b" } as ChatMessage);
+    expect(seen).toEqual(["a"]);
+    expect(channel.listeners.has("chat:message")).toBe(false);
+  });
+
+  it(
+    "reopens each connection 5,000 ms after it closes, not before, replaying joins in first-join order",
+    { timeout: 30_000 },
+    async () => {
+      const hub = await openHub();
+      hub.getChannel(kick("11"));
+      hub.getChannel(kick("10"));
+      hub.getChannel(kick("11"));
+      hub.getChannel(twitch("21"));
+      hub.getChannel(twitch("20"));
+      await eventually(() => expect(services.routes.subscriptions.length).toBe(2));
+      const posted = services.routes.subscriptions.length;
+      for (const socket of services.routes.sockets) socket.close();
+      services.kick.closeAll();
+      services.twitch.closeAll();
+      await eventually(() =>
+        expect(
+          [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].every((socket) => socket.state === "closed"),
+        ).toBe(true),
+      );
+      await vi.advanceTimersByTimeAsync(4999);
+      await new Promise((resolve) => setImmediate(resolve));
+      expect(connectionCounts()).toEqual([1, 1, 1]);
+      await vi.advanceTimersByTimeAsync(1);
+      await eventually(() => {
+        expect(connectionCounts()).toEqual([2, 2, 2]);
+        expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
+        expect(services.routes.subscriptions.length).toBe(posted + 2);
+      });
+      const replayed = services.routes.subscriptions
+        .slice(posted)
+        .map((s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } });
+      expect(replayed.map((s) => s.condition.broadcaster_user_id)).toEqual(["21", "20"]);
+      expect(replayed.map((s) => s.transport.session_id)).toEqual(
+        Array(2).fill(services.twitch.connections.at(-1)!.sessionId),
+      );
+    },
+  );
+});

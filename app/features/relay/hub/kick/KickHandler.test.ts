@@ -1,0 +1,179 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import {
+  type ChatServices,
+  NodeWebSocket,
+  eventually,
+  kickMessage,
+  startChatServices,
+} from "../../../../../tests/fakes/chat_services";
+import type { PusherConnection } from "../../../../../tests/fakes/kick";
+import { moravelEmote } from "../../../../../tests/fakes/moravel_chat";
+import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatLog } from "~/features/relay/hub/ChatLog";
+import type { KickChannel } from "./KickHandler";
+import type { ChatMessage } from "~/features/relay/hub/types";
+
+// One hub over one set of fakes for the file; each test joins chat rooms of its own.
+let services: ChatServices;
+let hub: ChatHub;
+const logLines: string[] = [];
+let mainConnection: PusherConnection;
+
+beforeAll(async () => {
+  services = await startChatServices();
+  hub = new ChatHub(
+    services.config(),
+    NodeWebSocket,
+    new ChatLog({ warn: (line) => logLines.push(line), error: (line) => logLines.push(line) }),
+  );
+  await eventually(() => expect(hub.kick.socket.isOpen).toBe(true));
+  mainConnection = services.kick.connections.at(-1)!;
+});
+afterAll(() => services.close());
+
+function join(chatRoomId: string, slug = `room${chatRoomId}`): { channel: KickChannel; received: ChatMessage[] } {
+  const channel = hub.getChannel({
+    platform: "kick",
+    channelId: `c${chatRoomId}`,
+    chatRoomId,
+    userId: Number(chatRoomId),
+    slug,
+  }) as KickChannel;
+  const received: ChatMessage[] = [];
+  channel.on("chat:message", (message) => received.push(message));
+  return { channel, received };
+}
+
+const pusher = () => mainConnection;
+const subscribed = (chatRoomId: string) =>
+  eventually(() => expect(pusher().subscribed).toContain(`chatrooms.${chatRoomId}.v2`));
+
+describe("KickHandler live chat", () => {
+  it("subscribes a chat room joined before the connection opened once it opens, once per connection", async () => {
+    const early = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
+    early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
+    early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
+    await eventually(() => expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.900.v2"]));
+  });
+
+  it("delivers a chat event with its level, profile and the channel's emotes", async () => {
+    services.routes.emotes.set("c1/kick", { body: { emotes: [moravelEmote("pog")] } });
+    services.routes.levels.set("room1/501", { body: { exp: 1, level: 3, requiredExp: 9 } });
+    services.routes.profiles.set("kick/viewer", {
+      body: { badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } },
+    });
+    const { received } = join("1");
+    await subscribed("1");
+    await eventually(() => expect(hub.thirdPartyChannelEmotes.get("kick:c1")?.has("pog")).toBe(true));
+    services.kick.chat("1", kickMessage({ content: "pog [emote:3:Wave]" }));
+    await eventually(() => expect(received).toHaveLength(1));
+    expect(received[0]!.extra.level).toEqual({ exp: 1, level: 3, requiredExp: 9 });
+    expect(received[0]!.MVUser).toEqual({ badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } });
+    expect(received[0]!.parts.map((part) => [part.type, part.value])).toEqual([
+      ["emote", "pog"],
+      ["emote", "Wave"],
+    ]);
+  });
+
+  it("answers Pusher's ping with a pong and stays connected; drops malformed frames and goes on", async () => {
+    const { received } = join("2");
+    await subscribed("2");
+    const connection = pusher();
+    services.kick.ping();
+    await eventually(() => expect(connection.pongs).toBe(1));
+    const chat = (data: string) =>
+      JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.2.v2", data });
+    for (const frame of [
+      "not json",
+      "[1,2]",
+      "null",
+      JSON.stringify({
+        event: "App\\\\Events\\\\ChatMessageEvent",
+        channel: "chatrooms.2.v2",
+        data: JSON.stringify(kickMessage()),
+      }),
+      chat("{broken"),
+      chat(JSON.stringify(kickMessage({}, { identity: undefined }))),
+      chat(
+        JSON.stringify({ ...kickMessage(), sender: { id: 1, username: "x", slug: "x", identity: { badges: "none" } } }),
+      ),
+      JSON.stringify({
+        event: "App\\Events\\ChatMessageEvent",
+        channel: "chatrooms.999.v2",
+        data: JSON.stringify(kickMessage()),
+      }),
+      JSON.stringify({ event: "pusher:error", data: { code: 4200 } }),
+    ])
+      services.kick.sendRaw(frame);
+    services.kick.chat("2", kickMessage({ id: "after" }));
+    await eventually(() => expect(received.map((m) => m.id)).toEqual(["after"]));
+    await new Promise((resolve) => setTimeout(resolve, services.kick.pongTimeoutMs + 100));
+    expect(connection.socket.readyState).toBe(1);
+  });
+});
+
+describe("KickChannel.loadHistory", () => {
+  it("emits the history oldest first after live messages, keeping failed requests' messages, skipping malformed ones", async () => {
+    const { channel, received } = join("3");
+    await subscribed("3");
+    services.routes.levels.set("room3/501", { drop: true });
+    const at = (id: string, created_at: string) => kickMessage({ id, created_at });
+    services.kick.history("c3", {
+      delayMs: 300,
+      body: {
+        data: {
+          messages: [
+            at("b", "2026-12-16T10:00:02Z"),
+            { broken: true },
+            at("a", "2026-12-16T10:00:01Z"),
+            at("live", "2026-12-16T10:00:03Z"),
+            at("a2", "2026-12-16T10:00:01Z"),
+          ],
+        },
+      },
+    });
+    channel.loadHistory();
+    services.kick.chat("3", at("live", "2026-12-16T10:00:03Z"));
+    await eventually(() => expect(received.map((m) => m.id)).toEqual(["live", "a", "a2", "b", "live"]));
+    expect(received[1]!.extra.level).toBeUndefined();
+  });
+
+  it.each([
+    ["an error page", { status: 500, body: "<html>oops</html>" }],
+    ["no message list", { body: { data: {} } }],
+    ["a dropped connection", { drop: true }],
+  ])("emits nothing for %s, without an uncaught rejection", async (_, reply) => {
+    const id = String(40 + Math.floor(Math.random() * 1000));
+    const { channel, received } = join(id);
+    services.kick.history(`c${id}`, reply);
+    channel.loadHistory();
+    await eventually(() =>
+      expect(services.kick.server.requests.some((r) => r.path === `/api/v2/channels/c${id}/messages`)).toBe(true),
+    );
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(received).toEqual([]);
+  });
+});
+
+describe("KickChannel.sendMessage", () => {
+  it("posts the text unchanged through the Moravel fetch and resolves with the answer", async () => {
+    const { channel } = join("5");
+    services.routes.sendReply = { body: { ok: 1 } };
+    await expect(channel.sendMessage("")).resolves.toEqual({ ok: 1 });
+    expect(services.routes.sent.at(-1)).toMatchObject({
+      body: { broadcaster_user_id: 5, content: "", type: "user" },
+      authorization: "Bearer chat-test-token",
+    });
+  });
+
+  it("writes two error lines and fails when the API refuses", async () => {
+    const { channel } = join("6");
+    services.routes.sendReply = { status: 403, body: { error: "banned" } };
+    logLines.length = 0;
+    await expect(channel.sendMessage("hi")).rejects.toThrow('Failed to send message: {\n  "error": "banned"\n}');
+    expect(logLines.filter((line) => line.includes("send"))).toEqual([
+      '[ERROR] Failed to send message: {\n  "error": "banned"\n}',
+      '[ERROR] Failed to send message: Error: Failed to send message: {\n  "error": "banned"\n}',
+    ]);
+  });
+});

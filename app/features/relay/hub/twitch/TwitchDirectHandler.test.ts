@@ -1,0 +1,180 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  type ChatServices,
+  NodeWebSocket,
+  eventually,
+  startChatServices,
+} from "../../../../../tests/fakes/chat_services";
+import { twitchChatEvent } from "../../../../../tests/fakes/twitch_eventsub";
+import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatLog } from "~/features/relay/hub/ChatLog";
+import type { TwitchChannel } from "./TwitchDirectHandler";
+import type { ChatMessage } from "~/features/relay/hub/types";
+
+let services: ChatServices;
+let lines: string[];
+beforeEach(async () => {
+  services = await startChatServices();
+  lines = [];
+});
+afterEach(async () => {
+  await services.close();
+  vi.useRealTimers();
+});
+
+const makeHub = () =>
+  new ChatHub(
+    services.config(),
+    NodeWebSocket,
+    new ChatLog({ warn: (line) => lines.push(line), error: (line) => lines.push(line) }),
+  );
+const descriptor = (id: string) => ({ platform: "twitch", channelId: id, chatRoomId: id, userId: id, slug: `b${id}` });
+const posted = () =>
+  services.routes.subscriptions.map(
+    (s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } },
+  );
+
+function listen(channel: TwitchChannel): ChatMessage[] {
+  const received: ChatMessage[] = [];
+  channel.on("chat:message", (message) => received.push(message));
+  return received;
+}
+
+describe("TwitchDirectHandler subscriptions", () => {
+  it("waits for the first welcome, then posts each listed broadcaster's request with its session", async () => {
+    services.twitch.welcomeOnConnect = false;
+    const hub = makeHub();
+    hub.getChannel(descriptor("1"));
+    hub.getChannel(descriptor("2"));
+    hub.getChannel(descriptor("1"));
+    await eventually(() => expect(services.twitch.open).toHaveLength(1));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(services.routes.subscriptions).toEqual([]);
+    services.twitch.welcome();
+    await eventually(() => expect(posted().map((s) => s.condition.broadcaster_user_id)).toEqual(["1", "2"]));
+    expect(services.routes.subscriptions[0]).toMatchObject({
+      contentType: "application/json",
+      authorization: "Bearer chat-test-token",
+      body: {
+        type: "channel.chat.message",
+        version: "1",
+        condition: { broadcaster_user_id: "1", user_id: "1" },
+        transport: { method: "websocket", session_id: "session-1" },
+      },
+    });
+  });
+
+  it("posts a broadcaster joined while the connection is down at once with the old session, and again at the next welcome", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const hub = makeHub();
+    await eventually(() => expect(hub.twitch.sessionId).toBe("session-1"));
+    services.twitch.closeAll();
+    await eventually(() => expect(hub.twitch.socket.state).toBe("closed"));
+    hub.getChannel(descriptor("7"));
+    await eventually(() => expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1"]));
+    await vi.advanceTimersByTimeAsync(5000);
+    await eventually(() => expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1", "session-2"]));
+  });
+
+  it("logs a failed subscription request and reads a refused one without a word", async () => {
+    const hub = makeHub();
+    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
+    services.routes.subscriptionReply = { status: 400, body: "no" };
+    hub.getChannel(descriptor("8"));
+    await eventually(() => expect(services.routes.subscriptions).toHaveLength(1));
+    services.routes.subscriptionReply = { drop: true };
+    hub.getChannel(descriptor("9"));
+    await eventually(() =>
+      expect(lines.filter((line) => line.startsWith("[ERROR] Failed to subscribe: "))).toHaveLength(1),
+    );
+  });
+});
+
+describe("TwitchDirectHandler chat", () => {
+  it("maps a chat event, stamped with the time it is handled", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-12-16T15:07:08.009Z"));
+    services.routes.badges.set("1001", {
+      body: { badges: { subscriber: { "12": { image4x: "https://badges.example/sub12" } }, constructor: {} } },
+    });
+    services.routes.profiles.set("twitch/viewer", { body: { frame: { Url: "https://cdn.mv.localhost/f.png" } } });
+    const hub = makeHub();
+    const received = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
+    await eventually(() => expect(hub.twitch.channelBadges.has("1001")).toBe(true));
+    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
+    services.twitch.chat("1001", twitchChatEvent());
+    services.twitch.chat(
+      "1001",
+      twitchChatEvent({
+        message_id: "m-2",
+        color: "",
+        badges: [
+          { set_id: "constructor", id: "1" },
+          { set_id: "vip", id: "1" },
+        ],
+      }),
+    );
+    await eventually(() => expect(received).toHaveLength(2));
+    expect(received[0]).toEqual({
+      id: "m-1",
+      type: "chat",
+      origin: "twitch",
+      createdAt: "2026-12-16T15:07:08.009Z",
+      chatRoomId: "1001",
+      user: {
+        name: "Viewer",
+        slug: "viewer",
+        color: "#00FF00",
+        id: 2002,
+        badges: [{ type: "subscriber", text: "subscriber", img: "https://badges.example/sub12" }],
+        avatarUrl: "https://avatars.twitch.example/viewer",
+      },
+      extra: {},
+      reactions: {},
+      parts: [
+        { type: "text", value: "hello " },
+        { type: "emote", value: "Kappa", src: "https://emotes.twitch.example/emoticons/v2/25/default/dark/1.0" },
+      ],
+      MVUser: { frame: { Url: "https://cdn.mv.localhost/f.png" } },
+    });
+    expect(received[1]!.createdAt).toBe(received[0]!.createdAt);
+    expect(received[1]!.user.color).toBe("#FFFFFF");
+    expect(received[1]!.user.badges.map((badge) => badge.img)).toEqual(["", ""]);
+  });
+
+  it("drops events it cannot map or for broadcasters never joined, and goes on", async () => {
+    const hub = makeHub();
+    const received = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
+    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
+    services.twitch.chat("5555", twitchChatEvent());
+    services.twitch.chat("", twitchChatEvent());
+    services.twitch.chat("1001", twitchChatEvent({ badges: undefined }));
+    services.twitch.chat("1001", twitchChatEvent({ message: { text: "x" } }));
+    services.twitch.chat("1001", twitchChatEvent({ chatter_user_id: "not a number" }));
+    services.twitch.keepalive();
+    services.twitch.other("session_reconnect", {
+      session: { id: "other", reconnect_url: "wss://elsewhere.example/ws" },
+    });
+    services.twitch.sendRaw("{]");
+    services.twitch.chat("1001", twitchChatEvent({ message_id: "ok" }));
+    await eventually(() => expect(received.map((m) => m.id)).toEqual(["ok"]));
+    expect(hub.twitch.sessionId).toBe("session-1");
+  });
+
+  it("refuses to send without making a request, and logs a failed badge table", async () => {
+    services.routes.badges.set("3", { status: 200, body: "<html>" });
+    const hub = makeHub();
+    const before = services.moravel.requests.length;
+    await expect(hub.getChannel(descriptor("3")).sendMessage("hi")).rejects.toThrow(
+      "Twitch access token is required to send messages",
+    );
+    await eventually(() =>
+      expect(
+        lines.some((line) => line.startsWith("[ERROR] Failed to load Twitch badges for channel 3: SyntaxError")),
+      ).toBe(true),
+    );
+    expect(
+      services.moravel.requests.slice(before).filter((r) => r.method === "POST" && !r.path.includes("eventsub")),
+    ).toEqual([]);
+  });
+});

@@ -1,0 +1,11 @@
+import type { JobProcessors, JobType } from "~/features/videos/stores/queueJob";
+import { downloadVod } from "./downloadVod";
+
+// The queue's job types. Downloads run one at a time: "download-progress" names no download.
+export const jobTypes = {
+  downloadVod: { processor: downloadVod, maxAttempts: 1, defaultName: "Download Video", maxConcurrent: 1 },
+} satisfies Record<string, JobType>;
+
+export function getJobProcessors(): JobProcessors {
+  return Object.fromEntries(Object.entries(jobTypes).map(([type, { processor }]) => [type, processor]));
+}

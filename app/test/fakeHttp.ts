@@ -1,0 +1,55 @@
+import { fromBase64, toBase64 } from "~/lib/shell/bytes";
+import type { FakeBridge } from "./fake";
+
+// The native http plugin for tests: requests go out through node's own fetch (so to a loopback fake),
+// with the plugin's command shapes. Every request the page made is kept in `sent`, in order.
+export function installFakeHttp(fake: FakeBridge) {
+  const pending = new Map<number, { request: Request; controller: AbortController }>();
+  const bodies = new Map<number, Promise<ArrayBuffer>>();
+  const sent: { method: string; url: string; headers: [string, string][] }[] = [];
+  let nextRid = 1000;
+  fake.on("plugin:http|fetch", ({ clientConfig }) => {
+    const { method, url, headers, data } = clientConfig as {
+      method: string;
+      url: string;
+      headers: [string, string][];
+      data: string | null;
+    };
+    const controller = new AbortController();
+    const rid = nextRid++;
+    const body = data === null ? undefined : fromBase64(data);
+    pending.set(rid, { request: new Request(url, { method, headers, body, signal: controller.signal }), controller });
+    sent.push({ method, url, headers });
+    return rid;
+  });
+  fake.on("plugin:http|fetch_send", async ({ rid }) => {
+    const entry = pending.get(rid as number);
+    if (!entry) throw "resource id not found";
+    let response: Response;
+    try {
+      response = await fetch(entry.request);
+    } catch (error) {
+      throw `error sending request for url (${entry.request.url}): ${String(error)}`;
+    }
+    pending.delete(rid as number);
+    bodies.set(rid as number, response.arrayBuffer());
+    return {
+      status: response.status,
+      statusText: response.statusText,
+      url: response.url,
+      headers: [...response.headers],
+      rid,
+    };
+  });
+  fake.on("plugin:http|fetch_read_body", async ({ rid }) => {
+    const body = bodies.get(rid as number);
+    if (!body) throw "resource id not found";
+    bodies.delete(rid as number);
+    return toBase64(new Uint8Array(await body));
+  });
+  fake.on("plugin:http|fetch_cancel", ({ rid }) => {
+    pending.get(rid as number)?.controller.abort();
+    return null;
+  });
+  return { sent };
+}

@@ -1,0 +1,60 @@
+import { fromBase64, toBase64 } from "~/lib/shell/bytes";
+import type { FakeBridge } from "~/test/fake";
+
+export const API = "https://api.mv.localhost:8443";
+
+export interface SentRequest {
+  method: string;
+  url: string;
+  headers: Headers;
+  body: string;
+}
+
+export interface ScriptedReply {
+  status?: number;
+  headers?: [string, string][];
+  body?: string;
+  // The final address after redirects (default: the request's).
+  url?: string;
+}
+
+// The http plugin of the fake bridge answering from `answer`, for tests of the API's callers without a
+// server; `answer` may wait to make responses arrive in another order. Requests are kept in `sent`.
+export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply>) {
+  fake.services.moravel_api = API;
+  const sent: SentRequest[] = [];
+  const bodies = new Map<number, string>();
+  let nextRid = 1;
+  fake.on("plugin:http|fetch", ({ clientConfig }) => {
+    const { method, url, headers, data } = clientConfig as {
+      method: string;
+      url: string;
+      headers: [string, string][];
+      data: string | null;
+    };
+    const rid = nextRid++;
+    sent.push({
+      method,
+      url,
+      headers: new Headers(headers),
+      body: data === null ? "" : new TextDecoder().decode(fromBase64(data)),
+    });
+    return rid;
+  });
+  fake.on("plugin:http|fetch_send", async ({ rid }) => {
+    const request = sent[(rid as number) - 1]!;
+    const reply = await answer(request);
+    bodies.set(rid as number, reply.body ?? "");
+    return {
+      status: reply.status ?? 200,
+      statusText: "",
+      url: reply.url ?? request.url,
+      headers: reply.headers ?? [],
+      rid,
+    };
+  });
+  fake.on("plugin:http|fetch_read_body", ({ rid }) =>
+    toBase64(new TextEncoder().encode(bodies.get(rid as number) ?? "")),
+  );
+  return { sent };
+}

@@ -1,0 +1,58 @@
+// The lint of the web UI, its tests and benchmarks: TypeScript's and React's hook rules, and the layers of
+// app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb.
+import { readdirSync } from "node:fs";
+import js from "@eslint/js";
+import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
+import importX from "eslint-plugin-import-x";
+import reactHooks from "eslint-plugin-react-hooks";
+import tseslint from "typescript-eslint";
+
+const features = readdirSync(new URL("./app/features", import.meta.url));
+const shared = ["./app/components", "./app/hooks", "./app/stores"];
+const above = (...layers) => ["./app/routes", "./app/root.tsx", ...layers];
+
+const layerZones = [
+  { target: "./app/lib", from: above("./app/features", ...shared), message: "lib/ stands below every other layer." },
+  { target: shared, from: above("./app/features"), message: "Shared parts know no feature and no page." },
+  ...features.map((feature) => ({
+    target: `./app/features/${feature}`,
+    from: above(...features.filter((other) => other !== feature).map((other) => `./app/features/${other}`)),
+    message: "A feature reaches no other feature and no page.",
+  })),
+];
+
+export default tseslint.config(
+  { ignores: ["build/", ".react-router/", "node_modules/", "**/fuzz/seeds/", "public/"] },
+  {
+    files: ["**/*.{ts,tsx}"],
+    extends: [js.configs.recommended, tseslint.configs.recommended, importX.flatConfigs.typescript],
+    settings: { "import-x/resolver-next": [createTypeScriptImportResolver()] },
+    rules: {
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      // Each processor types its own payload; the queue holds them all.
+      "@typescript-eslint/no-explicit-any": ["error", { ignoreRestArgs: true }],
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
+    },
+  },
+  {
+    files: ["app/**/*.{ts,tsx}"],
+    extends: [reactHooks.configs.flat.recommended],
+    rules: {
+      "import-x/no-restricted-paths": ["error", { zones: layerZones }],
+      // These two only say what the React Compiler could not optimise; the web UI is not built with it.
+      "react-hooks/incompatible-library": "off",
+      "react-hooks/preserve-manual-memoization": "off",
+    },
+  },
+  {
+    // Test doubles serve tests only.
+    files: ["app/**/*.{ts,tsx}"],
+    ignores: ["app/**/*.test.{ts,tsx}", "app/test/**"],
+    rules: {
+      "import-x/no-restricted-paths": [
+        "error",
+        { zones: [...layerZones, { target: "./app", from: "./app/test", message: "Only tests use test doubles." }] },
+      ],
+    },
+  },
+);
