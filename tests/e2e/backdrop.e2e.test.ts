@@ -98,13 +98,10 @@ describe.each([
       expect(texts.length).toBeGreaterThan(3);
       const origin = await main.position();
       const screen = await screenShowing(signedIn().program.desktop, texts, origin);
-      const measured = texts.map(({ text, color, ...rect }) => {
-        const {
-          ratio,
-          text: ink,
-          background,
-        } = textContrast(screen, { ...rect, x: rect.x + origin.x, y: rect.y + origin.y });
-        return { text, ratio: Math.round(ratio * 10) / 10, ink, background };
+      const measured = texts.map((run) => {
+        const onScreen = { x: run.x + origin.x, y: run.y + origin.y, width: run.width, height: run.height };
+        const { ratio, text: ink, background } = textContrast(screen, onScreen);
+        return { text: run.text, ratio: Math.round(ratio * 10) / 10, ink, background };
       });
       console.log(
         `${theme}, ${path}: ${measured.map((m) => `${m.text} ${m.ratio} (${m.ink} on ${m.background})`).join("; ")}`,
