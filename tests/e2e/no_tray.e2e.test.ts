@@ -4,7 +4,8 @@ import { resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
-import { type Launched, SABLO } from "./harness";
+import { Launched, SABLO } from "./harness";
+import { clickOn, pageValue } from "./page";
 import { type Child, processesOfRun, waitFor } from "./processes";
 import { XWindow } from "./x11";
 
@@ -76,6 +77,18 @@ describe("closing the window with no tray to come back from", () => {
     expect(await exitCodeOf(sablo)).toBe(0);
     expect(quitLines(desktop.readLog("sablo"))).toEqual([true, true]);
     await nothingLeft(desktop);
+  });
+
+  it("ends the program from the title bar's close button too", async () => {
+    launched = await Launched.program({ windowManager: true });
+    const { session } = launched;
+    desktop = launched.desktop;
+    await pageValue(session, "the title bar", "return !!document.querySelector('[aria-label=Close]')");
+    const main = await XWindow.find(desktop, "Sablo");
+    await main.activate();
+    await clickOn(session, main, "[aria-label=Close]");
+    await nothingLeft(desktop);
+    expect(quitLines(desktop.readLog("webdriver"))).toEqual([true, true]);
   });
 
   it("hides the window while a tray host is registered and quits again once it left", async () => {

@@ -8,6 +8,7 @@ import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
 const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
+const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const TITLE_BAR = "[data-drag-region]";
 
 type Rect = { x: number; y: number; width: number; height: number };
@@ -43,8 +44,11 @@ async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
 }
 
 describe("web UI in the running program", () => {
-  // A window manager, so that minimize, maximize, moves and focus are answered.
-  const program = programForFile(() => ({ windowManager: true }));
+  // A window manager, so that minimize, maximize, moves and focus are answered, and a tray to close to.
+  const program = programForFile(() => ({
+    windowManager: true,
+    beforeStart: (desktop) => void desktop.spawn("tray-host", TRAY_HOST, []),
+  }));
   let main: XWindow;
 
   const session = () => program().session;
@@ -99,6 +103,11 @@ describe("web UI in the running program", () => {
 
     const before = sabloProcesses(desktop);
     expect(before).toHaveLength(1);
+    await waitFor(
+      () => (desktop.readLog("tray-host").includes("asked: host true") ? true : undefined),
+      10_000,
+      "the tray",
+    );
     await clickElement('[aria-label="Close"]');
     await visibility("hidden");
     expect(sabloProcesses(desktop)).toEqual(before);
