@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,40 @@ TEST(AppContext, HoldsServicesTheWebUiAndTheIcon) {
   EXPECT_EQ(pixel(16, 4), (std::vector<std::uint8_t>{0x12, 0x12, 0x12, 255})) << "the tile";
   EXPECT_EQ(pixel(10, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "a white stroke";
   EXPECT_EQ(pixel(23, 16), (std::vector<std::uint8_t>{0xE9, 0x11, 0x3C, 255})) << "the red chevron";
+}
+
+std::vector<std::string> directive(const sablo::AppContext& context, const std::string& name) {
+  for (const auto& [directive_name, sources] : context.config.content_security_policy.directives)
+    if (directive_name == name) return sources;
+  return {"(no " + name + ")"};
+}
+
+TEST(AppContext, ThePolicyLetsScriptsComeFromOurOriginOnlyAndThePageConnectOnlyToTheServices) {
+  const auto& context = built_in();
+  using Sources = std::vector<std::string>;
+  EXPECT_EQ(directive(context, "script-src"), Sources{"'self'"});
+  for (const char* closed : {"object-src", "base-uri", "form-action", "frame-src", "frame-ancestors"})
+    EXPECT_EQ(directive(context, closed), Sources{"'none'"}) << closed;
+  EXPECT_EQ(directive(context, "img-src"), (Sources{"'self'", "https:", "data:", "blob:"}));
+  const auto connect = directive(context, "connect-src");
+  EXPECT_EQ(connect.front(), "'self'");
+  for (const std::string origin :
+       {"https://api." SABLO_MORAVEL_DOMAIN, "wss://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "https://7tv.io",
+        "wss://ws-us2.pusher.com", "wss://eventsub.wss.twitch.tv"})
+    EXPECT_NE(std::ranges::find(connect, origin), connect.end()) << origin;
+  for (const auto& source : connect)
+    EXPECT_TRUE(source == "'self'" || source.starts_with("https://") || source.starts_with("wss://")) << source;
+
+  // A test configuration's fakes are where the page connects then, and the built-in addresses are not.
+  const auto moved = sablo::build_app_context(sablo::TestConfiguration{
+      .services = {{"moravel_api", "https://api.mv.localhost:8443"}, {"kick_api", "http://127.0.0.1:9"}},
+      .settings = {}});
+  ASSERT_TRUE(moved) << moved.error();
+  const auto moved_connect = directive(*moved, "connect-src");
+  for (const std::string origin : {"https://api.mv.localhost:8443", "wss://api.mv.localhost:8443"})
+    EXPECT_NE(std::ranges::find(moved_connect, origin), moved_connect.end()) << origin;
+  for (const std::string gone : {"https://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "http://127.0.0.1:9"})
+    EXPECT_EQ(std::ranges::find(moved_connect, gone), moved_connect.end()) << gone;
 }
 
 TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {

@@ -98,7 +98,7 @@ TEST(MainCapability, RefusesEverythingElseWithTheAclText) {
     CallOrigin origin;
   };
   const std::vector<Refused> refused{
-      {"plugin:window|close", own_page},
+      {"plugin:window|destroy", own_page},
       {"plugin:window|set_title", own_page},
       {"plugin:window|show", own_page},
       {"plugin:window|set_focus", own_page},
