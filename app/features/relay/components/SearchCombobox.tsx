@@ -61,11 +61,14 @@ function SearchInput({
 export function SearchCombobox(props: SearchComboboxProps) {
   const { options, emptyMessage, loading, onEnter } = props;
   const [open, setOpen] = useState(false);
+  // An empty text closes the list, also when the page empties it (a channel added, a lookup that found
+  // nothing); the next change of the text opens it again.
+  const shown = open && props.search !== "";
   return (
     <CommandPrimitive filter={byLabel} className="relative w-full">
       <SearchInput {...props} setOpen={setOpen} />
       <div
-        hidden={!open}
+        hidden={!shown}
         // Pressing on an option keeps the focus in the input.
         onMouseDown={(event) => event.preventDefault()}
         className="absolute top-full z-50 mt-1 w-full rounded-md border border-foreground/20 bg-background"
