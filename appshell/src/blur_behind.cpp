@@ -2,12 +2,10 @@
 
 #include "base/handles.hpp"
 
-#include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_X11
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#endif
+#include <gtk/gtk.h>
 
 #include <span>
 
@@ -18,8 +16,6 @@ namespace {
 constexpr const char* kBlurRegion = "_KDE_NET_WM_BLUR_BEHIND_REGION";
 
 }  // namespace
-
-#ifdef GDK_WINDOWING_X11
 
 bool compositor_blurs_behind(GtkWidget* window) {
   GdkScreen* screen = gtk_widget_get_screen(window);
@@ -52,11 +48,40 @@ void request_blur_behind(GtkWidget* window, bool blur) {
   }
 }
 
-#else
+struct BlurSupportWatch::Impl {
+  std::function<void()> changed;
+  GdkScreen* screen = nullptr;
+  gulong composited_handler = 0;
+  GdkWindow* root = nullptr;  // watched on X11 only
+  Atom blur_region = 0;
 
-bool compositor_blurs_behind(GtkWidget*) { return false; }
-void request_blur_behind(GtkWidget*, bool) {}
+  static void on_composited_changed(GdkScreen*, gpointer data) { static_cast<Impl*>(data)->changed(); }
 
-#endif
+  static GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    const auto* event = static_cast<XEvent*>(native);
+    if (event->type == PropertyNotify && event->xproperty.atom == impl->blur_region) impl->changed();
+    return GDK_FILTER_CONTINUE;
+  }
+};
+
+BlurSupportWatch::BlurSupportWatch(GtkWidget* window, std::function<void()> changed) : impl_(std::make_unique<Impl>()) {
+  impl_->changed = std::move(changed);
+  impl_->screen = gtk_widget_get_screen(window);
+  impl_->composited_handler =
+      g_signal_connect(impl_->screen, "composited-changed", G_CALLBACK(Impl::on_composited_changed), impl_.get());
+  GdkDisplay* display = gdk_screen_get_display(impl_->screen);
+  if (!GDK_IS_X11_DISPLAY(display)) return;
+  impl_->blur_region = gdk_x11_get_xatom_by_name_for_display(display, kBlurRegion);
+  impl_->root = gdk_screen_get_root_window(impl_->screen);
+  gdk_window_set_events(impl_->root,
+                        static_cast<GdkEventMask>(gdk_window_get_events(impl_->root) | GDK_PROPERTY_CHANGE_MASK));
+  gdk_window_add_filter(impl_->root, Impl::on_root_event, impl_.get());
+}
+
+BlurSupportWatch::~BlurSupportWatch() {
+  g_signal_handler_disconnect(impl_->screen, impl_->composited_handler);
+  if (impl_->root) gdk_window_remove_filter(impl_->root, Impl::on_root_event, impl_.get());
+}
 
 }  // namespace appshell

@@ -63,7 +63,7 @@ struct WebWindow::Impl {
   WebKitWebView* view = nullptr;
   CssProviderPtr backdrop_css;
   std::optional<Acrylic> acrylic;  // the backdrop in force, if acrylic
-  gulong composited_handler = 0;
+  std::unique_ptr<BlurSupportWatch> blur_support;
   LastPress last_press;
   bool maximizable = true;
 
@@ -84,8 +84,6 @@ struct WebWindow::Impl {
     request_blur_behind(GTK_WIDGET(window), blur);
     set_tint(css_color(blur ? acrylic->tint : acrylic->fallback).c_str());
   }
-
-  static void on_composited_changed(GdkScreen*, gpointer data) { static_cast<Impl*>(data)->paint_acrylic(); }
 
   void apply_maximizable() {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -248,8 +246,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(Impl::on_focus), impl_.get());
   g_signal_connect(widget, "realize", G_CALLBACK(Impl::on_realize), impl_.get());
-  impl_->composited_handler = g_signal_connect(gtk_widget_get_screen(widget), "composited-changed",
-                                               G_CALLBACK(Impl::on_composited_changed), impl_.get());
+  impl_->blur_support = std::make_unique<BlurSupportWatch>(widget, [impl = impl_.get()] { impl->paint_acrylic(); });
   g_signal_connect(impl_->view, "button-press-event", G_CALLBACK(Impl::on_press), impl_.get());
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
@@ -272,7 +269,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
 
 WebWindow::~WebWindow() {
   if (!impl_->window) return;
-  g_signal_handler_disconnect(gtk_widget_get_screen(GTK_WIDGET(impl_->window)), impl_->composited_handler);
+  impl_->blur_support.reset();
   gtk_widget_destroy(GTK_WIDGET(impl_->window));
 }
 
