@@ -4,12 +4,11 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Desktop } from "./desktop";
-import { atRest, openPage, pageValue } from "./page";
+import { atRest, openPage, pageValue, useTheme } from "./page";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
-import { screenShowing, type TextRun, textContrast } from "./screen";
+import { screenShowing, textContrast, textRuns } from "./screen";
 import { signedInForFile } from "./signed_in";
-import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
 const run = promisify(execFile);
@@ -17,8 +16,6 @@ const BLUR_COMPOSITOR = resolve(
   import.meta.dirname,
   "../../build/native/tests/fakes/blur_compositor/sablo_fake_blur_compositor",
 );
-
-type Theme = "dark" | "light";
 
 // The user's GTK preference, as GTK reads it where no settings daemon runs.
 function preferGtkTheme(desktop: Desktop, dark: boolean): void {
@@ -29,28 +26,6 @@ function preferGtkTheme(desktop: Desktop, dark: boolean): void {
     `[Settings]\ngtk-theme-name=Adwaita\ngtk-application-prefer-dark-theme=${dark ? 1 : 0}\n`,
   );
 }
-
-// Every run of text in the sidebar that shows, in page pixels, with its colour.
-const sidebarTexts = (session: Session) =>
-  session.execute<TextRun[]>(
-    `const sidebar = document.querySelector("[data-variant=inset]");
-     const walker = document.createTreeWalker(sidebar, NodeFilter.SHOW_TEXT);
-     const runs = [];
-     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-       if (!node.textContent.trim()) continue;
-       const range = document.createRange();
-       range.selectNodeContents(node);
-       for (const r of range.getClientRects()) {
-         const shown = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-         if (r.width > 0 && shown && node.parentElement.contains(shown))
-           runs.push({
-             x: r.x, y: r.y, width: r.width, height: r.height, text: node.textContent.trim(),
-             color: getComputedStyle(node.parentElement).color.match(/[\\d.]+/g).slice(0, 3).map(Number),
-           });
-       }
-     }
-     return runs;`,
-  );
 
 // No compositor runs on the e2e desktop, so nothing blurs behind the window: the backdrop must be the
 // theme's solid colour for the page's text to be read, whatever GTK theme the user prefers.
@@ -70,19 +45,6 @@ describe.each([
     await pageValue(session(), "the sidebar", "return !!document.querySelector('[data-variant=inset] a')");
   });
 
-  const ensureTheme = async (theme: Theme) => {
-    const isDark = () => session().execute<boolean>("return document.documentElement.classList.contains('dark')");
-    if ((await isDark()) === (theme === "dark")) return;
-    await main.activate();
-    await main.key("ctrl+shift+t");
-    await pageValue(
-      session(),
-      `the ${theme} theme`,
-      "return document.documentElement.classList.contains('dark') === arguments[0]",
-      theme === "dark",
-    );
-  };
-
   it.each([
     { theme: "dark", page: "Home", path: "/app", ready: "#NowPlaying" },
     { theme: "dark", page: "Settings", path: "/app/settings", ready: ".mv-input" },
@@ -91,12 +53,12 @@ describe.each([
   ] as const)(
     "gives the sidebar's text at least 4.5:1 on screen, $page page, $theme theme",
     async ({ theme, path, ready }) => {
-      await ensureTheme(theme);
+      await useTheme(session(), main, theme);
       await openPage(session(), path, ready);
       await atRest(session());
-      const texts = await sidebarTexts(session());
+      const texts = await textRuns(session(), "[data-variant=inset]");
       expect(texts.length).toBeGreaterThan(3);
-      const origin = await main.position();
+      const origin = await main.pageOrigin(session());
       const screen = await screenShowing(signedIn().program.desktop, texts, origin);
       const measured = texts.map((run) => {
         const onScreen = { x: run.x + origin.x, y: run.y + origin.y, width: run.width, height: run.height };

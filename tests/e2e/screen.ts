@@ -3,6 +3,7 @@ import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import type { Desktop } from "./desktop";
 import { waitFor } from "./processes";
+import type { Session } from "./webdriver";
 
 const run = promisify(execFile);
 
@@ -21,13 +22,49 @@ export async function captureScreen(desktop: Desktop): Promise<PNG> {
   return PNG.sync.read(stdout);
 }
 
-// A run of text on the page: where it is (page pixels) and its colour, as the page computed them.
-export type TextRun = Rect & { text: string; color: Rgb };
+// A run of text on the page: where it is (page pixels) and its colour, as the page computed them; an opaque
+// run is drawn in exactly that colour (no translucent colour, no translucent element around it).
+export type TextRun = Rect & { text: string; color: Rgb; opaque: boolean };
 
-// Whether the screen shows each run of text in its colour: the glyphs' full strokes have it exactly, so a
-// frame of another page or of the other theme does not pass.
-function showsTexts(screen: PNG, runs: TextRun[], origin: { x: number; y: number }): boolean {
-  return runs.every((run) => {
+// Every run of text inside `root` (a selector) that shows.
+export const textRuns = (session: Session, root = "body") =>
+  session.execute<TextRun[]>(
+    `const walker = document.createTreeWalker(document.querySelector(arguments[0]), NodeFilter.SHOW_TEXT);
+     const runs = [];
+     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+       if (!node.textContent.trim()) continue;
+       const element = node.parentElement;
+       const channels = getComputedStyle(element).color.match(/[\\d.]+/g).map(Number);
+       let opaque = channels.length === 3 || channels[3] === 1;
+       for (let e = element; e && opaque; e = e.parentElement) opaque = getComputedStyle(e).opacity === "1";
+       const range = document.createRange();
+       range.selectNodeContents(node);
+       // Hit testing does not tell a run that its box clips away (the labels of a collapsed sidebar).
+       const clipped = (x, y) => {
+         for (let e = element; e; e = e.parentElement) {
+           if (getComputedStyle(e).overflow === "visible") continue;
+           const box = e.getBoundingClientRect();
+           if (x < box.left || x > box.right || y < box.top || y > box.bottom) return true;
+         }
+         return false;
+       };
+       for (const r of range.getClientRects()) {
+         const [x, y] = [r.x + r.width / 2, r.y + r.height / 2];
+         const shown = document.elementFromPoint(x, y);
+         if (r.width > 0 && shown && element.contains(shown) && !clipped(x, y))
+           runs.push({ x: r.x, y: r.y, width: r.width, height: r.height, text: node.textContent.trim(),
+                       color: channels.slice(0, 3), opaque });
+       }
+     }
+     return runs;`,
+    root,
+  );
+
+// Whether the screen shows (at least `share` of) the runs of text in their colours: the glyphs' full strokes
+// have them exactly, so a frame of another page or of the other theme does not pass.
+function showsTexts(screen: PNG, runs: TextRun[], origin: { x: number; y: number }, share: number): boolean {
+  const opaque = runs.filter((run) => run.opaque);
+  const shown = opaque.filter((run) => {
     for (let y = Math.ceil(run.y); y < Math.floor(run.y + run.height); y++) {
       for (let x = Math.ceil(run.x); x < Math.floor(run.x + run.width); x++) {
         const shown = pixel(screen, x + origin.x, y + origin.y);
@@ -36,14 +73,23 @@ function showsTexts(screen: PNG, runs: TextRun[], origin: { x: number; y: number
     }
     return false;
   });
+  return opaque.length > 0 && shown.length >= opaque.length * share;
 }
 
-// The screen once it shows the page's text runs: the window may present a frame well after the page drew it.
-export function screenShowing(desktop: Desktop, runs: TextRun[], origin: { x: number; y: number }): Promise<PNG> {
+// The screen once it shows the page's text runs: the window may present a frame well after the page drew
+// it. With `unlike`, a screen that is still that one does not count either (a page whose change hides text,
+// as a sidebar that collapses, shows its other runs on the old frame too).
+export function screenShowing(
+  desktop: Desktop,
+  runs: TextRun[],
+  origin: { x: number; y: number },
+  { share = 1, unlike }: { share?: number; unlike?: PNG } = {},
+): Promise<PNG> {
   return waitFor(
     async () => {
       const screen = await captureScreen(desktop);
-      return showsTexts(screen, runs, origin) ? screen : undefined;
+      const fresh = !unlike?.data.equals(screen.data);
+      return fresh && showsTexts(screen, runs, origin, share) ? screen : undefined;
     },
     20_000,
     "the screen to show the page",
