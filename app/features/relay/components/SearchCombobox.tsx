@@ -3,6 +3,7 @@ import { type KeyboardEvent, useRef, useState } from "react";
 import { CommandGroup, CommandItem, CommandList } from "~/components/ui/Command";
 import { Input } from "~/components/ui/Input";
 import { Skeleton } from "~/components/ui/skeleton";
+import { RemoteImage } from "~/components/ui/image";
 
 export interface SearchOption {
   value: string;
@@ -84,7 +85,15 @@ export function SearchCombobox(props: SearchComboboxProps) {
                   keywords={[option.label]}
                   onSelect={() => onEnter(option)}
                 >
-                  {option.image && <img src={option.image} alt={option.label} className="rounded-full" />}
+                  {option.image && (
+                    <RemoteImage
+                      src={option.image}
+                      alt={option.label}
+                      className="rounded-full"
+                      // Labels stay in one column beside options whose picture did load.
+                      fallback={<span className="size-4 shrink-0 rounded-full bg-muted" />}
+                    />
+                  )}
                   {option.label}
                 </CommandItem>
               ))}
