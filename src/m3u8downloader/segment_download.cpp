@@ -1,21 +1,18 @@
 #include "segment_download.hpp"
 
+#include "base/ascii.hpp"
 #include "base/http_status.hpp"
 #include "console.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
 #include "media_segment.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 namespace sablo::m3u8 {
 
 namespace {
 
 bool is_reserved_device_name(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
-  std::ranges::transform(stem, stem.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string stem = base::ascii_upper(name.substr(0, name.find('.')));
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }

@@ -1,3 +1,4 @@
+#include "base/ascii.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "http_test_server.hpp"
 #include "sample_archives.hpp"
@@ -154,8 +155,7 @@ class DownloadFfmpeg : public ::testing::Test {
 TEST_F(DownloadFfmpeg, InstallsAVerifiedConverterThatRuns) {
   const std::string archive = as_text(build_archive(real_ffmpeg_));
   // Upper-case digits match too; the base's trailing slash stays, giving two slashes.
-  std::string digest = sha256_hex(archive);
-  std::ranges::transform(digest, digest.begin(), ::toupper);
+  const std::string digest = base::ascii_upper(sha256_hex(archive));
   ASSERT_TRUE(download(archive, digest, host_.base() + "/")) << "first download";
 
   // A copy of the record: a range-for over a member of the temporary would read freed headers.

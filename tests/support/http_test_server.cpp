@@ -1,5 +1,6 @@
 #include "http_test_server.hpp"
 
+#include "base/ascii.hpp"
 #include "test_tls.hpp"
 
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -29,15 +29,9 @@ constexpr int poll_slice_ms = 50;
 
 using SslPtr = base::Owned<SSL, SSL_free>;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const std::string* find_header(const Headers& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
-    if (lower(n) == name) return &v;
+    if (base::ascii_lower(n) == name) return &v;
   }
   return nullptr;
 }
@@ -227,7 +221,7 @@ struct HttpTestServer::Impl {
         pending.erase(0, want);
       }
       const std::string* connection = find_header(request.headers, "connection");
-      bool keep_alive = !(connection && lower(*connection) == "close");
+      bool keep_alive = !(connection && base::equals_ignoring_ascii_case(*connection, "close"));
       {
         std::lock_guard lock(mutex);
         recorded.push_back(request);

@@ -1,10 +1,10 @@
 #include "url_scope.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 
 namespace appshell::http {
@@ -13,11 +13,6 @@ namespace {
 
 enum Part { scheme, username, password, host, port, path, query, fragment, part_count };
 using Parts = std::array<std::string, part_count>;
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // The address's parts as libcurl reads them: scheme and host lower case, the host in punycode, the
 // port only when written, the path at least "/".
@@ -33,10 +28,10 @@ std::optional<Parts> address_parts(std::string_view url) {
     return std::string(owned.get());
   };
   Parts parts;
-  parts[scheme] = lower(get(CURLUPART_SCHEME));
+  parts[scheme] = base::ascii_lower(get(CURLUPART_SCHEME));
   parts[username] = get(CURLUPART_USER);
   parts[password] = get(CURLUPART_PASSWORD);
-  parts[host] = lower(get(CURLUPART_HOST, CURLU_PUNYCODE));
+  parts[host] = base::ascii_lower(get(CURLUPART_HOST, CURLU_PUNYCODE));
   parts[port] = get(CURLUPART_PORT);
   parts[path] = get(CURLUPART_PATH);
   parts[query] = get(CURLUPART_QUERY);
@@ -52,7 +47,7 @@ std::optional<Parts> pattern_parts(std::string_view pattern) {
   parts.fill("*");
   auto separator = pattern.find("://");
   if (separator == std::string_view::npos) return std::nullopt;
-  parts[scheme] = lower(std::string(pattern.substr(0, separator)));
+  parts[scheme] = base::ascii_lower(pattern.substr(0, separator));
   std::string_view rest = pattern.substr(separator + 3);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   rest.remove_prefix(authority.size());
@@ -68,7 +63,7 @@ std::optional<Parts> pattern_parts(std::string_view pattern) {
     parts[port] = authority.substr(colon + 1);
     authority = authority.substr(0, colon);
   }
-  parts[host] = lower(std::string(authority));
+  parts[host] = base::ascii_lower(authority);
   auto take = [&](Part part, char lead, std::string_view ends) {
     if (rest.empty() || rest.front() != lead) return;
     std::string_view value = rest.substr(0, rest.find_first_of(ends, 1));

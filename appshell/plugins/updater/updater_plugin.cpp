@@ -8,6 +8,7 @@
 #include "semver.hpp"
 #include "signed_release.hpp"
 
+#include "base/ascii.hpp"
 #include "base/http_status.hpp"
 #include "base/net/http_client.hpp"
 
@@ -36,10 +37,7 @@ struct PendingUpdate {
   std::optional<std::string> verified_package;  // set by download
 };
 
-bool is_https(std::string_view url) {
-  return url.size() > 8 && std::equal(url.begin(), url.begin() + 8, "https://",
-                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
+bool is_https(std::string_view url) { return url.size() > 8 && base::starts_with_ignoring_ascii_case(url, "https://"); }
 
 std::string http_failure(std::string_view what, long status) {
   return std::string(what) + ": HTTP " + base::status_text(status);
@@ -127,7 +125,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
     if (!accepted) return;
     Json length = nullptr;
     for (const auto& [name, value] : head.headers) {
-      if (name.size() == 14 && strncasecmp(name.c_str(), "content-length", 14) == 0) {
+      if (base::equals_ignoring_ascii_case(name, "content-length")) {
         try {
           length = std::stoull(value);
         } catch (const std::exception&) {

@@ -1,10 +1,9 @@
 #include "base/net/http_client.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 #include "base/utf8.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 
@@ -87,12 +86,6 @@ std::string from_iconv(iconv_t cd, std::string_view in) {
   return out;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -106,10 +99,11 @@ std::string charset_of(std::string_view content_type) {
     std::string_view rest = content_type.substr(semi + 1);
     std::size_t next = rest.find(';');
     std::string_view param = trim(rest.substr(0, next));
-    if (auto eq = param.find('='); eq != std::string_view::npos && lower(trim(param.substr(0, eq))) == "charset") {
+    if (auto eq = param.find('=');
+        eq != std::string_view::npos && base::equals_ignoring_ascii_case(trim(param.substr(0, eq)), "charset")) {
       std::string_view value = trim(param.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      return lower(value);
+      return base::ascii_lower(value);
     }
     semi = next == std::string_view::npos ? next : semi + 1 + next;
   }

@@ -1,5 +1,6 @@
 #include "base/net/http_client.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 
 #include <algorithm>
@@ -55,18 +56,6 @@ std::string_view trim_ows(std::string_view text) {
   return text.substr(first, text.find_last_not_of(ows) - first + 1);
 }
 
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool equals_ci(std::string_view text, std::string_view lower_case) {
-  return text.size() == lower_case.size() && starts_with_ci(text, lower_case);
-}
-
 // "scheme://host:port" with the default port filled in, lower case; empty when the address cannot be read.
 std::string origin_of(const std::string& url) {
   base::CurlUrl parsed(curl_url());
@@ -80,8 +69,7 @@ std::string origin_of(const std::string& url) {
     origin += before;
     origin += text.get();
   }
-  std::ranges::transform(origin, origin.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return origin;
+  return base::ascii_lower(origin);
 }
 
 bool is_http_or_https(const std::string& url) {
@@ -224,7 +212,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
   try {
-    if (starts_with_ci(line, "http/")) {
+    if (base::starts_with_ignoring_ascii_case(line, "http/")) {
       t->block_locations.clear();
       t->block_headers.clear();
     } else if (line == "\r\n" || line == "\n") {
@@ -232,7 +220,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       std::string name(trim_ows(line.substr(0, colon)));
       std::string value(trim_ows(line.substr(colon + 1)));
-      if (equals_ci(name, "location")) t->block_locations.push_back(value);
+      if (base::equals_ignoring_ascii_case(name, "location")) t->block_locations.push_back(value);
       t->block_headers.emplace_back(std::move(name), std::move(value));
     }
   } catch (...) {
@@ -258,7 +246,7 @@ void set_method(CURL* e, const Request& r) {
 }
 
 bool has_header(const HeaderList& headers, std::string_view name) {
-  return std::ranges::any_of(headers, [&](const auto& h) { return equals_ci(h.first, name); });
+  return std::ranges::any_of(headers, [&](const auto& h) { return base::equals_ignoring_ascii_case(h.first, name); });
 }
 
 bool append_header(base::CurlHeaders& list, const std::string& line) {
@@ -275,7 +263,8 @@ enum class Credentials { send, withhold };
 bool build_headers(Transfer& t, Credentials credentials) {
   base::CurlHeaders list;
   for (const auto& [name, value] : t.request.headers) {
-    if (credentials == Credentials::withhold && (equals_ci(name, "authorization") || equals_ci(name, "cookie")))
+    if (credentials == Credentials::withhold &&
+        (base::equals_ignoring_ascii_case(name, "authorization") || base::equals_ignoring_ascii_case(name, "cookie")))
       continue;
     if (!append_header(list, name + ": " + value)) return false;
   }
