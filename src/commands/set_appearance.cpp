@@ -11,7 +11,7 @@ std::expected<void, std::string> set_appearance(appshell::Window& window, std::s
   window.clear_acrylic();
 
   const bool dark = theme == "dark";
-  const appshell::Rgba tint = dark ? dark_acrylic_tint : light_acrylic_tint;
+  const appshell::Rgba tint = dark ? kDarkAcrylicTint : kLightAcrylicTint;
   // Plain ASCII lower-casing decides the same as full Unicode lower-casing here: no character outside ASCII
   // lower-cases to one of the letters of "mica", "acrylic" or "none".
   const std::string effect = base::ascii_lower(appearance);

@@ -33,10 +33,10 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
 
-  base::net::Request request = hls_request(url, HlsResource::segment, &stop);
+  base::net::Request request = hls_request(url, HlsResource::Segment, &stop);
   request.body_storage = std::move(buffer);
   auto response = client.get(std::move(request));
-  if (!response && response.error().stage == base::net::Error::Stage::request)
+  if (!response && response.error().stage == base::net::Error::Stage::Request)
     return std::unexpected(response.error().text);
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {

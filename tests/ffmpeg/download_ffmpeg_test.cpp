@@ -90,7 +90,7 @@ std::vector<std::string> folder_listing(const fs::path& folder) {
 Bytes build_archive(const Bytes& converter) {
   const std::string top = "ffmpeg-master-latest-linux64-gpl/";
   return sablo::test::write_zip({
-      {.name = top, .codec = Codec::stored},
+      {.name = top, .codec = Codec::Stored},
       {.name = top + "LICENSE.txt", .data = sablo::test::to_bytes("GPL")},
       {.name = top + "bin/ffprobe", .data = sablo::test::to_bytes("not the converter")},
       {.name = top + "bin/ffmpeg", .data = converter},
@@ -111,7 +111,7 @@ class ArchiveHost {
               missing.status = 404;
               return missing;
             },
-            HttpTestServer::Tls::on) {}
+            HttpTestServer::Tls::On) {}
 
   void serve(Answer answer) {
     std::lock_guard lock(mutex_);
@@ -232,9 +232,9 @@ TEST_F(DownloadFfmpeg, FailuresKeepTheOldConverterWithTheirTexts) {
     return answer;
   };
   Answer dropped;
-  dropped.fault = Answer::Fault::drop;
+  dropped.fault = Answer::Fault::Drop;
   Answer half_body = body(good);
-  half_body.fault = Answer::Fault::drop_body;
+  half_body.fault = Answer::Fault::DropBody;
 
   const Case cases[] = {
       {"404", body("nothing here", 404), {}, "Failed to download FFmpeg: HTTP 404 Not Found"},

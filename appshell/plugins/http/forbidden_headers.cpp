@@ -10,9 +10,9 @@ namespace appshell::http {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> forbidden = {
+constexpr std::array<std::string_view, 9> kForbidden = {
     "host", "content-length", "transfer-encoding", "connection", "keep-alive", "te", "trailer", "upgrade", "expect"};
-constexpr std::string_view forbidden_prefix = "proxy-";
+constexpr std::string_view kForbiddenPrefix = "proxy-";
 
 }  // namespace
 
@@ -20,7 +20,7 @@ std::expected<void, std::string> check_request_headers(
     const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     std::string key = base::ascii_lower(name);
-    if (key.starts_with(forbidden_prefix) || std::ranges::find(forbidden, key) != forbidden.end())
+    if (key.starts_with(kForbiddenPrefix) || std::ranges::find(kForbidden, key) != kForbidden.end())
       return std::unexpected("forbidden request header: " + name);
   }
   return {};

@@ -22,8 +22,8 @@ using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
 // What a manifest and a package may decode to, counted as they arrive.
-constexpr std::uint64_t max_manifest_bytes = std::uint64_t{1} << 20;
-constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{512} << 20;
 
 struct UpdaterClient {
   base::net::Client client;
@@ -53,7 +53,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   request.url = endpoint;
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
-  request.max_body_bytes = max_manifest_bytes;
+  request.max_body_bytes = kMaxManifestBytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update endpoint must use https: " + target;
@@ -115,7 +115,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   request.url = update.release.url;
   request.headers = update.headers;
   request.headers.emplace_back("Accept", "application/octet-stream");
-  request.max_body_bytes = max_package_bytes;
+  request.max_body_bytes = kMaxPackageBytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update package address must use https: " + target;
@@ -136,7 +136,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   };
   request.on_body = [&](std::string_view piece) {
     if (!accepted) return;
-    base::net::append_body(package, piece, max_package_bytes);
+    base::net::append_body(package, piece, kMaxPackageBytes);
     app.send_to_channel(channel, {{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
   };
   auto response = client.send(request);
@@ -164,7 +164,7 @@ void settle_void(const Responder& responder, const std::expected<void, std::stri
   done ? responder.resolve(nullptr) : responder.reject(done.error());
 }
 
-enum class Steps { download, download_and_install };
+enum class Steps { Download, DownloadAndInstall };
 
 Command download_command(Steps steps) {
   return [steps](App& app, Invoke& invoke, const auto&) {
@@ -178,7 +178,7 @@ Command download_command(Steps steps) {
     app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(),
                responder = invoke.responder] {
       auto done = download(app, *client, pubkey, *update, channel);
-      if (done && steps == Steps::download_and_install) done = install(app, *update);
+      if (done && steps == Steps::DownloadAndInstall) done = install(app, *update);
       settle_void(responder, done);
     });
   };
@@ -204,8 +204,8 @@ Plugin make_updater_plugin() {
       settle(responder, check(app, *client, settings, args));
     });
   };
-  c["download"] = download_command(Steps::download);
-  c["download_and_install"] = download_command(Steps::download_and_install);
+  c["download"] = download_command(Steps::Download);
+  c["download_and_install"] = download_command(Steps::DownloadAndInstall);
   c["install"] = [](App& app, Invoke& invoke, const auto&) {
     auto update = resource_arg<PendingUpdate>(app, invoke.args);
     if (!update) return invoke.responder.reject(update.error());

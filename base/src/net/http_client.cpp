@@ -18,17 +18,17 @@ namespace base::net {
 
 namespace {
 
-constexpr int max_redirects = 10;
+constexpr int kMaxRedirects = 10;
 // A redirect's own body is read past (keeping the connection) only while it is as small as such pages are.
-constexpr std::uint64_t max_redirect_body = 64 << 10;
+constexpr std::uint64_t kMaxRedirectBody = 64 << 10;
 // Growing past this, a capped body reserves its whole cap.
-constexpr std::size_t large_body = 1 << 20;
-constexpr long max_pooled_connections = 64;
-constexpr curl_off_t max_reserve = 64 << 20;
-constexpr char protocols[] = "http,https";
+constexpr std::size_t kLargeBody = 1 << 20;
+constexpr long kMaxPooledConnections = 64;
+constexpr curl_off_t kMaxReserve = 64 << 20;
+constexpr char kProtocols[] = "http,https";
 // How often running transfers look at their cancel flags.
-constexpr int cancel_poll_ms = 50;
-constexpr int idle_poll_ms = 1000;
+constexpr int kCancelPollMs = 50;
+constexpr int kIdlePollMs = 1000;
 
 struct GlobalInit {
   GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -122,7 +122,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* t = static_cast<Transfer*>(user);
   if (t->next_url) {
     t->redirect_body += size * count;
-    if (t->redirect_body <= max_redirect_body) return size * count;
+    if (t->redirect_body <= kMaxRedirectBody) return size * count;
     t->redirect_body_dropped = true;
     return 0;  // the redirect is still followed, on another connection
   }
@@ -142,7 +142,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       // One allocation for the announced length instead of a copy at every doubling.
       curl_off_t length = -1;
       curl_easy_getinfo(t->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      if (length > 0) t->response.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, max_reserve)));
+      if (length > 0) t->response.body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, kMaxReserve)));
     }
     append_body(t->response.body, std::string_view(data, size * count), cap);
   } catch (const std::bad_alloc&) {
@@ -181,8 +181,8 @@ std::optional<std::string> judge_redirect(Transfer& t) {
   std::string target = std::move(*resolved);
   if (!is_http_or_https(target))
     return send_error(t.request.url, "redirect to a protocol other than http or https: " + target);
-  if (++t.redirects > max_redirects)
-    return send_error(t.request.url, "Maximum (" + std::to_string(max_redirects) + ") redirects followed");
+  if (++t.redirects > kMaxRedirects)
+    return send_error(t.request.url, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
   if (t.request.check_redirect) {
     if (auto refusal = t.request.check_redirect(target)) return refusal;
   }
@@ -257,13 +257,13 @@ bool append_header(base::CurlHeaders& list, const std::string& line) {
   return true;
 }
 
-enum class Credentials { send, withhold };
+enum class Credentials { Send, Withhold };
 
 // The header lines of one request of the transfer; false when memory ran out.
 bool build_headers(Transfer& t, Credentials credentials) {
   base::CurlHeaders list;
   for (const auto& [name, value] : t.request.headers) {
-    if (credentials == Credentials::withhold &&
+    if (credentials == Credentials::Withhold &&
         (base::equals_ignoring_ascii_case(name, "authorization") || base::equals_ignoring_ascii_case(name, "cookie")))
       continue;
     if (!append_header(list, name + ": " + value)) return false;
@@ -294,13 +294,13 @@ std::optional<std::string> prepare(Transfer& t) {
     if (!is_token(name)) return send_error(url_text, "invalid HTTP header name");
     if (!is_header_value(value)) return send_error(url_text, "invalid HTTP header value");
   }
-  if (!build_headers(t, Credentials::send)) return send_error(url_text, "out of memory");
+  if (!build_headers(t, Credentials::Send)) return send_error(url_text, "out of memory");
   t.method = t.request.method;
   t.first_origin = origin_of(url_text);
   set_method(e, t.request);
   const ClientOptions& o = *t.options;
   curl_easy_setopt(e, CURLOPT_CURLU, t.url.get());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProtocols);
   // Decoding on; the caller's own Accept-Encoding header, when it sends one, is what goes out.
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   if (!o.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, o.user_agent.c_str());
@@ -325,7 +325,7 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
   CURL* e = t.easy.get();
   long status = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-  if (t.refused_redirect) return Error{Error::Stage::request, 0, *t.refused_redirect};
+  if (t.refused_redirect) return Error{Error::Stage::Request, 0, *t.refused_redirect};
   if (!cancelled && code == CURLE_OK) {
     t.response.status = status;
     const char* type = nullptr;
@@ -337,8 +337,8 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
                           ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
                       : t.errbuf[0] ? t.errbuf
                                     : curl_easy_strerror(code);
-  if (t.final_headers) return Error{Error::Stage::body, status, body_error(t.request.url, cause)};
-  return Error{Error::Stage::request, 0, send_error(t.request.url, cause)};
+  if (t.final_headers) return Error{Error::Stage::Body, status, body_error(t.request.url, cause)};
+  return Error{Error::Stage::Request, 0, send_error(t.request.url, cause)};
 }
 
 // Turns the transfer to the redirect's target: the method as the status asks, credentials only for the
@@ -361,7 +361,7 @@ std::optional<std::string> prepare_redirect(Transfer& t) {
   // The target as text: libcurl reads a URL handle it was given again only when no text URL is set.
   curl_easy_setopt(e, CURLOPT_CURLU, nullptr);
   if (curl_easy_setopt(e, CURLOPT_URL, target.c_str()) != CURLE_OK) return send_error(t.request.url, "out of memory");
-  auto credentials = origin_of(target) == t.first_origin ? Credentials::send : Credentials::withhold;
+  auto credentials = origin_of(target) == t.first_origin ? Credentials::Send : Credentials::Withhold;
   if (!build_headers(t, credentials)) return send_error(t.request.url, "out of memory");
   return std::nullopt;
 }
@@ -433,7 +433,7 @@ struct Client::Impl {
           ++it;
         }
       }
-      curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? idle_poll_ms : cancel_poll_ms, nullptr);
+      curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? kIdlePollMs : kCancelPollMs, nullptr);
     }
     for (Transfer* t : running) finish(*t, CURLE_ABORTED_BY_CALLBACK, true);
   }
@@ -468,7 +468,7 @@ struct Client::Impl {
 
 void append_body(std::string& body, std::string_view piece, std::uint64_t cap) {
   std::size_t needed = body.size() + piece.size();
-  if (cap != 0 && needed > body.capacity() && needed > large_body && needed <= cap)
+  if (cap != 0 && needed > body.capacity() && needed > kLargeBody && needed <= cap)
     body.reserve(static_cast<std::size_t>(cap));
   body.append(piece);
 }
@@ -480,7 +480,7 @@ std::expected<Client, std::string> Client::create(ClientOptions options) {
   impl->multi.reset(curl_multi_init());
   if (!impl->multi) return std::unexpected("HTTP client could not be created: out of memory");
   // Keep every connection of a burst for the next one instead of libcurl's default of a few.
-  curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, max_pooled_connections);
+  curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, kMaxPooledConnections);
   try {
     impl->loop = std::thread([raw = impl.get()] { raw->run_guarded(); });
   } catch (const std::system_error& e) {
@@ -500,11 +500,11 @@ std::expected<Response, Error> Client::send(Request request) const {
   t.request = std::move(request);
   t.response.body = std::move(t.request.body_storage);
   t.response.body.clear();
-  if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::request, 0, std::move(*failed)});
+  if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::Request, 0, std::move(*failed)});
   {
     std::unique_lock lock(impl_->mutex);
     if (impl_->stopping)
-      return std::unexpected(Error{Error::Stage::request, 0, send_error(t.request.url, "cancelled")});
+      return std::unexpected(Error{Error::Stage::Request, 0, send_error(t.request.url, "cancelled")});
     impl_->queued.push_back(&t);
   }
   curl_multi_wakeup(impl_->multi.get());

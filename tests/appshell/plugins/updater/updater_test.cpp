@@ -76,7 +76,7 @@ struct UpdaterTest : ::testing::Test {
                           }
                           return a;
                         },
-                        HttpTestServer::Tls::on};
+                        HttpTestServer::Tls::On};
   std::optional<ThreadedApp> app;
   appshell::Plugin plugin = appshell::make_updater_plugin();
 
@@ -119,11 +119,11 @@ struct UpdaterTest : ::testing::Test {
   }
 };
 
-const std::string program_bytes(100000, 'p');
+const std::string kProgramBytes(100000, 'p');
 std::string good_package() {
   return sablo::test::make_package({{"resources", "", 0755, '5'},
                                     {"resources/dll", "", 0755, '5'},
-                                    {"sablo", program_bytes, 0755, '0'},
+                                    {"sablo", kProgramBytes, 0755, '0'},
                                     {"resources/dll/libcantabel.so", "lib", 0644, '0'}});
 }
 
@@ -151,7 +151,7 @@ TEST_F(UpdaterTest, ChecksWithTheBranchHeaderAndInstallsWithProgressInOrder) {
     received += events[i]["data"]["chunkLength"].get<std::size_t>();
   }
   EXPECT_EQ(received, pkg.size());
-  EXPECT_EQ(read_file(app->data_dir() / "sablo"), program_bytes);
+  EXPECT_EQ(read_file(app->data_dir() / "sablo"), kProgramBytes);
   EXPECT_EQ(read_file(app->data_dir() / "resources/dll/libcantabel.so"), "lib");
   struct stat st {};
   ASSERT_EQ(stat((app->data_dir() / "sablo").c_str(), &st), 0);
@@ -247,7 +247,7 @@ TEST_F(UpdaterTest, AnEndpointRedirectWhoseFirstLocationIsPlainHttpIsRefused) {
 }
 
 TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives) {
-  using sablo::test::mib;
+  using sablo::test::kMib;
   {
     std::lock_guard lock(mutex);
     manifest = sablo::test::gzip_bomb(256, ' ');
@@ -256,7 +256,7 @@ TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives)
   sablo::test::reset_peak_memory();
   EXPECT_EQ(check()["error"], "error reading response body from url (" + server.base_url() +
                                   "/update.json): response body is larger than 1048576 bytes");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * kMib + 64 * kMib);
 
   publish("0.5.0", sablo::test::gzip_bomb(600), "unused");
   {
@@ -267,7 +267,7 @@ TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives)
   sablo::test::reset_peak_memory();
   EXPECT_EQ(install(update["rid"])["error"], "error reading response body from url (" + server.base_url() +
                                                  "/sablo.tar.gz): response body is larger than 536870912 bytes");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * kMib + 64 * kMib);
   EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo"));
 }
 
