@@ -40,7 +40,7 @@ test-e2e: build
 # web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift, and on
 # a C++ name that .clang-tidy's naming check refuses (it reads the configured build's compile commands).
 CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
-WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts"
+WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts" appshell/src/bridge.js
 
 format: setup
 	$(CXX_FILES) | xargs -0 clang-format -i
