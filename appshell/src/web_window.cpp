@@ -1,10 +1,10 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/open_uri.hpp"
 #include "appshell/plugins/notification.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
-#include "open_uri.hpp"
 #include "own_origin.hpp"
 
 #include <gtk/gtk.h>
