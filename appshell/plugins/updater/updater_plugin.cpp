@@ -103,11 +103,17 @@ Result check(App& app, const base::net::Client& client, const Json& settings, co
   return std::unexpected(last_error.empty() ? "no update endpoint is configured" : last_error);
 }
 
+// What a package must be signed with: the key, and the release word that opens the trusted comment.
+struct Signing {
+  std::string pubkey;
+  std::string release;
+};
+
 // Downloads the package, reporting progress to the page's channel, and keeps it once it verifies and its
-// signed comment names the offered version for this platform.
-std::expected<void, std::string> download(App& app, const base::net::Client& client, const std::string& pubkey,
+// signed comment names the release and the offered version for this platform.
+std::expected<void, std::string> download(App& app, const base::net::Client& client, const Signing& signing,
                                           PendingUpdate& update, const std::string& channel) {
-  auto key = minisign::parse_public_key(pubkey);
+  auto key = minisign::parse_public_key(signing.pubkey);
   if (!key) return std::unexpected(key.error());
   std::string package;
   bool accepted = false;
@@ -145,7 +151,9 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   app.send_to_channel(channel, {{"event", "Finished"}});
   auto trusted = minisign::verify(*key, package, update.release.signature);
   if (!trusted) return std::unexpected(trusted.error());
-  if (auto vouched = check_signed_release(*trusted, update.release.version, app.config().identity.version); !vouched)
+  if (auto vouched =
+          check_signed_release(*trusted, signing.release, update.release.version, app.config().identity.version);
+      !vouched)
     return std::unexpected(vouched.error());
   std::lock_guard lock(update.mutex);
   update.verified_package = std::move(package);
@@ -172,12 +180,13 @@ Command download_command(Steps steps) {
     if (!update) return invoke.responder.reject(update.error());
     auto channel = invoke.args.value("onEvent", Json());
     if (!channel.is_string()) return invoke.responder.reject("missing or invalid argument `onEvent`");
-    std::string pubkey = app.config().plugins.value("updater", Json::object()).value("pubkey", std::string());
+    const Json settings = app.config().plugins.value("updater", Json::object());
+    Signing signing{settings.value("pubkey", std::string()), settings.value("release", std::string())};
     // Plugin state is read on the main thread; the client itself may be used from any thread.
     const auto* client = &app.state<UpdaterClient>().client;
-    app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(),
-               responder = invoke.responder] {
-      auto done = download(app, *client, pubkey, *update, channel);
+    app.spawn([&app, client, steps, signing = std::move(signing), update = *update,
+               channel = channel.get<std::string>(), responder = invoke.responder] {
+      auto done = download(app, *client, signing, *update, channel);
       if (done && steps == Steps::DownloadAndInstall) done = install(app, *update);
       settle_void(responder, done);
     });

@@ -85,7 +85,8 @@ struct UpdaterTest : ::testing::Test {
   void start(const std::string& endpoint) {
     appshell::Config config;
     config.identity.version = "0.4.2";
-    config.plugins["updater"] = {{"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}};
+    config.plugins["updater"] = {
+        {"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}, {"release", "sablo"}};
     config.test =
         appshell::TestSettings{.ca_file = server.ca_file(), .cert_file = {}, .fake_hosts = {}, .automation = false};
     app.emplace(std::move(config));
@@ -300,9 +301,10 @@ TEST(SignedRelease, TheSignedCommentMustNameTheOfferedNewerVersionForThisPlatfor
            {"other 0.5.0 " + here, "0.5.0",
             "the package's signed comment does not name a release (\"sablo <version> <platform>\"): other 0.5.0 " +
                 here}}) {
-    auto checked = appshell::check_signed_release(c.comment, c.offered, "0.4.2");
+    auto checked = appshell::check_signed_release(c.comment, "sablo", c.offered, "0.4.2");
     EXPECT_EQ(checked ? std::string() : checked.error(), c.error) << c.comment;
   }
+  EXPECT_FALSE(appshell::check_signed_release(" 0.5.0 " + here, "", "0.5.0", "0.4.2")) << "no release word set";
 }
 
 TEST_F(UpdaterTest, ARollbackOrAnotherPlatformsPackageIsNeverInstalled) {
