@@ -8,17 +8,17 @@ namespace sablo {
 
 namespace {
 
-constexpr int size = 32;
-constexpr int samples = 4;  // per axis, for smooth edges
+constexpr int kSize = 32;
+constexpr int kSamples = 4;  // per axis, for smooth edges
 
 struct Point {
   double x, y;
 };
 
 // The M as one stroke through these points.
-constexpr std::array<Point, 5> letter{{{9.5, 22.5}, {9.5, 10.5}, {16, 17}, {22.5, 10.5}, {22.5, 22.5}}};
-constexpr double stroke_half_width = 1.6;
-constexpr double disc_radius = 15.25;
+constexpr std::array<Point, 5> kLetter{{{9.5, 22.5}, {9.5, 10.5}, {16, 17}, {22.5, 10.5}, {22.5, 22.5}}};
+constexpr double kStrokeHalfWidth = 1.6;
+constexpr double kDiscRadius = 15.25;
 
 double distance_to_segment(Point p, Point a, Point b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -27,35 +27,35 @@ double distance_to_segment(Point p, Point a, Point b) {
 }
 
 bool on_letter(Point p) {
-  for (std::size_t i = 1; i < letter.size(); ++i) {
-    if (distance_to_segment(p, letter[i - 1], letter[i]) <= stroke_half_width) return true;
+  for (std::size_t i = 1; i < kLetter.size(); ++i) {
+    if (distance_to_segment(p, kLetter[i - 1], kLetter[i]) <= kStrokeHalfWidth) return true;
   }
   return false;
 }
 
-bool on_disc(Point p) { return std::hypot(p.x - size / 2.0, p.y - size / 2.0) <= disc_radius; }
+bool on_disc(Point p) { return std::hypot(p.x - kSize / 2.0, p.y - kSize / 2.0) <= kDiscRadius; }
 
 }  // namespace
 
 appshell::RgbaImage default_icon() {
   constexpr std::array<std::uint8_t, 3> red{0xE0, 0x1E, 0x37};
-  appshell::RgbaImage image{size, size, std::vector<std::uint8_t>(size * size * 4)};
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
+  appshell::RgbaImage image{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
       int disc = 0, white = 0;
-      for (int sy = 0; sy < samples; ++sy) {
-        for (int sx = 0; sx < samples; ++sx) {
-          const Point p{x + (sx + 0.5) / samples, y + (sy + 0.5) / samples};
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Point p{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples};
           if (!on_disc(p)) continue;
           ++disc;
           if (on_letter(p)) ++white;
         }
       }
-      std::uint8_t* pixel = &image.pixels[(y * size + x) * 4];
+      std::uint8_t* pixel = &image.pixels[(y * kSize + x) * 4];
       if (disc == 0) continue;  // transparent black
       // Colour is the mix of the covered samples; alpha is their share of the pixel.
       for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>((red[c] * (disc - white) + 255 * white) / disc);
-      pixel[3] = static_cast<std::uint8_t>(255 * disc / (samples * samples));
+      pixel[3] = static_cast<std::uint8_t>(255 * disc / (kSamples * kSamples));
     }
   }
   return image;

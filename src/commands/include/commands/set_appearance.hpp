@@ -9,8 +9,8 @@
 
 namespace sablo {
 
-inline constexpr appshell::Rgba dark_acrylic_tint{18, 18, 18, 125};
-inline constexpr appshell::Rgba light_acrylic_tint{240, 240, 240, 80};
+inline constexpr appshell::Rgba kDarkAcrylicTint{18, 18, 18, 125};
+inline constexpr appshell::Rgba kLightAcrylicTint{240, 240, 240, 80};
 
 // Clears both effects, then applies the one that appearance names (any case). The dark variant is chosen
 // only by a theme of exactly "dark". Mica that cannot be applied falls back to acrylic.
