@@ -42,9 +42,10 @@ screenshots: build
 	npm run screenshots
 
 # The style is what the two formatters make of the code: .clang-format for C++, .prettierrc.json for the
-# web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift.
+# web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift, and on
+# a C++ name that .clang-tidy's naming check refuses (it reads the configured build's compile commands).
 CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
-WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts" eslint.config.js
+WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts" eslint.config.js appshell/src/bridge.js
 
 format: setup
 	$(CXX_FILES) | xargs -0 clang-format -i
@@ -53,6 +54,8 @@ format: setup
 check-format: setup
 	$(CXX_FILES) | xargs -0 clang-format --dry-run -Werror
 	npx prettier --check --log-level warn $(WEB_FILES)
+	cmake -S . -B $(NATIVE) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	scripts/check-names.sh $(NATIVE) $(JOBS)
 
 typecheck: setup
 	npm run typecheck

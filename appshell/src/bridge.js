@@ -45,29 +45,44 @@
   };
 
   const fixed = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, names.bridge, fixed(Object.freeze({
-    invoke,
-    transformCallback,
-    unregisterCallback,
-    services: Object.freeze(__SERVICES__),
-  })));
+  Object.defineProperty(
+    window,
+    names.bridge,
+    fixed(
+      Object.freeze({
+        invoke,
+        transformCallback,
+        unregisterCallback,
+        services: Object.freeze(__SERVICES__),
+      }),
+    ),
+  );
   Object.defineProperty(window, names.deliver, fixed(deliver));
 
   // Drag regions: a primary press directly on a marked element, then a move, moves the window; a double
-  // press toggles maximized. The shell knows which window sent the command. The move starts only once the pointer moves, since the window manager takes
-  // the pointer for the move and the second press of a double press would never reach the page.
+  // press toggles maximized. The shell knows which window sent the command. The move starts only once the
+  // pointer moves, since the window manager takes the pointer for the move and the second press of a
+  // double press would never reach the page.
   let pressed = false;
-  document.addEventListener("mousedown", (event) => {
-    const target = event.target;
-    if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute("data-drag-region")) return;
-    event.preventDefault();
-    pressed = event.detail === 1;
-    if (event.detail === 2) invoke("plugin:window|internal_toggle_maximize").catch(() => {});
-  }, true);
-  document.addEventListener("mousemove", (event) => {
-    if (!pressed || (event.buttons & 1) === 0) return;
-    pressed = false;
-    invoke("plugin:window|start_dragging").catch(() => {});
-  }, true);
+  document.addEventListener(
+    "mousedown",
+    (event) => {
+      const target = event.target;
+      if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute("data-drag-region")) return;
+      event.preventDefault();
+      pressed = event.detail === 1;
+      if (event.detail === 2) invoke("plugin:window|internal_toggle_maximize").catch(() => {});
+    },
+    true,
+  );
+  document.addEventListener(
+    "mousemove",
+    (event) => {
+      if (!pressed || (event.buttons & 1) === 0) return;
+      pressed = false;
+      invoke("plugin:window|start_dragging").catch(() => {});
+    },
+    true,
+  );
   document.addEventListener("mouseup", () => void (pressed = false), true);
 })();

@@ -1,4 +1,4 @@
-#include "open_uri.hpp"
+#include "appshell/open_uri.hpp"
 
 #include "base/handles.hpp"
 

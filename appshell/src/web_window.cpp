@@ -1,18 +1,19 @@
 #include "web_window.hpp"
 
 #include "appshell/app.hpp"
+#include "appshell/open_uri.hpp"
 #include "appshell/plugins/notification.hpp"
 #include "appshell/png_image.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "blur_behind.hpp"
-#include "open_uri.hpp"
 #include "own_origin.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +52,16 @@ void keep_timers_running_when_hidden(WebKitSettings* settings) {
   }
 }
 
+bool is_fullscreen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+}
+
+// An empty custom title bar stands for "no system decorations" (see the window's construction).
+bool has_system_decorations(GtkWindow* window) {
+  return gtk_window_get_decorated(window) && !gtk_window_get_titlebar(window);
+}
+
 }  // namespace
 
 struct WebWindow::Impl {
@@ -66,6 +77,7 @@ struct WebWindow::Impl {
   std::unique_ptr<BlurSupportWatch> blur_support;
   LastPress last_press;
   bool maximizable = true;
+  std::list<std::function<void()>> placement_callbacks;  // stable addresses for the signal handlers
 
   void set_tint(const char* color) {
     // The empty title bar of the client-side decorations takes no room.
@@ -144,6 +156,11 @@ struct WebWindow::Impl {
     auto* impl = static_cast<Impl*>(data);
     impl->apply_maximizable();
     impl->paint_acrylic();
+  }
+
+  static gboolean on_placement(GtkWidget*, GdkEvent*, gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return FALSE;
   }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
@@ -347,7 +364,36 @@ nlohmann::json WebWindow::outer_position() const {
   return {{"x", x * scale}, {"y", y * scale}};
 }
 
+WindowPlacement WebWindow::placement() const {
+  WindowPlacement p;
+  p.visible = gtk_widget_get_visible(GTK_WIDGET(impl_->window));
+  p.decorated = has_system_decorations(impl_->window);
+  p.maximized = gtk_window_is_maximized(impl_->window);
+  p.fullscreen = is_fullscreen(impl_->window);
+  gtk_window_get_position(impl_->window, &p.x, &p.y);
+  gtk_window_get_size(impl_->window, &p.width, &p.height);
+  return p;
+}
+
+void WebWindow::on_placement_change(std::function<void()> callback) {
+  auto& stored = impl_->placement_callbacks.emplace_back(std::move(callback));
+  g_signal_connect(impl_->window, "configure-event", G_CALLBACK(Impl::on_placement), &stored);
+  g_signal_connect(impl_->window, "window-state-event", G_CALLBACK(Impl::on_placement), &stored);
+}
+
+void WebWindow::set_decorated(bool decorated) {
+  if (decorated == has_system_decorations(impl_->window)) return;
+  if (decorated) {
+    gtk_window_set_titlebar(impl_->window, nullptr);
+    gtk_window_set_decorated(impl_->window, TRUE);
+  } else {
+    gtk_window_set_decorated(impl_->window, FALSE);
+  }
+}
+
+void WebWindow::set_position(int x, int y) { gtk_window_move(impl_->window, x, y); }
 void WebWindow::set_size(int width, int height) { gtk_window_resize(impl_->window, width, height); }
+void WebWindow::fullscreen() { gtk_window_fullscreen(impl_->window); }
 void WebWindow::set_resizable(bool resizable) { gtk_window_set_resizable(impl_->window, resizable); }
 
 bool WebWindow::is_dark_theme() const {

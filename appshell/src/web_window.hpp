@@ -47,6 +47,12 @@ class WebWindow final : public Window {
   void clear_acrylic() override;
   [[nodiscard]] std::expected<void, std::string> apply_mica(bool dark) override;
   [[nodiscard]] std::expected<void, std::string> apply_acrylic(const Acrylic& acrylic) override;
+  [[nodiscard]] WindowPlacement placement() const override;
+  void on_placement_change(std::function<void()> callback) override;
+  void set_decorated(bool decorated) override;
+  void set_position(int x, int y) override;
+  void set_size(int width, int height) override;
+  void fullscreen() override;
 
   // Calls the page's callback `id` with `payload`; calls stay in order.
   void deliver(long long id, const nlohmann::json& payload);
@@ -64,7 +70,6 @@ class WebWindow final : public Window {
   [[nodiscard]] nlohmann::json inner_size() const;
   [[nodiscard]] nlohmann::json outer_size() const;
   [[nodiscard]] nlohmann::json outer_position() const;
-  void set_size(int width, int height);
   void set_resizable(bool resizable);
   void set_maximizable(bool maximizable);
   [[nodiscard]] bool is_maximizable() const;

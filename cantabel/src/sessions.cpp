@@ -24,17 +24,17 @@ void clear_sessions() noexcept {
 
 SessionState::SessionState(SessionState&& other) noexcept
     : session(std::move(other.session)),
-      mediaPropertiesChangedToken(std::exchange(other.mediaPropertiesChangedToken, 0)),
-      playbackInfoChangedToken(std::exchange(other.playbackInfoChangedToken, 0)),
-      timelinePropertiesChangedToken(std::exchange(other.timelinePropertiesChangedToken, 0)) {}
+      media_properties_changed_token(std::exchange(other.media_properties_changed_token, 0)),
+      playback_info_changed_token(std::exchange(other.playback_info_changed_token, 0)),
+      timeline_properties_changed_token(std::exchange(other.timeline_properties_changed_token, 0)) {}
 
 SessionState& SessionState::operator=(SessionState&& other) noexcept {
   if (this != &other) {
     release();
     session = std::move(other.session);
-    mediaPropertiesChangedToken = std::exchange(other.mediaPropertiesChangedToken, 0);
-    playbackInfoChangedToken = std::exchange(other.playbackInfoChangedToken, 0);
-    timelinePropertiesChangedToken = std::exchange(other.timelinePropertiesChangedToken, 0);
+    media_properties_changed_token = std::exchange(other.media_properties_changed_token, 0);
+    playback_info_changed_token = std::exchange(other.playback_info_changed_token, 0);
+    timeline_properties_changed_token = std::exchange(other.timeline_properties_changed_token, 0);
   }
   return *this;
 }
@@ -43,20 +43,20 @@ SessionState::~SessionState() { release(); }
 
 void SessionState::release() noexcept {
   if (!session) return;
-  session->remove_handler(SessionEvent::MediaPropertiesChanged, mediaPropertiesChangedToken);
-  session->remove_handler(SessionEvent::PlaybackInfoChanged, playbackInfoChangedToken);
-  session->remove_handler(SessionEvent::TimelinePropertiesChanged, timelinePropertiesChangedToken);
+  session->remove_handler(SessionEvent::MediaPropertiesChanged, media_properties_changed_token);
+  session->remove_handler(SessionEvent::PlaybackInfoChanged, playback_info_changed_token);
+  session->remove_handler(SessionEvent::TimelinePropertiesChanged, timeline_properties_changed_token);
   session.reset();
-  mediaPropertiesChangedToken = playbackInfoChangedToken = timelinePropertiesChangedToken = 0;
+  media_properties_changed_token = playback_info_changed_token = timeline_properties_changed_token = 0;
 }
 
 void SetupSessionHandlers(SessionState& state) noexcept {
   try {
     const std::shared_ptr<Session> session = state.session;
     const std::pair<SessionEvent, EventToken*> registrations[] = {
-        {SessionEvent::MediaPropertiesChanged, &state.mediaPropertiesChangedToken},
-        {SessionEvent::PlaybackInfoChanged, &state.playbackInfoChangedToken},
-        {SessionEvent::TimelinePropertiesChanged, &state.timelinePropertiesChangedToken},
+        {SessionEvent::MediaPropertiesChanged, &state.media_properties_changed_token},
+        {SessionEvent::PlaybackInfoChanged, &state.playback_info_changed_token},
+        {SessionEvent::TimelinePropertiesChanged, &state.timeline_properties_changed_token},
     };
     for (const auto& [event, token] : registrations) {
       const auto added = session->add_handler(event, [] { OnSessionChanged(); });

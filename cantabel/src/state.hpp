@@ -37,9 +37,9 @@ class SessionState {
   ~SessionState();
 
   std::shared_ptr<Session> session;
-  EventToken mediaPropertiesChangedToken = 0;
-  EventToken playbackInfoChangedToken = 0;
-  EventToken timelinePropertiesChangedToken = 0;
+  EventToken media_properties_changed_token = 0;
+  EventToken playback_info_changed_token = 0;
+  EventToken timeline_properties_changed_token = 0;
 
  private:
   void release() noexcept;

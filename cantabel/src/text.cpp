@@ -5,7 +5,7 @@
 namespace cantabel {
 namespace {
 
-constexpr std::string_view g_base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence that starts at `i`, or 0 (the rules of RFC 3629: no overlong forms,
@@ -62,17 +62,17 @@ std::string Base64Encode(std::span<const std::byte> bytes) {
   const auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(bytes[k]); };
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    out.push_back(g_base64Alphabet[group >> 18 & 63]);
-    out.push_back(g_base64Alphabet[group >> 12 & 63]);
-    out.push_back(g_base64Alphabet[group >> 6 & 63]);
-    out.push_back(g_base64Alphabet[group & 63]);
+    out.push_back(kBase64Alphabet[group >> 18 & 63]);
+    out.push_back(kBase64Alphabet[group >> 12 & 63]);
+    out.push_back(kBase64Alphabet[group >> 6 & 63]);
+    out.push_back(kBase64Alphabet[group & 63]);
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     const std::uint32_t group = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
-    out.push_back(g_base64Alphabet[group >> 18 & 63]);
-    out.push_back(g_base64Alphabet[group >> 12 & 63]);
-    out.push_back(rest == 2 ? g_base64Alphabet[group >> 6 & 63] : '=');
+    out.push_back(kBase64Alphabet[group >> 18 & 63]);
+    out.push_back(kBase64Alphabet[group >> 12 & 63]);
+    out.push_back(rest == 2 ? kBase64Alphabet[group >> 6 & 63] : '=');
     out.push_back('=');
   }
   return out;

@@ -46,7 +46,7 @@ bool dispatch_command(const CommandTable& table, appshell::App& app, appshell::I
 
   // Our commands take a few short texts: anything this large is not a call of the web UI's.
   const auto size = invoke.args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
-  if (size > max_command_args_bytes) {
+  if (size > kMaxCommandArgsBytes) {
     invoke.responder.reject("invalid args for command `" + entry->name + "`: the arguments exceed 1 MiB");
     return true;
   }

@@ -7,7 +7,7 @@ namespace sablo {
 namespace {
 
 // The window is injected before the JSON arguments are read.
-constexpr std::string_view no_window = "the calling window could not be determined";
+constexpr std::string_view kNoWindow = "the calling window could not be determined";
 
 // show_file and cancel_download: one text argument `path`, no failure of their own.
 CommandEntry path_task(std::string name, std::function<void(const std::string&)> body) {
@@ -25,7 +25,7 @@ std::vector<CommandEntry> native_commands(NativeCommandBodies bodies) {
   std::vector<CommandEntry> entries;
   entries.push_back({"set_appearance", RunsOn::MainThread,
                      [body = std::move(bodies.set_appearance)](const CommandCall& call) -> CommandResult {
-                       if (!call.window) return std::unexpected(std::string(no_window));
+                       if (!call.window) return std::unexpected(std::string(kNoWindow));
                        const auto theme = command_arg<std::string>(call, "theme");
                        if (!theme) return std::unexpected(theme.error());
                        const auto appearance = command_arg<std::string>(call, "appearance");

@@ -26,8 +26,8 @@ const SecretSchema* token_schema() {
       nullptr};
   return &schema;
 }
-constexpr const char* service_attribute = "moravel";
-constexpr const char* entry_label = "Moravel Sablo sign-in";
+constexpr const char* kServiceAttribute = "moravel";
+constexpr const char* kEntryLabel = "Moravel Sablo sign-in";
 
 // The secret text, wiped when released.
 using SecretText = base::Owned<gchar, secret_password_free>;
@@ -55,7 +55,7 @@ std::expected<std::optional<std::string>, std::string> get_token() {
   std::lock_guard lock(c.mutex);
   if (c.loaded) return c.token;
   GError* error = nullptr;
-  SecretText text(secret_password_lookup_sync(token_schema(), nullptr, &error, "service", service_attribute, nullptr));
+  SecretText text(secret_password_lookup_sync(token_schema(), nullptr, &error, "service", kServiceAttribute, nullptr));
   if (error) return storage_error(error);
   c.token = text ? std::optional<std::string>(text.get()) : std::nullopt;
   c.loaded = true;
@@ -66,8 +66,8 @@ std::expected<void, std::string> set_token(const std::string& token) {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
   GError* error = nullptr;
-  if (!secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, entry_label, token.c_str(), nullptr,
-                                  &error, "service", service_attribute, nullptr))
+  if (!secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, kEntryLabel, token.c_str(), nullptr,
+                                  &error, "service", kServiceAttribute, nullptr))
     return storage_error(error);
   c.token = token;
   c.loaded = true;
@@ -78,7 +78,7 @@ std::expected<void, std::string> delete_token() {
   auto& c = cache();
   std::lock_guard lock(c.mutex);
   GError* error = nullptr;
-  secret_password_clear_sync(token_schema(), nullptr, &error, "service", service_attribute, nullptr);
+  secret_password_clear_sync(token_schema(), nullptr, &error, "service", kServiceAttribute, nullptr);
   if (error) return storage_error(error);
   c.token.reset();
   c.loaded = true;

@@ -1,23 +1,21 @@
 #include "launch_log.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace sablo {
 
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 // Judged by the text alone, so that a link the URL parser refuses is hidden as well.
 bool is_link_of(std::string_view arg, const std::vector<std::string>& schemes) {
   auto colon = arg.find(':');
   if (colon == std::string_view::npos) return false;
   auto scheme = arg.substr(0, colon);
-  return std::ranges::any_of(schemes, [&](const std::string& s) { return equal_ignoring_case(scheme, s); });
+  return std::ranges::any_of(schemes,
+                             [&](const std::string& s) { return base::equals_ignoring_ascii_case(scheme, s); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "child_process.hpp"
 #include "console.hpp"
 #include "line_reader.hpp"
+#include "m3u8downloader/commands.hpp"
 #include "progress.hpp"
 
 #include <sys/stat.h>
@@ -15,10 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view progress_prefix = "out_time_ms=";
-constexpr char cancelled[] = "Download cancelled";
+constexpr std::string_view kProgressPrefix = "out_time_ms=";
 // A converter that writes nothing still notices a cancel this soon.
-constexpr auto cancel_poll = 100ms;
+constexpr auto kCancelPoll = 100ms;
 
 void drain_ffmpeg_stderr(base::UniqueFd pipe) noexcept {
   try {
@@ -27,8 +27,8 @@ void drain_ffmpeg_stderr(base::UniqueFd pipe) noexcept {
     for (;;) {
       auto r = reader.next(line);
       // A line that is not UTF-8 is skipped; a failing pipe ends the drain like its end.
-      if (r == LineReader::Result::end || r == LineReader::Result::error) return;
-      if (r == LineReader::Result::line) print_line("FFmpeg stderr: " + line);
+      if (r == LineReader::Result::End || r == LineReader::Result::Error) return;
+      if (r == LineReader::Result::Line) print_line("FFmpeg stderr: " + line);
     }
   } catch (...) {
     // Out of memory while printing: the rest of the converter's diagnostics is dropped.
@@ -43,7 +43,7 @@ std::expected<ExitStatus, std::string> wait_unless_cancelled(ChildProcess& child
       child.kill();
       return child.wait();
     }
-    std::this_thread::sleep_for(cancel_poll);
+    std::this_thread::sleep_for(kCancelPoll);
   }
 }
 
@@ -95,22 +95,22 @@ std::expected<void, std::string> run_conversion(const Conversion& c) {
   LineReader reader(out.get());
   std::string line;
   for (;;) {
-    auto r = reader.next(line, cancel_poll);
-    if (r == LineReader::Result::end) break;
+    auto r = reader.next(line, kCancelPoll);
+    if (r == LineReader::Result::End) break;
     if (c.cancel.load()) {
       owned.kill();
-      return std::unexpected(cancelled);
+      return std::unexpected(kDownloadCancelled);
     }
-    if (r == LineReader::Result::timed_out) continue;
-    if (r == LineReader::Result::error || r == LineReader::Result::not_utf8) {
+    if (r == LineReader::Result::TimedOut) continue;
+    if (r == LineReader::Result::Error || r == LineReader::Result::NotUtf8) {
       out.reset();
       (void)wait_unless_cancelled(owned, c.cancel);
       return std::unexpected(reader.error());
     }
     print_line("FFmpeg stdout: " + line);
-    if (line.starts_with(progress_prefix)) {
-      if (auto value = converter_progress(std::string_view(line).substr(progress_prefix.size()), c.duration_secs)) {
-        c.emitter.emit(progress_event, *value);
+    if (line.starts_with(kProgressPrefix)) {
+      if (auto value = converter_progress(std::string_view(line).substr(kProgressPrefix.size()), c.duration_secs)) {
+        c.emitter.emit(kProgressEvent, *value);
       }
     }
   }
@@ -120,7 +120,7 @@ std::expected<void, std::string> run_conversion(const Conversion& c) {
   if (!status) return std::unexpected(status.error());
   print_line("FFmpeg process exited with status: " + status->text());
   if (!status->success()) return std::unexpected("Failed to concatenate video chunks");
-  c.emitter.emit(progress_event, 100);
+  c.emitter.emit(kProgressEvent, 100);
   return {};
 }
 

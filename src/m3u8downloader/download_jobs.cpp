@@ -21,8 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-constexpr char cancelled[] = "Download cancelled";
-
 // Output path, byte for byte, to the cancel flag of the job writing it; and every job until it has
 // ended, for the program's exit.
 class ActiveDownloads {
@@ -110,7 +108,7 @@ std::expected<void, std::string> process_video(appshell::Emitter& emitter, const
 
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   const FileStamp before = stamp_of(output_path);
-  if (!active_downloads().insert(output_path, cancel)) return std::unexpected(cancelled);
+  if (!active_downloads().insert(output_path, cancel)) return std::unexpected(kDownloadCancelled);
   struct Finish {
     const CancelFlag& flag;
     ~Finish() { active_downloads().finish(flag); }
@@ -133,7 +131,7 @@ std::expected<void, std::string> process_video(appshell::Emitter& emitter, const
     std::this_thread::sleep_for(500ms);
     // Only what this job's converter wrote goes; a file that was there before and untouched stays.
     if (stamp_of(output_path) != before) std::filesystem::remove(output_path, ignored);
-    return std::unexpected(cancelled);
+    return std::unexpected(kDownloadCancelled);
   }
   return result;
 }

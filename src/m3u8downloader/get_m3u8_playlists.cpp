@@ -11,11 +11,11 @@ std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(std:
   if (!client) return std::unexpected(client.error());
 
   // Any status goes on: an error page fails at the header test below.
-  auto response = client->get(hls_request(m3u8_url, HlsResource::playlist));
+  auto response = client->get(hls_request(m3u8_url, HlsResource::Playlist));
   if (!response) {
     const auto& error = response.error();
     print_line(
-        (error.stage == base::net::Error::Stage::request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
+        (error.stage == base::net::Error::Stage::Request ? "Failed to fetch M3U8: " : "Failed to get response text: ") +
         error.text);
     return std::unexpected(error.text);
   }

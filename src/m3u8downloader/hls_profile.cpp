@@ -4,7 +4,7 @@ namespace sablo::m3u8 {
 
 std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file) {
   base::net::ClientOptions options;
-  options.user_agent = std::string(hls_user_agent);
+  options.user_agent = std::string(kHlsUserAgent);
   options.ca_file = test_ca_file;
   return base::net::Client::create(std::move(options));
 }
@@ -13,10 +13,10 @@ base::net::Request hls_request(std::string url, HlsResource resource, const std:
   base::net::Request request;
   request.url = std::move(url);
   request.cancel = cancel;
-  request.max_body_bytes = resource == HlsResource::playlist ? max_playlist_bytes : max_segment_bytes;
+  request.max_body_bytes = resource == HlsResource::Playlist ? kMaxPlaylistBytes : kMaxSegmentBytes;
   request.headers = {
       {"Accept", "*/*"}, {"Accept-Language", "en-US,en;q=0.9"}, {"Accept-Encoding", "gzip, deflate, br"}};
-  if (resource == HlsResource::playlist) request.headers.emplace_back("Range", "bytes=0-");
+  if (resource == HlsResource::Playlist) request.headers.emplace_back("Range", "bytes=0-");
   request.headers.insert(request.headers.end(),
                          {{"Sec-Fetch-Dest", "empty"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Site", "cross-site"}});
   return request;

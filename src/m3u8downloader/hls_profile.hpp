@@ -11,14 +11,14 @@
 
 namespace sablo::m3u8 {
 
-inline constexpr std::string_view hls_user_agent =
+inline constexpr std::string_view kHlsUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko)";
 
 // What is asked for: a playlist goes with "Range: bytes=0-" and may decode to 16 MiB; a segment goes
 // without and may decode to 64 MiB (20 of them arrive at once).
-enum class HlsResource { playlist, segment };
-inline constexpr std::uint64_t max_playlist_bytes = std::uint64_t{16} << 20;
-inline constexpr std::uint64_t max_segment_bytes = std::uint64_t{64} << 20;
+enum class HlsResource { Playlist, Segment };
+inline constexpr std::uint64_t kMaxPlaylistBytes = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kMaxSegmentBytes = std::uint64_t{64} << 20;
 
 [[nodiscard]] std::expected<base::net::Client, std::string> make_hls_client(const TestCaFile& test_ca_file);
 

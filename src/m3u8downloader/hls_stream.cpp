@@ -5,6 +5,7 @@
 #include "file_output.hpp"
 #include "hls_profile.hpp"
 #include "local_playlist.hpp"
+#include "m3u8downloader/commands.hpp"
 #include "playlist_text.hpp"
 #include "progress.hpp"
 #include "segment_download.hpp"
@@ -20,10 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char cancelled[] = "Download cancelled";
-constexpr auto cancel_poll = 50ms;
+constexpr auto kCancelPoll = 50ms;
 // A playlist longer than this is logged once, as it arrived, not a second time as it is written.
-constexpr std::size_t max_playlist_logged_twice = 64 << 10;
+constexpr std::size_t kMaxPlaylistLoggedTwice = 64 << 10;
 
 struct SegmentEntry {
   std::string url;
@@ -55,7 +55,7 @@ std::vector<SegmentEntry> collect_segments(std::string_view text, const Playlist
 
 // One body buffer per place in a chunk, kept for the whole download: fresh memory for every segment
 // costs more than the transfer itself.
-using SegmentBuffers = std::array<std::string, segment_chunk_size>;
+using SegmentBuffers = std::array<std::string, kSegmentChunkSize>;
 
 // Runs one chunk: all its segments start together and are joined in start order. On the first failure,
 // or when the job is cancelled, the chunk's other transfers are stopped; every task has ended on return.
@@ -64,7 +64,7 @@ class Chunk {
   Chunk(const base::net::Client& client, const std::filesystem::path& folder, std::counting_semaphore<>& permits,
         SegmentBuffers& buffers)
       : client_(client), folder_(folder), permits_(permits), buffers_(buffers) {
-    tasks_.reserve(segment_chunk_size);  // so that only starting a task can fail in start()
+    tasks_.reserve(kSegmentChunkSize);  // so that only starting a task can fail in start()
   }
 
   ~Chunk() {
@@ -90,13 +90,13 @@ class Chunk {
   template <typename OnSaved>
   [[nodiscard]] std::expected<void, std::string> join(const std::atomic<bool>& cancel, OnSaved on_saved) {
     for (auto& task : tasks_) {
-      while (task.wait_for(cancel_poll) != std::future_status::ready) {
+      while (task.wait_for(kCancelPoll) != std::future_status::ready) {
         if (cancel.load()) stop_ = true;
       }
       SegmentResult result = task.get();
       if (!result) {
         stop_ = true;
-        return std::unexpected(cancel.load() ? std::string(cancelled) : std::move(result.error()));
+        return std::unexpected(cancel.load() ? std::string(kDownloadCancelled) : std::move(result.error()));
       }
       on_saved();
     }
@@ -134,8 +134,8 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
 
   auto client = make_hls_client(job.test_ca_file);
   if (!client) return std::unexpected(client.error());
-  auto response = client->get(hls_request(job.m3u8_url, HlsResource::playlist, &job.cancel));
-  if (!response) return std::unexpected(job.cancel.load() ? std::string(cancelled) : response.error().text);
+  auto response = client->get(hls_request(job.m3u8_url, HlsResource::Playlist, &job.cancel));
+  if (!response) return std::unexpected(job.cancel.load() ? std::string(kDownloadCancelled) : response.error().text);
   // Any status: the body is the playlist.
   std::string text = base::net::body_text(*response);
   response->body.clear();
@@ -147,27 +147,27 @@ std::expected<void, std::string> download_hls_stream(const StreamDownload& job) 
   std::vector<SegmentEntry> segments = collect_segments(text, *base);
   std::size_t total = segments.size();
   print_line("Found " + std::to_string(total) + " unique TS files");
-  job.emitter.emit(progress_event, 1);
+  job.emitter.emit(kProgressEvent, 1);
 
-  std::counting_semaphore<> permits(segment_chunk_size);
+  std::counting_semaphore<> permits(kSegmentChunkSize);
   SegmentBuffers buffers;
   std::int32_t done = 0;
-  for (std::size_t first = 0; first < total; first += segment_chunk_size) {
-    if (job.cancel.load()) return std::unexpected(cancelled);
+  for (std::size_t first = 0; first < total; first += kSegmentChunkSize) {
+    if (job.cancel.load()) return std::unexpected(kDownloadCancelled);
     Chunk chunk(*client, job.folder, permits, buffers);
-    std::size_t last = std::min(total, first + segment_chunk_size);
+    std::size_t last = std::min(total, first + kSegmentChunkSize);
     for (std::size_t i = first; i < last; ++i) {
       if (auto started = chunk.start(segments[i]); !started) return started;
     }
-    auto joined = chunk.join(job.cancel, [&] { job.emitter.emit(progress_event, segment_progress(++done, total)); });
+    auto joined = chunk.join(job.cancel, [&] { job.emitter.emit(kProgressEvent, segment_progress(++done, total)); });
     if (!joined) return joined;
   }
 
-  std::filesystem::path local_playlist = job.folder / local_playlist_name;
+  std::filesystem::path local_playlist = job.folder / kLocalPlaylistName;
   const std::string local_text = local_playlist_text(text);
   print_line("Writing playlist to " + local_playlist.string());
   print_line("Playlist content:");
-  if (local_text.size() <= max_playlist_logged_twice) {
+  if (local_text.size() <= kMaxPlaylistLoggedTwice) {
     print_line(local_text);
   } else {
     print_line("(" + std::to_string(local_text.size()) + " bytes, as above)");

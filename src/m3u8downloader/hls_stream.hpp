@@ -12,8 +12,8 @@
 
 namespace sablo::m3u8 {
 
-inline constexpr std::size_t segment_chunk_size = 20;
-inline constexpr char local_playlist_name[] = "playlist.m3u8";
+inline constexpr std::size_t kSegmentChunkSize = 20;
+inline constexpr char kLocalPlaylistName[] = "playlist.m3u8";
 
 struct StreamDownload {
   appshell::Emitter& emitter;

@@ -13,8 +13,8 @@ namespace sablo::m3u8 {
 
 namespace {
 
-constexpr std::size_t read_size = 8 * 1024;
-constexpr char invalid_utf8[] = "stream did not contain valid UTF-8";
+constexpr std::size_t kReadSize = 8 * 1024;
+constexpr char kInvalidUtf8[] = "stream did not contain valid UTF-8";
 
 }  // namespace
 
@@ -31,23 +31,23 @@ bool LineReader::take_line(std::string& line) {
 LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono::milliseconds> timeout) {
   for (;;) {
     if (take_line(line)) {
-      if (base::is_valid_utf8(line)) return Result::line;
-      error_ = invalid_utf8;
-      return Result::not_utf8;
+      if (base::is_valid_utf8(line)) return Result::Line;
+      error_ = kInvalidUtf8;
+      return Result::NotUtf8;
     }
-    if (at_end_) return Result::end;
+    if (at_end_) return Result::End;
     if (timeout) {
       pollfd p{fd_, POLLIN, 0};
       int ready = ::poll(&p, 1, static_cast<int>(timeout->count()));
-      if (ready == 0) return Result::timed_out;
+      if (ready == 0) return Result::TimedOut;
       if (ready < 0 && errno == EINTR) continue;
     }
-    char chunk[read_size];
+    char chunk[kReadSize];
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = base::os_error_text(errno);
-      return Result::error;
+      return Result::Error;
     }
     if (n == 0) {
       at_end_ = true;

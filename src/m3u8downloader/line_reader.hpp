@@ -10,11 +10,11 @@ namespace sablo::m3u8 {
 
 class LineReader {
  public:
-  enum class Result { line, end, timed_out, not_utf8, error };
+  enum class Result { Line, End, TimedOut, NotUtf8, Error };
 
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // `line` holds the line for Result::line; error() the text for Result::not_utf8 and Result::error.
+  // `line` holds the line for Result::Line; error() the text for Result::NotUtf8 and Result::Error.
   [[nodiscard]] Result next(std::string& line, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   [[nodiscard]] const std::string& error() const { return error_; }
 

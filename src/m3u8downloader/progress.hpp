@@ -8,7 +8,7 @@
 
 namespace sablo::m3u8 {
 
-inline constexpr std::string_view progress_event = "download-progress";
+inline constexpr std::string_view kProgressEvent = "download-progress";
 
 // trunc(done / total * 90) held between 1 and 89.
 [[nodiscard]] std::uint32_t segment_progress(std::int32_t done, std::size_t total);

@@ -1,21 +1,18 @@
 #include "segment_download.hpp"
 
+#include "base/ascii.hpp"
 #include "base/http_status.hpp"
 #include "console.hpp"
 #include "file_output.hpp"
 #include "hls_profile.hpp"
 #include "media_segment.hpp"
 
-#include <algorithm>
-#include <cctype>
-
 namespace sablo::m3u8 {
 
 namespace {
 
 bool is_reserved_device_name(std::string_view name) {
-  std::string stem(name.substr(0, name.find('.')));
-  std::ranges::transform(stem, stem.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string stem = base::ascii_upper(name.substr(0, name.find('.')));
   if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
   return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }
@@ -36,10 +33,10 @@ std::expected<std::filesystem::path, std::string> download_segment(const std::st
   // Checked before the request, so that a hostile playlist cannot make us ask other hosts.
   if (!is_plain_file_name(line)) return std::unexpected("Invalid TS file name: " + line);
 
-  base::net::Request request = hls_request(url, HlsResource::segment, &stop);
+  base::net::Request request = hls_request(url, HlsResource::Segment, &stop);
   request.body_storage = std::move(buffer);
   auto response = client.get(std::move(request));
-  if (!response && response.error().stage == base::net::Error::Stage::request)
+  if (!response && response.error().stage == base::net::Error::Stage::Request)
     return std::unexpected(response.error().text);
   long status = response ? response->status : response.error().status;
   if (status < 200 || status > 299) {

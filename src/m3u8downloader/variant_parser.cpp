@@ -8,7 +8,7 @@ namespace sablo::m3u8 {
 
 namespace {
 
-constexpr std::string_view stream_inf_tag = "#EXT-X-STREAM-INF:";
+constexpr std::string_view kStreamInfTag = "#EXT-X-STREAM-INF:";
 
 // The text between a part's first '=' and its second '=' or its end.
 std::string_view second_field(std::string_view part) {
@@ -26,7 +26,7 @@ std::vector<PlaylistVariant> parse_variants(std::string_view text, const Playlis
   std::optional<std::string> resolution;
   for (std::string_view line : playlist_lines(text)) {
     if (line.empty()) continue;
-    if (line.starts_with(stream_inf_tag)) {
+    if (line.starts_with(kStreamInfTag)) {
       bandwidth = 0;
       resolution.reset();
       // Commas inside quoted values split too: such parts name neither attribute.

@@ -1,9 +1,9 @@
 #include "startup/run_app.hpp"
 
 #include "commands/command_table.hpp"
+#include "commands/credential_commands.hpp"
 #include "commands/native_commands.hpp"
 #include "context_thread.hpp"
-#include "credential_commands.hpp"
 #include "desktop/setup_app.hpp"
 #include "desktop/window_handlers.hpp"
 #include "ffmpeg/ffmpeg.hpp"

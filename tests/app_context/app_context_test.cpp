@@ -55,6 +55,7 @@ TEST(AppContext, SetsTheDeepLinkSchemeAndTheUpdater) {
   const auto& plugins = built_in().config.plugins;
   EXPECT_EQ(plugins["deep-link"], json::parse(R"({"desktop": {"schemes": ["moravel"]}})"));
   EXPECT_EQ(plugins["updater"]["endpoints"], json::array({"https://releases." SABLO_MORAVEL_DOMAIN "/update.json"}));
+  EXPECT_EQ(plugins["updater"]["release"], "sablo") << "the word release packages are signed with";
   EXPECT_EQ(plugins.size(), 2U);
 
   // A minisign public key file: a comment naming the key id, then Ed25519's tag, the same id and the key.

@@ -12,7 +12,7 @@ namespace {
 using appshell::CallOrigin;
 
 // Every shell command that pages of "main" may call, by plugin.
-const std::vector<std::pair<std::string, std::string>> allowed_by_plugin{
+const std::vector<std::pair<std::string, std::string>> kAllowedByPlugin{
     {"app", "name version appshell_version"},
     {"autostart", "disable enable is_enabled"},
     {"clipboard-manager", "write_text"},
@@ -50,7 +50,7 @@ const std::vector<std::pair<std::string, std::string>> allowed_by_plugin{
 
 std::set<std::string> allowed_names() {
   std::set<std::string> names;
-  for (const auto& [plugin, commands] : allowed_by_plugin) {
+  for (const auto& [plugin, commands] : kAllowedByPlugin) {
     std::istringstream words(commands);
     for (std::string command; words >> command;) names.insert("plugin:" + plugin + "|" + command);
   }
@@ -62,7 +62,7 @@ const appshell::Capability& capability() {
   return context.value().config.capability;
 }
 
-const CallOrigin own_page{"main", "main", true};
+const CallOrigin kOwnPage{"main", "main", true};
 
 TEST(MainCapability, ListsExactlyTheAllowedCommands) {
   const auto document = nlohmann::json::parse(sablo::built_in_capability_json());
@@ -74,7 +74,7 @@ TEST(MainCapability, ListsExactlyTheAllowedCommands) {
 
 TEST(MainCapability, AllowsEveryListedCommandToOurOwnPagesInMain) {
   for (const auto& name : allowed_names()) {
-    const auto checked = capability().check(name, own_page);
+    const auto checked = capability().check(name, kOwnPage);
     EXPECT_TRUE(checked) << checked.error();
     EXPECT_EQ(checked && checked->has_value(), name.starts_with("plugin:http|")) << name;
   }
@@ -85,7 +85,7 @@ TEST(MainCapability, GivesTheFourHttpCommandsTheAllowList) {
       nlohmann::json::array({{{"url", "https://*." SABLO_MORAVEL_DOMAIN}}, {{"url", "https://*." SABLO_DEV_HOST}}});
   for (const char* name :
        {"plugin:http|fetch", "plugin:http|fetch_cancel", "plugin:http|fetch_read_body", "plugin:http|fetch_send"}) {
-    const auto scope = capability().check(name, own_page).value();
+    const auto scope = capability().check(name, kOwnPage).value();
     ASSERT_TRUE(scope) << name;
     EXPECT_EQ(scope->allow, allow_list) << name;
     EXPECT_EQ(scope->deny, nlohmann::json::array()) << name;
@@ -98,20 +98,20 @@ TEST(MainCapability, RefusesEverythingElseWithTheAclText) {
     CallOrigin origin;
   };
   const std::vector<Refused> refused{
-      {"plugin:window|destroy", own_page},
-      {"plugin:window|set_title", own_page},
-      {"plugin:window|show", own_page},
-      {"plugin:window|set_focus", own_page},
-      {"plugin:window|center", own_page},
-      {"plugin:fs|read_file", own_page},
-      {"plugin:opener|open_url", own_page},
-      {"plugin:Window|hide", own_page},
-      {"plugin:window|Hide", own_page},
-      {"plugin:window|hide ", own_page},
+      {"plugin:window|destroy", kOwnPage},
+      {"plugin:window|set_title", kOwnPage},
+      {"plugin:window|show", kOwnPage},
+      {"plugin:window|set_focus", kOwnPage},
+      {"plugin:window|center", kOwnPage},
+      {"plugin:fs|read_file", kOwnPage},
+      {"plugin:opener|open_url", kOwnPage},
+      {"plugin:Window|hide", kOwnPage},
+      {"plugin:window|Hide", kOwnPage},
+      {"plugin:window|hide ", kOwnPage},
       {"plugin:window|hide", {"main", "main", false}},  // a page of another origin
       {"plugin:shell|open", {"main", "main", false}},
       {"plugin:window|hide", {"other", "other", true}},  // a window other than main
-      {"set_appearance", own_page},                      // own commands are not the capability's
+      {"set_appearance", kOwnPage},                      // own commands are not the capability's
   };
   for (const auto& [name, origin] : refused) {
     const auto checked = capability().check(name, origin);

@@ -21,8 +21,8 @@ std::vector<std::uint8_t> compress(std::string_view plain) {
   return out;
 }
 
-const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "pixels";
-const std::string font = std::string("\x00\x01\x00\x00", 4) + "glyphs";
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + "pixels";
+const std::string kFont = std::string("\x00\x01\x00\x00", 4) + "glyphs";
 
 // A small web UI build: the entry, a font, images, modules, a folder with its own index and a page.
 struct Files {
@@ -38,9 +38,9 @@ struct Files {
 
 const Files& web_ui() {
   static const Files files({{"/index.html", "<!doctype html>entry"},
-                            {"/fonts/Geist.ttf", font},
-                            {"/splash-background.png", png},
-                            {"/picture", png},
+                            {"/fonts/Geist.ttf", kFont},
+                            {"/splash-background.png", kPng},
+                            {"/picture", kPng},
                             {"/moravel-logo.svg", "<svg/>"},
                             {"/assets/root-BEHosPEo.js", "export {}"},
                             {"/assets/app-x1.css", "body{}"},
@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RequestCase{"/app/settings", "<!doctype html>entry", "text/html"},
                       RequestCase{"/splash/auth", "<!doctype html>entry", "text/html"},
                       RequestCase{"/missing.png", "<!doctype html>entry", "text/html"},
-                      RequestCase{"/fonts/Geist.ttf", font, "application/font-sfnt"},
-                      RequestCase{"/fonts/Geist.ttf/", font, "application/font-sfnt"},
-                      RequestCase{"/fonts/Geist%2Ettf", font, "application/font-sfnt"},
-                      RequestCase{"/splash-background.png", png, "image/png"},
-                      RequestCase{"/picture", png, "image/png"},  // the signature decides, not the name
+                      RequestCase{"/fonts/Geist.ttf", kFont, "application/font-sfnt"},
+                      RequestCase{"/fonts/Geist.ttf/", kFont, "application/font-sfnt"},
+                      RequestCase{"/fonts/Geist%2Ettf", kFont, "application/font-sfnt"},
+                      RequestCase{"/splash-background.png", kPng, "image/png"},
+                      RequestCase{"/picture", kPng, "image/png"},  // the signature decides, not the name
                       RequestCase{"/moravel-logo.svg", "<svg/>", "image/svg+xml"},
                       RequestCase{"/assets/root-BEHosPEo.js", "export {}", "text/javascript"},
                       RequestCase{"/assets/app-x1.css", "body{}", "text/css"},

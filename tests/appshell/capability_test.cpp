@@ -8,7 +8,7 @@ using appshell::CallOrigin;
 using appshell::Capability;
 using nlohmann::json;
 
-const CallOrigin own_page{"main", "main", true};
+const CallOrigin kOwnPage{"main", "main", true};
 
 json grant(json windows, json webviews = json::array()) {
   return {{"windows", std::move(windows)}, {"webviews", std::move(webviews)}, {"context", "local"}};
@@ -40,11 +40,11 @@ TEST(Capability, GivesTheScopeOfTheGrantThatMatched) {
                             {"windows": ["main"], "context": "local", "scope": 2}],
       "plugin:app|name": [{"windows": ["main"], "context": "local"}]
     }})"));
-  const auto fetch = capability.check("plugin:http|fetch", own_page);
+  const auto fetch = capability.check("plugin:http|fetch", kOwnPage);
   ASSERT_TRUE(fetch && fetch->has_value());
   EXPECT_EQ((*fetch)->allow, json::parse(R"([{"url": "https://*.example"}])"));
   EXPECT_EQ((*fetch)->deny, json::array({"x"}));
-  const auto name = capability.check("plugin:app|name", own_page);
+  const auto name = capability.check("plugin:app|name", kOwnPage);
   ASSERT_TRUE(name);
   EXPECT_FALSE(name->has_value());
 }
@@ -52,8 +52,8 @@ TEST(Capability, GivesTheScopeOfTheGrantThatMatched) {
 TEST(Capability, RefusesWithTheAclTextAndGrantsNothingUnread) {
   const auto capability = read({{"commands", {{"plugin:a|x", {grant({"main"})}}}}});
   EXPECT_EQ(capability.check("plugin:a|x", {"main", "main", false}).error(), "Command plugin:a|x not allowed by ACL");
-  EXPECT_EQ(capability.check("plugin:a|X", own_page).error(), "Command plugin:a|X not allowed by ACL");
-  EXPECT_EQ(Capability{}.check("plugin:a|x", own_page).error(), "Command plugin:a|x not allowed by ACL");
+  EXPECT_EQ(capability.check("plugin:a|X", kOwnPage).error(), "Command plugin:a|X not allowed by ACL");
+  EXPECT_EQ(Capability{}.check("plugin:a|x", kOwnPage).error(), "Command plugin:a|x not allowed by ACL");
 }
 
 TEST(Capability, RejectsDocumentsItCannotReadSafely) {

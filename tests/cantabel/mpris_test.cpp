@@ -24,7 +24,7 @@ namespace cantabel::testing {
 namespace {
 
 // A short tick keeps each unregister short; set before the library reads it at its first registration.
-[[maybe_unused]] const bool g_timing =
+[[maybe_unused]] const bool kTiming =
     (::setenv("CANTABEL_TICK_MS", "50", 1), ::setenv("CANTABEL_DEBOUNCE_MS", "20", 1), true);
 
 using namespace std::string_view_literals;

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
             "cancel_download", json::array({"/o.mp4"}),
             "invalid args `path` for command `cancel_download`: command cancel_download missing required key path"},
         RefusedCase{"get_m3u8_playlists",
-                    {{"m3u8Url", std::string(sablo::max_command_args_bytes, 'a')}},
+                    {{"m3u8Url", std::string(sablo::kMaxCommandArgsBytes, 'a')}},
                     "invalid args for command `get_m3u8_playlists`: the arguments exceed 1 MiB"}));
 
 TEST(DispatchCommand, RefusesSetAppearanceWithoutACallingWindow) {

@@ -8,7 +8,7 @@ namespace {
 
 using sablo::testing::FakeWindow;
 
-constexpr const char* invalid = "Invalid theme for Windows. Use 'mica', 'acrylic', or 'none'";
+constexpr const char* kInvalid = "Invalid theme for Windows. Use 'mica', 'acrylic', or 'none'";
 
 struct AppearanceCase {
   std::string theme;
@@ -41,31 +41,31 @@ TEST_P(SetAppearance, ClearsBothEffectsThenAppliesTheNamedOne) {
 }
 
 // Over a blur, the tint; where nothing blurs, the theme's solid colour (#202020, #F3F3F3).
-const std::string dark_acrylic = "apply_acrylic 18 18 18 125 else 32 32 32 255";
-const std::string light_acrylic = "apply_acrylic 240 240 240 80 else 243 243 243 255";
+const std::string kDarkAcrylic = "apply_acrylic 18 18 18 125 else 32 32 32 255";
+const std::string kLightAcrylic = "apply_acrylic 240 240 240 80 else 243 243 243 255";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetAppearance,
     ::testing::Values(
         // No mica here: it falls back to acrylic with the theme's tint, and the mica error is never told.
-        AppearanceCase{"dark", "mica", false, "", {"apply_mica dark", dark_acrylic}, ""},
-        AppearanceCase{"light", "mica", false, "", {"apply_mica light", light_acrylic}, ""},
+        AppearanceCase{"dark", "mica", false, "", {"apply_mica dark", kDarkAcrylic}, ""},
+        AppearanceCase{"light", "mica", false, "", {"apply_mica light", kLightAcrylic}, ""},
         AppearanceCase{"dark", "MICA", true, "", {"apply_mica dark"}, ""},
-        AppearanceCase{"Dark", "mica", false, "", {"apply_mica light", light_acrylic}, ""},
+        AppearanceCase{"Dark", "mica", false, "", {"apply_mica light", kLightAcrylic}, ""},
         AppearanceCase{
-            "dark", "mica", false, "acrylic unavailable", {"apply_mica dark", dark_acrylic}, "acrylic unavailable"},
-        AppearanceCase{"dark", "Acrylic", false, "", {dark_acrylic}, ""},
-        AppearanceCase{"system", "acrylic", false, "", {light_acrylic}, ""},
-        AppearanceCase{"", "acrylic", false, "acrylic unavailable", {light_acrylic}, "acrylic unavailable"},
+            "dark", "mica", false, "acrylic unavailable", {"apply_mica dark", kDarkAcrylic}, "acrylic unavailable"},
+        AppearanceCase{"dark", "Acrylic", false, "", {kDarkAcrylic}, ""},
+        AppearanceCase{"system", "acrylic", false, "", {kLightAcrylic}, ""},
+        AppearanceCase{"", "acrylic", false, "acrylic unavailable", {kLightAcrylic}, "acrylic unavailable"},
         AppearanceCase{"dark", "none", false, "", {}, ""},
         AppearanceCase{"dark", "NoNe", false, "acrylic unavailable", {}, ""},
-        AppearanceCase{"dark", "blur", false, "", {}, invalid}, AppearanceCase{"dark", "", false, "", {}, invalid},
+        AppearanceCase{"dark", "blur", false, "", {}, kInvalid}, AppearanceCase{"dark", "", false, "", {}, kInvalid},
         AppearanceCase{"dark",
                        "m\xC4\xB0"
                        "ca",
                        false,
                        "",
                        {},
-                       invalid}));  // a non-ASCII I is no i
+                       kInvalid}));  // a non-ASCII I is no i
 
 }  // namespace

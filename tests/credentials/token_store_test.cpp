@@ -14,12 +14,12 @@ namespace {
 
 using namespace sablo::credentials;
 
-const std::string entry_attributes = "xdg:schema app.moravel.companion.Token service moravel";
+const std::string kEntryAttributes = "xdg:schema app.moravel.companion.Token service moravel";
 
 // What the Secret Service itself holds, through the command-line client of the same service.
 std::string stored_in_service() {
   std::string out;
-  if (FILE* pipe = popen(("secret-tool lookup " + entry_attributes + " 2>/dev/null").c_str(), "r")) {
+  if (FILE* pipe = popen(("secret-tool lookup " + kEntryAttributes + " 2>/dev/null").c_str(), "r")) {
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     pclose(pipe);
@@ -51,7 +51,7 @@ TEST(SecretServiceToken, RoundTripKeptInMemoryAndNeverInAFile) {
   EXPECT_FALSE(any_file_under_home_contains(token));
 
   // A change behind its back is not seen: reads come from memory after the first.
-  ASSERT_EQ(std::system(("printf other | secret-tool store --label=x " + entry_attributes).c_str()), 0);
+  ASSERT_EQ(std::system(("printf other | secret-tool store --label=x " + kEntryAttributes).c_str()), 0);
   ASSERT_EQ(stored_in_service(), "other");
   EXPECT_EQ(get_token().value(), token);
 

@@ -1,3 +1,4 @@
+#include "base/ascii.hpp"
 #include "ffmpeg/ffmpeg.hpp"
 #include "http_test_server.hpp"
 #include "sample_archives.hpp"
@@ -89,7 +90,7 @@ std::vector<std::string> folder_listing(const fs::path& folder) {
 Bytes build_archive(const Bytes& converter) {
   const std::string top = "ffmpeg-master-latest-linux64-gpl/";
   return sablo::test::write_zip({
-      {.name = top, .codec = Codec::stored},
+      {.name = top, .codec = Codec::Stored},
       {.name = top + "LICENSE.txt", .data = sablo::test::to_bytes("GPL")},
       {.name = top + "bin/ffprobe", .data = sablo::test::to_bytes("not the converter")},
       {.name = top + "bin/ffmpeg", .data = converter},
@@ -110,7 +111,7 @@ class ArchiveHost {
               missing.status = 404;
               return missing;
             },
-            HttpTestServer::Tls::on) {}
+            HttpTestServer::Tls::On) {}
 
   void serve(Answer answer) {
     std::lock_guard lock(mutex_);
@@ -154,8 +155,7 @@ class DownloadFfmpeg : public ::testing::Test {
 TEST_F(DownloadFfmpeg, InstallsAVerifiedConverterThatRuns) {
   const std::string archive = as_text(build_archive(real_ffmpeg_));
   // Upper-case digits match too; the base's trailing slash stays, giving two slashes.
-  std::string digest = sha256_hex(archive);
-  std::ranges::transform(digest, digest.begin(), ::toupper);
+  const std::string digest = base::ascii_upper(sha256_hex(archive));
   ASSERT_TRUE(download(archive, digest, host_.base() + "/")) << "first download";
 
   // A copy of the record: a range-for over a member of the temporary would read freed headers.
@@ -232,9 +232,9 @@ TEST_F(DownloadFfmpeg, FailuresKeepTheOldConverterWithTheirTexts) {
     return answer;
   };
   Answer dropped;
-  dropped.fault = Answer::Fault::drop;
+  dropped.fault = Answer::Fault::Drop;
   Answer half_body = body(good);
-  half_body.fault = Answer::Fault::drop_body;
+  half_body.fault = Answer::Fault::DropBody;
 
   const Case cases[] = {
       {"404", body("nothing here", 404), {}, "Failed to download FFmpeg: HTTP 404 Not Found"},

@@ -33,7 +33,7 @@ TEST(CancelAllDownloads, EndsEveryJobWithItsCleanUpAndRefusesLaterOnes) {
   routes["/a.ts"].body = sablo::test::ts_packets("a");
   routes["/b.ts"].body = sablo::test::ts_packets("b");
   routes["/held.m3u8"].body = "#EXTM3U\n#EXTINF:1,\na.ts\n#EXTINF:1,\nheld.ts\n#EXT-X-ENDLIST\n";
-  routes["/held.ts"].fault = Answer::Fault::stall;
+  routes["/held.ts"].fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes(routes));
 
   // A converter that writes part of its output, says who it is and runs until it is killed.

@@ -13,7 +13,7 @@ using sablo::m3u8::get_m3u8_playlists;
 using sablo::test::Answer;
 using sablo::test::HttpTestServer;
 
-constexpr char master[] =
+constexpr char kMaster[] =
     "#EXTM3U\n"
     "#EXT-X-STREAM-INF:BANDWIDTH=1280000,RESOLUTION=1280x720\n"
     "720p/index.m3u8\n"
@@ -31,7 +31,7 @@ Answer body(std::string text, sablo::test::Headers headers = {}, int status = 20
 }
 
 TEST(GetM3u8Playlists, ListsVariantsHighestFirstAsOrderedJson) {
-  HttpTestServer server(HttpTestServer::routes({{"/v/master.m3u8?t=1", body(master)}}));
+  HttpTestServer server(HttpTestServer::routes({{"/v/master.m3u8?t=1", body(kMaster)}}));
   auto variants = get_m3u8_playlists(server.base_url() + "/v/master.m3u8?t=1");
   ASSERT_TRUE(variants.has_value()) << variants.error();
   std::string b = server.base_url();
@@ -44,7 +44,7 @@ TEST(GetM3u8Playlists, ListsVariantsHighestFirstAsOrderedJson) {
                 R"({"bandwidth":640000,"resolution":null,"url":"https://cdn.test/audio.m3u8"}])");
 
   sablo::test::Headers expected = {{"Host", b.substr(7)},
-                                   {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},
+                                   {"User-Agent", std::string(sablo::m3u8::kHlsUserAgent)},
                                    {"Accept", "*/*"},
                                    {"Accept-Language", "en-US,en;q=0.9"},
                                    {"Accept-Encoding", "gzip, deflate, br"},
@@ -54,7 +54,7 @@ TEST(GetM3u8Playlists, ListsVariantsHighestFirstAsOrderedJson) {
                                    {"Sec-Fetch-Site", "cross-site"}};
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].headers, expected);
-  EXPECT_EQ(sablo::m3u8::hls_user_agent.size(), 80u);
+  EXPECT_EQ(sablo::m3u8::kHlsUserAgent.size(), 80u);
 }
 
 TEST(GetM3u8Playlists, AcceptsOnlyTextThatStartsWithTheTag) {
@@ -63,7 +63,7 @@ TEST(GetM3u8Playlists, AcceptsOnlyTextThatStartsWithTheTag) {
     const std::map<std::string, Answer> table = {
         {"/bom", body("\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n")},
         {"/utf16", body(std::string("\xFF\xFE#\0E\0X\0T\0M\0\x33\0U\0", 16))},
-        {"/gzip", body(sablo::test::gzip(master), {{"Content-Encoding", "gzip"}})},
+        {"/gzip", body(sablo::test::gzip(kMaster), {{"Content-Encoding", "gzip"}})},
         {"/only-tag", body("#EXTM3U")},
         {"/space", body(" #EXTM3U\na")},
         {"/empty-line", body("\n#EXTM3U\na")},
@@ -74,7 +74,7 @@ TEST(GetM3u8Playlists, AcceptsOnlyTextThatStartsWithTheTag) {
     };
     if (r.target.starts_with("/hop")) {
       int n = std::stoi(r.target.substr(4));
-      return n == 0 ? body(master) : Answer::redirect("/hop" + std::to_string(n - 1));
+      return n == 0 ? body(kMaster) : Answer::redirect("/hop" + std::to_string(n - 1));
     }
     auto it = table.find(r.target);
     return it == table.end() ? body("", {}, 404) : it->second;
@@ -110,7 +110,7 @@ TEST(GetM3u8Playlists, RequestFailuresAreTheClientText) {
   EXPECT_EQ(printed, "Failed to fetch M3U8: " + r.error() + "\n");
 
   Answer broken = body(std::string(1000, '#'));
-  broken.fault = Answer::Fault::drop_body;
+  broken.fault = Answer::Fault::DropBody;
   HttpTestServer server(HttpTestServer::routes({{"/broken", broken}}));
   testing::internal::CaptureStdout();
   auto b = get_m3u8_playlists(server.base_url() + "/broken");
@@ -120,12 +120,12 @@ TEST(GetM3u8Playlists, RequestFailuresAreTheClientText) {
 }
 
 TEST(GetM3u8Playlists, APlaylistThatDecodesPastSixteenMebibytesIsRefusedAsItArrives) {
-  using sablo::test::mib;
+  using sablo::test::kMib;
   Answer bomb = body(sablo::test::gzip_bomb(256, '#'), {{"Content-Encoding", "gzip"}});
   HttpTestServer server(HttpTestServer::routes({{"/bomb.m3u8", bomb}}));
   sablo::test::reset_peak_memory();
   auto variants = get_m3u8_playlists(server.base_url() + "/bomb.m3u8");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 16 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 16 * kMib + 64 * kMib);
   ASSERT_FALSE(variants.has_value());
   EXPECT_EQ(variants.error(), "error reading response body from url (" + server.base_url() +
                                   "/bomb.m3u8): response body is larger than 16777216 bytes");

@@ -10,7 +10,7 @@ using sablo::m3u8::playlist_line_url;
 using sablo::m3u8::PlaylistBase;
 using sablo::m3u8::PlaylistVariant;
 
-const PlaylistBase base{"https://h.test/v"};
+const PlaylistBase kBase{"https://h.test/v"};
 
 PlaylistVariant v(std::uint32_t bandwidth, std::optional<std::string> resolution, std::string line) {
   return {bandwidth, std::move(resolution), "https://h.test/v/" + line};
@@ -51,7 +51,7 @@ TEST(VariantParser, AttributesByTheLineRules) {
        {v(800, {}, "y"), v(500, {}, "x"), v(500, {}, "z"), v(500, {}, "z")}},
       {"tag must be the line's start, case-sensitive", "#ext-x-stream-inf:BANDWIDTH=9\na", {v(0, {}, "a")}},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_variants(c.text, base), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(parse_variants(c.text, kBase), c.expected) << c.name;
 }
 
 TEST(VariantParser, BandwidthNumbers) {
@@ -60,7 +60,7 @@ TEST(VariantParser, BandwidthNumbers) {
       {"4294967296", 0}, {" 5", 0}, {"5 ", 0}, {"0x10", 0}, {"1=2", 1},    {"++5", 0},
   };
   for (auto [value, expected] : cases) {
-    auto variants = parse_variants(std::string("#EXT-X-STREAM-INF:BANDWIDTH=") + value + "\na", base);
+    auto variants = parse_variants(std::string("#EXT-X-STREAM-INF:BANDWIDTH=") + value + "\na", kBase);
     ASSERT_EQ(variants.size(), 1u);
     EXPECT_EQ(variants[0].bandwidth, expected) << '"' << value << '"';
   }

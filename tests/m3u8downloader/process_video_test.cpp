@@ -187,7 +187,7 @@ TEST_F(ProcessVideo, FailuresLeaveNoFolderAndNoOutput) {
   Answer error = ok("oops");
   error.status = 500;
   Answer dropped;
-  dropped.fault = Answer::Fault::drop;
+  dropped.fault = Answer::Fault::Drop;
   auto with_seg1 = [&](Answer seg1) {
     auto r = routes;
     r["/media/seg1.ts"] = std::move(seg1);
@@ -290,7 +290,7 @@ TEST_F(ProcessVideo, CancelBeforeTheFirstChunkStartsNoSegment) {
 
 TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
   Answer stalled;
-  stalled.fault = Answer::Fault::stall;
+  stalled.fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes({{"/media/index.m3u8?token=1", stalled}}));
   auto job = start(server, fake_converter("exit 0"));
   ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
@@ -302,7 +302,7 @@ TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
 
 TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {
   auto routes = synthetic_stream(3);
-  routes["/media/seg2.ts"].fault = Answer::Fault::stall;
+  routes["/media/seg2.ts"].fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes(routes));
   auto job = start(server, fake_converter("exit 0"));
   ASSERT_TRUE(eventually([&] { return server.requests().size() == 4; }));

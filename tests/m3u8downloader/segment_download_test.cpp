@@ -54,7 +54,7 @@ TEST_F(SegmentDownload, SavesUnderItsLineWithTheSegmentHeaders) {
   EXPECT_EQ(sablo::test::read_file(*saved), body);
 
   sablo::test::Headers expected = {{"Host", server.base_url().substr(7)},
-                                   {"User-Agent", std::string(sablo::m3u8::hls_user_agent)},
+                                   {"User-Agent", std::string(sablo::m3u8::kHlsUserAgent)},
                                    {"Accept", "*/*"},
                                    {"Accept-Language", "en-US,en;q=0.9"},
                                    {"Accept-Encoding", "gzip, deflate, br"},
@@ -113,9 +113,9 @@ TEST_F(SegmentDownload, NamesThatLeaveTheFolderAreRefusedBeforeAnyRequest) {
 
 TEST_F(SegmentDownload, ABodyThatBreaksOffLeavesAnEmptyFileAndTheClientText) {
   Answer broken = with_status(200, std::string(4096, 'x'));
-  broken.fault = Answer::Fault::drop_body;
+  broken.fault = Answer::Fault::DropBody;
   Answer dropped;
-  dropped.fault = Answer::Fault::drop;
+  dropped.fault = Answer::Fault::Drop;
   HttpTestServer server(HttpTestServer::routes({{"/broken", broken}, {"/dropped", dropped}}));
 
   auto r = fetch(server, "b.ts", "/broken");
@@ -130,13 +130,13 @@ TEST_F(SegmentDownload, ABodyThatBreaksOffLeavesAnEmptyFileAndTheClientText) {
 }
 
 TEST_F(SegmentDownload, ASegmentThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
-  using sablo::test::mib;
+  using sablo::test::kMib;
   Answer bomb = with_status(200, sablo::test::gzip_bomb(256));
   bomb.headers = {{"Content-Encoding", "gzip"}};
   HttpTestServer server(HttpTestServer::routes({{"/seg", bomb}}));
   sablo::test::reset_peak_memory();
   auto r = fetch(server, "bomb.ts");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * kMib + 64 * kMib);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "error reading response body from url (" + server.base_url() +
                            "/seg): response body is larger than 67108864 bytes");

@@ -66,6 +66,17 @@ class FakeWindow : public appshell::Window {
     return outcome(acrylic_error);
   }
 
+  [[nodiscard]] appshell::WindowPlacement placement() const override {
+    return {.visible = visible, .maximized = maximized};
+  }
+  void on_placement_change(std::function<void()>) override {}
+  void set_decorated(bool decorated) override { record(decorated ? "set_decorated" : "set_undecorated"); }
+  void set_position(int x, int y) override { record("set_position " + std::to_string(x) + " " + std::to_string(y)); }
+  void set_size(int width, int height) override {
+    record("set_size " + std::to_string(width) + " " + std::to_string(height));
+  }
+  void fullscreen() override { record("fullscreen"); }
+
  private:
   void record(std::string call) { calls.push_back(std::move(call)); }
   static std::string text(appshell::Rgba c) {

@@ -1,5 +1,6 @@
 #include "http_test_server.hpp"
 
+#include "base/ascii.hpp"
 #include "test_tls.hpp"
 
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,21 +23,15 @@ namespace sablo::test {
 
 namespace {
 
-constexpr int max_connections = 64;
-constexpr std::size_t max_head_bytes = 64 * 1024;
-constexpr int poll_slice_ms = 50;
+constexpr int kMaxConnections = 64;
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+constexpr int kPollSliceMs = 50;
 
 using SslPtr = base::Owned<SSL, SSL_free>;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const std::string* find_header(const Headers& headers, std::string_view name) {
   for (const auto& [n, v] : headers) {
-    if (lower(n) == name) return &v;
+    if (base::ascii_lower(n) == name) return &v;
   }
   return nullptr;
 }
@@ -113,7 +107,7 @@ class Connection {
   bool wait(short events) {
     while (!stopping_) {
       pollfd p{fd_.get(), events, 0};
-      int r = ::poll(&p, 1, poll_slice_ms);
+      int r = ::poll(&p, 1, kPollSliceMs);
       if (r > 0) return true;
       if (r < 0 && errno != EINTR) return false;
     }
@@ -144,7 +138,7 @@ Answer Answer::redirect(std::string location, int status) {
 
 struct HttpTestServer::Impl {
   Handler handler;
-  Tls tls = Tls::off;
+  Tls tls = Tls::Off;
   std::filesystem::path tls_dir;
   SslCtxPtr ssl_ctx;
   base::UniqueFd listener;
@@ -173,11 +167,11 @@ struct HttpTestServer::Impl {
   void accept_loop() {
     while (!stopping) {
       pollfd p{listener.get(), POLLIN, 0};
-      if (::poll(&p, 1, poll_slice_ms) <= 0) continue;
+      if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
       base::UniqueFd fd(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!fd) continue;
       std::unique_lock lock(mutex);
-      slot_free.wait(lock, [&] { return stopping || active < max_connections; });
+      slot_free.wait(lock, [&] { return stopping || active < kMaxConnections; });
       if (stopping) break;
       ++accepted;
       ++active;
@@ -209,7 +203,7 @@ struct HttpTestServer::Impl {
     for (;;) {
       std::size_t head_end;
       while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
-        if (pending.size() > max_head_bytes) return;
+        if (pending.size() > kMaxHeadBytes) return;
         long n = conn.read_some(buffer, sizeof buffer);
         if (n <= 0) return;
         pending.append(buffer, static_cast<std::size_t>(n));
@@ -227,7 +221,7 @@ struct HttpTestServer::Impl {
         pending.erase(0, want);
       }
       const std::string* connection = find_header(request.headers, "connection");
-      bool keep_alive = !(connection && lower(*connection) == "close");
+      bool keep_alive = !(connection && base::equals_ignoring_ascii_case(*connection, "close"));
       {
         std::lock_guard lock(mutex);
         recorded.push_back(request);
@@ -262,8 +256,8 @@ struct HttpTestServer::Impl {
     sleep_unless_stopped(answer.delay);
     if (stopping) return false;
     using Fault = Answer::Fault;
-    if (answer.fault == Fault::drop) return false;
-    if (answer.fault == Fault::stall) {
+    if (answer.fault == Fault::Drop) return false;
+    if (answer.fault == Fault::Stall) {
       sleep_unless_stopped(std::chrono::hours(1));
       return false;
     }
@@ -271,11 +265,11 @@ struct HttpTestServer::Impl {
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted Reason\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
     head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
-    if (answer.fault == Fault::drop_body || answer.fault == Fault::stall_body) {
+    if (answer.fault == Fault::DropBody || answer.fault == Fault::StallBody) {
       if (!conn.write_all(head) || !conn.write_all(std::string_view(answer.body).substr(0, answer.body.size() / 2))) {
         return false;
       }
-      if (answer.fault == Fault::stall_body) sleep_unless_stopped(std::chrono::hours(1));
+      if (answer.fault == Fault::StallBody) sleep_unless_stopped(std::chrono::hours(1));
       return false;
     }
     return conn.write_all(head) && conn.write_all(answer.body);
@@ -285,7 +279,7 @@ struct HttpTestServer::Impl {
 HttpTestServer::HttpTestServer(Handler handler, Tls tls) : impl_(std::make_unique<Impl>()) {
   impl_->handler = std::move(handler);
   impl_->tls = tls;
-  if (tls == Tls::on) {
+  if (tls == Tls::On) {
     std::string dir = (std::filesystem::temp_directory_path() / "sablo-test-tls-XXXXXX").string();
     if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
     impl_->tls_dir = dir;
@@ -317,7 +311,7 @@ HttpTestServer::~HttpTestServer() {
 }
 
 std::string HttpTestServer::base_url() const {
-  return std::string(impl_->tls == Tls::on ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
+  return std::string(impl_->tls == Tls::On ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
 }
 
 std::filesystem::path HttpTestServer::ca_file() const { return impl_->tls_dir / "ca.pem"; }

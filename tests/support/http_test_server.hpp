@@ -25,35 +25,35 @@ struct RecordedRequest {
 
 struct Answer {
   enum class Fault {
-    none,
-    drop,        // close the connection without answering
-    drop_body,   // send the head and half of the body, then close
-    stall,       // send nothing until the server stops
-    stall_body,  // send the head and half of the body, then nothing until the server stops
+    None,
+    Drop,       // close the connection without answering
+    DropBody,   // send the head and half of the body, then close
+    Stall,      // send nothing until the server stops
+    StallBody,  // send the head and half of the body, then nothing until the server stops
   };
   int status = 200;
   Headers headers;  // Content-Length is added
   std::string body;
   std::chrono::milliseconds delay{0};  // before anything is sent
-  Fault fault = Fault::none;
+  Fault fault = Fault::None;
 
   [[nodiscard]] static Answer redirect(std::string location, int status = 302);
 };
 
 class HttpTestServer {
  public:
-  enum class Tls { off, on };
+  enum class Tls { Off, On };
   // Called on the connection's own thread, so possibly from several threads at once.
   using Handler = std::function<Answer(const RecordedRequest&)>;
 
-  explicit HttpTestServer(Handler handler, Tls tls = Tls::off);
+  explicit HttpTestServer(Handler handler, Tls tls = Tls::Off);
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-  // "http://127.0.0.1:{port}", or "https://localhost:{port}" with Tls::on.
+  // "http://127.0.0.1:{port}", or "https://localhost:{port}" with Tls::On.
   [[nodiscard]] std::string base_url() const;
-  // The PEM file of the test CA (Tls::on only).
+  // The PEM file of the test CA (Tls::On only).
   [[nodiscard]] std::filesystem::path ca_file() const;
   [[nodiscard]] std::vector<RecordedRequest> requests() const;
   // Connections accepted so far.

@@ -20,6 +20,6 @@ inline void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5";
   return 0;
 }
 
-inline constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMib = std::uint64_t{1} << 20;
 
 }  // namespace sablo::test

@@ -56,6 +56,14 @@ class RecordingWindow final : public appshell::Window {
     if (acrylic_error) return std::unexpected(*acrylic_error);
     return {};
   }
+  appshell::WindowPlacement placement() const override { return {.visible = visible}; }
+  void on_placement_change(std::function<void()>) override {}
+  void set_decorated(bool decorated) override { note(decorated ? "set_decorated" : "set_undecorated"); }
+  void set_position(int x, int y) override { note("set_position " + std::to_string(x) + "," + std::to_string(y)); }
+  void set_size(int width, int height) override {
+    note("set_size " + std::to_string(width) + "," + std::to_string(height));
+  }
+  void fullscreen() override { note("fullscreen"); }
 
  private:
   void note(const std::string& what) { log_.push_back(label_ + "." + what); }

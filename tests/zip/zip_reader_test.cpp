@@ -79,8 +79,8 @@ TEST(ZipReader, ReadsSevenZipArchivesOfEveryMethodItWrites) {
 
 TEST(ZipReader, ReadsZstandardAndXzEntriesAndZip64Records) {
   const auto files = sablo::test::sample_files();
-  for (auto zip64 : {sablo::test::Zip64::no, sablo::test::Zip64::yes}) {
-    for (auto codec : {Codec::zstd, Codec::xz, Codec::stored, Codec::deflate}) {
+  for (auto zip64 : {sablo::test::Zip64::No, sablo::test::Zip64::Yes}) {
+    for (auto codec : {Codec::Zstd, Codec::Xz, Codec::Stored, Codec::Deflate}) {
       std::vector<WriterEntry> entries;
       for (const auto& file : files) entries.push_back({.name = file.name, .data = file.data, .codec = codec});
       const auto contents = read_everything(sablo::test::write_zip(entries, zip64));
@@ -93,7 +93,7 @@ TEST(ZipReader, ZstandardEntryMayHoldSeveralFrames) {
   const Bytes first = sablo::test::to_bytes(std::string(3000, 'a'));
   const Bytes second = sablo::test::to_bytes("and the rest");
   auto frame = [](const Bytes& data) {
-    return first_stream(sablo::test::write_zip({{.name = "x", .data = data, .codec = Codec::zstd}}));
+    return first_stream(sablo::test::write_zip({{.name = "x", .data = data, .codec = Codec::Zstd}}));
   };
   Bytes frames = frame(first);
   const Bytes next = frame(second);
@@ -157,12 +157,12 @@ TEST(ZipReader, RefusesDamagedArchivesWithTheReadersTexts) {
 TEST(ZipReader, VerifiesTheCrcAndTheRecordedSizeOnAWholeRead) {
   const Bytes data = sablo::test::to_bytes("the converter's bytes");
   const std::pair<const char*, WriterEntry> cases[] = {
-      {"Invalid checksum", {.name = "a", .data = data, .codec = Codec::stored, .crc32 = 1234}},
-      {"Invalid checksum", {.name = "a", .data = data, .codec = Codec::deflate, .crc32 = 1234}},
+      {"Invalid checksum", {.name = "a", .data = data, .codec = Codec::Stored, .crc32 = 1234}},
+      {"Invalid checksum", {.name = "a", .data = data, .codec = Codec::Deflate, .crc32 = 1234}},
       {"invalid Zip archive: entry is larger than its recorded size",
-       {.name = "a", .data = data, .codec = Codec::zstd, .uncompressed_size = 4}},
+       {.name = "a", .data = data, .codec = Codec::Zstd, .uncompressed_size = 4}},
       {"invalid Zip archive: entry size does not match its recorded size",
-       {.name = "a", .data = data, .codec = Codec::xz, .uncompressed_size = 400}},
+       {.name = "a", .data = data, .codec = Codec::Xz, .uncompressed_size = 400}},
   };
   for (const auto& [expected, entry] : cases) EXPECT_EQ(first_error(sablo::test::write_zip({entry})), expected);
 }
@@ -209,7 +209,7 @@ TEST(ZipReader, TruncatedOrCorruptStreamsAreRefusedByEveryCodec) {
   std::vector<Bytes> archives;
   for (const auto& method : sablo::test::kSevenZipMethods)
     if (method.number != 0) archives.push_back(sablo::test::seven_zip(work.path(), method.name, one));
-  archives.push_back(sablo::test::write_zip({{.name = "lines.txt", .data = one[0].data, .codec = Codec::zstd}}));
+  archives.push_back(sablo::test::write_zip({{.name = "lines.txt", .data = one[0].data, .codec = Codec::Zstd}}));
 
   for (const Bytes& bytes : archives) {
     auto archive = ZipArchive::open(bytes);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 
 namespace appshell {
@@ -17,6 +18,16 @@ struct Rgba {
 struct Acrylic {
   Rgba tint;
   Rgba fallback;
+};
+
+// Where a window is and how it shows, as the window system last reported it, in the window system's units.
+struct WindowPlacement {
+  bool visible = false;
+  bool decorated = false;  // with the window system's own title bar and frame
+  bool maximized = false;
+  bool fullscreen = false;
+  int x = 0, y = 0;
+  int width = 0, height = 0;
 };
 
 class Window {
@@ -45,6 +56,16 @@ class Window {
   virtual void clear_acrylic() = 0;
   [[nodiscard]] virtual std::expected<void, std::string> apply_mica(bool dark) = 0;
   [[nodiscard]] virtual std::expected<void, std::string> apply_acrylic(const Acrylic& acrylic) = 0;
+
+  // What a keeper of window state across runs reads and restores, on the main thread. `callback` runs there
+  // after every move, resize and change of state, for as long as the window lives. A window that draws its
+  // own frame has no system decorations: set_decorated(false) leaves it as it is.
+  [[nodiscard]] virtual WindowPlacement placement() const = 0;
+  virtual void on_placement_change(std::function<void()> callback) = 0;
+  virtual void set_decorated(bool decorated) = 0;
+  virtual void set_position(int x, int y) = 0;
+  virtual void set_size(int width, int height) = 0;
+  virtual void fullscreen() = 0;
 };
 
 }  // namespace appshell

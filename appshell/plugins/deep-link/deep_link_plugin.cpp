@@ -6,6 +6,7 @@
 #include "appshell/icon_theme.hpp"
 #include "appshell/launch_args.hpp"
 #include "appshell/paths.hpp"
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ namespace {
 struct DeepLinkState {
   std::optional<std::string> current;
 };
-
-std::string lowercase(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
-  return text;
-}
 
 struct ParsedUrl {
   std::string scheme;
@@ -37,7 +33,7 @@ std::optional<ParsedUrl> parse_url(const std::string& text) {
   base::CurlString scheme(raw);
   if (curl_url_get(url.get(), CURLUPART_URL, &raw, 0) != CURLUE_OK) return std::nullopt;
   base::CurlString normalised(raw);
-  return ParsedUrl{lowercase(scheme.get()), normalised.get()};
+  return ParsedUrl{base::ascii_lower(scheme.get()), normalised.get()};
 }
 
 std::string desktop_id(const Config& config) { return config.identity.identifier + ".desktop"; }
@@ -68,7 +64,8 @@ std::optional<std::string> deep_link_of(const std::vector<std::string>& args, co
   if (args.size() != 2) return std::nullopt;
   auto url = parse_url(args[1]);
   if (!url) return std::nullopt;
-  bool configured = std::ranges::any_of(schemes, [&](const std::string& s) { return lowercase(s) == url->scheme; });
+  bool configured =
+      std::ranges::any_of(schemes, [&](const std::string& s) { return base::ascii_lower(s) == url->scheme; });
   return configured ? std::optional(url->text) : std::nullopt;
 }
 

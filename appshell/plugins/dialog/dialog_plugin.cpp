@@ -3,6 +3,7 @@
 #include "../arguments.hpp"
 #include "save_names.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 
 #include <gtk/gtk.h>
@@ -138,10 +139,8 @@ void open_save_dialog(const Json& options, Responder responder) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const auto& ext : filter.extensions) {
-      base::GCharPtr lower(g_ascii_strdown(ext.c_str(), -1));
-      base::GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
-      gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + lower.get()).c_str());
-      gtk_file_filter_add_pattern(gtk_filter, (std::string("*.") + upper.get()).c_str());
+      gtk_file_filter_add_pattern(gtk_filter, ("*." + base::ascii_lower(ext)).c_str());
+      gtk_file_filter_add_pattern(gtk_filter, ("*." + base::ascii_upper(ext)).c_str());
     }
     gtk_file_chooser_add_filter(chooser, gtk_filter);  // the dialog takes the floating reference
     pending->gtk_filters.push_back(gtk_filter);

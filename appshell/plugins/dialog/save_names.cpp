@@ -1,7 +1,8 @@
 #include "save_names.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace appshell::dialog {
@@ -27,11 +28,6 @@ std::string without_separators_or_controls(std::string_view name) {
     }
   }
   return safe;
-}
-
-std::string ascii_lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace
@@ -64,9 +60,9 @@ std::string with_filter_extension(const std::string& path, const std::vector<std
   if (!active_extensions || active_extensions->empty() || active_extensions->front().empty()) return path;
   const std::filesystem::path name = std::filesystem::path(path).filename();
   if (name.has_extension()) {
-    const std::string extension = ascii_lower(name.extension().string().substr(1));
+    const std::string extension = base::ascii_lower(name.extension().string().substr(1));
     for (const auto& allowed : *active_extensions)
-      if (ascii_lower(allowed) == extension) return path;
+      if (base::ascii_lower(allowed) == extension) return path;
   }
   return path + "." + active_extensions->front();
 }

@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
 // A page's response body may decode to this much; the page receives it in base64 besides.
-constexpr std::uint64_t max_body_bytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxBodyBytes = std::uint64_t{64} << 20;
 
 struct HttpClient {
   base::net::Client client;
@@ -54,7 +54,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
       return std::unexpected("a GET or HEAD request cannot have a body");
     request.body = base::base64_decode(data.get<std::string>());
   }
-  request.max_body_bytes = max_body_bytes;
+  request.max_body_bytes = kMaxBodyBytes;
   request.cancel = &pending->cancel;
   request.check_redirect =
       [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {

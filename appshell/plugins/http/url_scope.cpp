@@ -1,23 +1,18 @@
 #include "url_scope.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 
 namespace appshell::http {
 
 namespace {
 
-enum Part { scheme, username, password, host, port, path, query, fragment, part_count };
-using Parts = std::array<std::string, part_count>;
-
-std::string lower(std::string text) {
-  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+enum Part { Scheme, Username, Password, Host, Port, Path, Query, Fragment, PartCount };
+using Parts = std::array<std::string, PartCount>;
 
 // The address's parts as libcurl reads them: scheme and host lower case, the host in punycode, the
 // port only when written, the path at least "/".
@@ -33,15 +28,15 @@ std::optional<Parts> address_parts(std::string_view url) {
     return std::string(owned.get());
   };
   Parts parts;
-  parts[scheme] = lower(get(CURLUPART_SCHEME));
-  parts[username] = get(CURLUPART_USER);
-  parts[password] = get(CURLUPART_PASSWORD);
-  parts[host] = lower(get(CURLUPART_HOST, CURLU_PUNYCODE));
-  parts[port] = get(CURLUPART_PORT);
-  parts[path] = get(CURLUPART_PATH);
-  parts[query] = get(CURLUPART_QUERY);
-  parts[fragment] = get(CURLUPART_FRAGMENT);
-  if (parts[host].empty()) return std::nullopt;
+  parts[Scheme] = base::ascii_lower(get(CURLUPART_SCHEME));
+  parts[Username] = get(CURLUPART_USER);
+  parts[Password] = get(CURLUPART_PASSWORD);
+  parts[Host] = base::ascii_lower(get(CURLUPART_HOST, CURLU_PUNYCODE));
+  parts[Port] = get(CURLUPART_PORT);
+  parts[Path] = get(CURLUPART_PATH);
+  parts[Query] = get(CURLUPART_QUERY);
+  parts[Fragment] = get(CURLUPART_FRAGMENT);
+  if (parts[Host].empty()) return std::nullopt;
   return parts;
 }
 
@@ -52,33 +47,33 @@ std::optional<Parts> pattern_parts(std::string_view pattern) {
   parts.fill("*");
   auto separator = pattern.find("://");
   if (separator == std::string_view::npos) return std::nullopt;
-  parts[scheme] = lower(std::string(pattern.substr(0, separator)));
+  parts[Scheme] = base::ascii_lower(pattern.substr(0, separator));
   std::string_view rest = pattern.substr(separator + 3);
   std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
   rest.remove_prefix(authority.size());
   if (auto at = authority.rfind('@'); at != std::string_view::npos) {
     std::string_view userinfo = authority.substr(0, at);
     auto colon = userinfo.find(':');
-    parts[username] = userinfo.substr(0, colon);
-    if (colon != std::string_view::npos) parts[password] = userinfo.substr(colon + 1);
+    parts[Username] = userinfo.substr(0, colon);
+    if (colon != std::string_view::npos) parts[Password] = userinfo.substr(colon + 1);
     authority.remove_prefix(at + 1);
   }
   if (auto colon = authority.rfind(':');
       colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
-    parts[port] = authority.substr(colon + 1);
+    parts[Port] = authority.substr(colon + 1);
     authority = authority.substr(0, colon);
   }
-  parts[host] = lower(std::string(authority));
+  parts[Host] = base::ascii_lower(authority);
   auto take = [&](Part part, char lead, std::string_view ends) {
     if (rest.empty() || rest.front() != lead) return;
     std::string_view value = rest.substr(0, rest.find_first_of(ends, 1));
     rest.remove_prefix(value.size());
     parts[part] = lead == '/' ? value : value.substr(1);
   };
-  take(path, '/', "?#");
-  take(query, '?', "#");
-  take(fragment, '#', "");
-  if (parts[host].empty() || parts[host].find(':') != std::string::npos) return std::nullopt;
+  take(Path, '/', "?#");
+  take(Query, '?', "#");
+  take(Fragment, '#', "");
+  if (parts[Host].empty() || parts[Host].find(':') != std::string::npos) return std::nullopt;
   return parts;
 }
 
@@ -97,7 +92,7 @@ bool matches(const Parts& address, const nlohmann::json& entry) {
   if (!entry.is_object() || !entry.contains("url") || !entry["url"].is_string()) return false;
   auto pattern = pattern_parts(entry["url"].get<std::string>());
   if (!pattern) return false;
-  for (int part = 0; part < part_count; ++part)
+  for (int part = 0; part < PartCount; ++part)
     if (!glob_match((*pattern)[part], address[part])) return false;
   return true;
 }

@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int default_expiry = -1;  // the server's own
+constexpr int kDefaultExpiry = -1;  // the server's own
 
 }  // namespace
 
@@ -26,7 +26,7 @@ std::expected<void, std::string> send_notification(const std::string& app_name, 
   }
   base::GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
   GVariant* args = g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, "", title.c_str(), escaped.get(),
-                                 g_variant_new_strv(nullptr, 0), g_variant_new("a{sv}", nullptr), default_expiry);
+                                 g_variant_new_strv(nullptr, 0), g_variant_new("a{sv}", nullptr), kDefaultExpiry);
   base::GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
       "Notify", args, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw));

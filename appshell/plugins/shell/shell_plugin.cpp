@@ -1,7 +1,7 @@
 #include "appshell/plugins/shell.hpp"
 
 #include "../arguments.hpp"
-#include "open_uri.hpp"
+#include "appshell/open_uri.hpp"
 
 namespace appshell {
 

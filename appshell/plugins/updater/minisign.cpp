@@ -17,8 +17,8 @@ namespace {
 using PkeyPtr = base::Owned<EVP_PKEY, EVP_PKEY_free>;
 using MdCtxPtr = base::Owned<EVP_MD_CTX, EVP_MD_CTX_free>;
 
-constexpr std::string_view untrusted_prefix = "untrusted comment: ";
-constexpr std::string_view trusted_prefix = "trusted comment: ";
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 
 std::vector<std::uint8_t> unbase64(std::string_view text) {
   auto bytes = base::base64_decode(text);
@@ -76,7 +76,7 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_k
   auto file = unbase64(base64_key_file);
   auto all = lines(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   auto key_line =
-      std::ranges::find_if(all, [](auto line) { return !line.empty() && !line.starts_with(untrusted_prefix); });
+      std::ranges::find_if(all, [](auto line) { return !line.empty() && !line.starts_with(kUntrustedPrefix); });
   if (key_line == all.end()) return std::unexpected("invalid public key: no key line");
   auto bytes = unbase64(*key_line);
   if (bytes.size() != 42 || bytes[0] != 'E' || bytes[1] != 'd')
@@ -90,7 +90,7 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_k
 std::expected<std::string, std::string> verify(const PublicKey& key, std::string_view data,
                                                std::string_view signature_file) {
   auto all = lines(signature_file);
-  if (all.size() < 4 || !all[0].starts_with(untrusted_prefix) || !all[2].starts_with(trusted_prefix))
+  if (all.size() < 4 || !all[0].starts_with(kUntrustedPrefix) || !all[2].starts_with(kTrustedPrefix))
     return invalid("not a minisign signature file");
   auto signature = unbase64(all[1]);
   if (signature.size() != 74) return invalid("bad signature line");
@@ -111,7 +111,7 @@ std::expected<std::string, std::string> verify(const PublicKey& key, std::string
   if (!ed25519_verify(key, sig, prehashed ? std::string_view(message) : data))
     return std::unexpected("the package signature does not verify");
   auto global = unbase64(all[3]);
-  std::string_view trusted = all[2].substr(trusted_prefix.size());
+  std::string_view trusted = all[2].substr(kTrustedPrefix.size());
   std::string signed_comment(reinterpret_cast<const char*>(sig.data()), sig.size());
   signed_comment += trusted;
   if (global.size() != 64 || !ed25519_verify(key, global, signed_comment))

@@ -13,7 +13,7 @@ namespace appshell::update_package {
 
 namespace {
 
-constexpr std::size_t block = 512;
+constexpr std::size_t kBlock = 512;
 
 struct Entry {
   std::filesystem::path path;
@@ -74,8 +74,8 @@ bool safe_relative(const std::filesystem::path& path) {
 std::expected<std::vector<Entry>, std::string> read_tar(std::string_view tar) {
   std::vector<Entry> entries;
   std::size_t at = 0;
-  while (at + block <= tar.size()) {
-    std::string_view header = tar.substr(at, block);
+  while (at + kBlock <= tar.size()) {
+    std::string_view header = tar.substr(at, kBlock);
     if (header.find_first_not_of('\0') == std::string_view::npos) return entries;  // end marker
     if (header.substr(257, 5) != "ustar") return invalid("not a ustar archive");
     std::string name = field(header, 0, 100);
@@ -85,7 +85,7 @@ std::expected<std::vector<Entry>, std::string> read_tar(std::string_view tar) {
     char type = header[156];
     if (!size || !mode) return invalid("bad header for " + name);
     std::filesystem::path path = std::filesystem::path(name).lexically_normal();
-    at += block;
+    at += kBlock;
     if (*size > tar.size() - at) return invalid("truncated entry " + name);
     if (type == '5' && (path == "." || path == "./")) continue;  // the package's own top folder
     if (!safe_relative(path) || path == ".") return invalid("unsafe path " + name);
@@ -96,7 +96,7 @@ std::expected<std::vector<Entry>, std::string> read_tar(std::string_view tar) {
     } else {
       return invalid("entry " + name + " is neither a file nor a folder");
     }
-    at += (*size + block - 1) / block * block;
+    at += (*size + kBlock - 1) / kBlock * kBlock;
   }
   return invalid("no end marker");
 }

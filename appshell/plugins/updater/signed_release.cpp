@@ -22,13 +22,13 @@ std::vector<std::string_view> words(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, std::string> check_signed_release(std::string_view trusted_comment,
+std::expected<void, std::string> check_signed_release(std::string_view trusted_comment, std::string_view release,
                                                       std::string_view offered_version,
                                                       std::string_view running_version) {
   auto parts = words(trusted_comment);
-  if (parts.size() != 3 || parts[0] != "sablo")
-    return std::unexpected("the package's signed comment does not name a release (\"sablo <version> <platform>\"): " +
-                           std::string(trusted_comment));
+  if (release.empty() || parts.size() != 3 || parts[0] != release)
+    return std::unexpected("the package's signed comment does not name a release (\"" + std::string(release) +
+                           " <version> <platform>\"): " + std::string(trusted_comment));
   std::string_view version = parts[1], platform = parts[2];
   if (platform != platform_key())
     return std::unexpected("the package is signed for " + std::string(platform) + ", not for " + platform_key());

@@ -8,6 +8,7 @@
 #include "semver.hpp"
 #include "signed_release.hpp"
 
+#include "base/ascii.hpp"
 #include "base/http_status.hpp"
 #include "base/net/http_client.hpp"
 
@@ -21,8 +22,8 @@ using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
 // What a manifest and a package may decode to, counted as they arrive.
-constexpr std::uint64_t max_manifest_bytes = std::uint64_t{1} << 20;
-constexpr std::uint64_t max_package_bytes = std::uint64_t{512} << 20;
+constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{512} << 20;
 
 struct UpdaterClient {
   base::net::Client client;
@@ -36,10 +37,7 @@ struct PendingUpdate {
   std::optional<std::string> verified_package;  // set by download
 };
 
-bool is_https(std::string_view url) {
-  return url.size() > 8 && std::equal(url.begin(), url.begin() + 8, "https://",
-                                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
+bool is_https(std::string_view url) { return url.size() > 8 && base::starts_with_ignoring_ascii_case(url, "https://"); }
 
 std::string http_failure(std::string_view what, long status) {
   return std::string(what) + ": HTTP " + base::status_text(status);
@@ -55,7 +53,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   request.url = endpoint;
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
-  request.max_body_bytes = max_manifest_bytes;
+  request.max_body_bytes = kMaxManifestBytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update endpoint must use https: " + target;
@@ -105,11 +103,17 @@ Result check(App& app, const base::net::Client& client, const Json& settings, co
   return std::unexpected(last_error.empty() ? "no update endpoint is configured" : last_error);
 }
 
+// What a package must be signed with: the key, and the release word that opens the trusted comment.
+struct Signing {
+  std::string pubkey;
+  std::string release;
+};
+
 // Downloads the package, reporting progress to the page's channel, and keeps it once it verifies and its
-// signed comment names the offered version for this platform.
-std::expected<void, std::string> download(App& app, const base::net::Client& client, const std::string& pubkey,
+// signed comment names the release and the offered version for this platform.
+std::expected<void, std::string> download(App& app, const base::net::Client& client, const Signing& signing,
                                           PendingUpdate& update, const std::string& channel) {
-  auto key = minisign::parse_public_key(pubkey);
+  auto key = minisign::parse_public_key(signing.pubkey);
   if (!key) return std::unexpected(key.error());
   std::string package;
   bool accepted = false;
@@ -117,7 +121,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   request.url = update.release.url;
   request.headers = update.headers;
   request.headers.emplace_back("Accept", "application/octet-stream");
-  request.max_body_bytes = max_package_bytes;
+  request.max_body_bytes = kMaxPackageBytes;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update package address must use https: " + target;
@@ -127,7 +131,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
     if (!accepted) return;
     Json length = nullptr;
     for (const auto& [name, value] : head.headers) {
-      if (name.size() == 14 && strncasecmp(name.c_str(), "content-length", 14) == 0) {
+      if (base::equals_ignoring_ascii_case(name, "content-length")) {
         try {
           length = std::stoull(value);
         } catch (const std::exception&) {
@@ -138,7 +142,7 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   };
   request.on_body = [&](std::string_view piece) {
     if (!accepted) return;
-    base::net::append_body(package, piece, max_package_bytes);
+    base::net::append_body(package, piece, kMaxPackageBytes);
     app.send_to_channel(channel, {{"event", "Progress"}, {"data", {{"chunkLength", piece.size()}}}});
   };
   auto response = client.send(request);
@@ -147,7 +151,9 @@ std::expected<void, std::string> download(App& app, const base::net::Client& cli
   app.send_to_channel(channel, {{"event", "Finished"}});
   auto trusted = minisign::verify(*key, package, update.release.signature);
   if (!trusted) return std::unexpected(trusted.error());
-  if (auto vouched = check_signed_release(*trusted, update.release.version, app.config().identity.version); !vouched)
+  if (auto vouched =
+          check_signed_release(*trusted, signing.release, update.release.version, app.config().identity.version);
+      !vouched)
     return std::unexpected(vouched.error());
   std::lock_guard lock(update.mutex);
   update.verified_package = std::move(package);
@@ -166,7 +172,7 @@ void settle_void(const Responder& responder, const std::expected<void, std::stri
   done ? responder.resolve(nullptr) : responder.reject(done.error());
 }
 
-enum class Steps { download, download_and_install };
+enum class Steps { Download, DownloadAndInstall };
 
 Command download_command(Steps steps) {
   return [steps](App& app, Invoke& invoke, const auto&) {
@@ -174,13 +180,14 @@ Command download_command(Steps steps) {
     if (!update) return invoke.responder.reject(update.error());
     auto channel = invoke.args.value("onEvent", Json());
     if (!channel.is_string()) return invoke.responder.reject("missing or invalid argument `onEvent`");
-    std::string pubkey = app.config().plugins.value("updater", Json::object()).value("pubkey", std::string());
+    const Json settings = app.config().plugins.value("updater", Json::object());
+    Signing signing{settings.value("pubkey", std::string()), settings.value("release", std::string())};
     // Plugin state is read on the main thread; the client itself may be used from any thread.
     const auto* client = &app.state<UpdaterClient>().client;
-    app.spawn([&app, client, steps, pubkey, update = *update, channel = channel.get<std::string>(),
-               responder = invoke.responder] {
-      auto done = download(app, *client, pubkey, *update, channel);
-      if (done && steps == Steps::download_and_install) done = install(app, *update);
+    app.spawn([&app, client, steps, signing = std::move(signing), update = *update,
+               channel = channel.get<std::string>(), responder = invoke.responder] {
+      auto done = download(app, *client, signing, *update, channel);
+      if (done && steps == Steps::DownloadAndInstall) done = install(app, *update);
       settle_void(responder, done);
     });
   };
@@ -206,8 +213,8 @@ Plugin make_updater_plugin() {
       settle(responder, check(app, *client, settings, args));
     });
   };
-  c["download"] = download_command(Steps::download);
-  c["download_and_install"] = download_command(Steps::download_and_install);
+  c["download"] = download_command(Steps::Download);
+  c["download_and_install"] = download_command(Steps::DownloadAndInstall);
   c["install"] = [](App& app, Invoke& invoke, const auto&) {
     auto update = resource_arg<PendingUpdate>(app, invoke.args);
     if (!update) return invoke.responder.reject(update.error());

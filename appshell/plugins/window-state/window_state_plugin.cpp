@@ -2,7 +2,7 @@
 
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
-#include "web_window.hpp"
+#include "appshell/window.hpp"
 #include "window_state_file.hpp"
 
 #include <gtk/gtk.h>
@@ -19,7 +19,7 @@ namespace {
 // position).
 struct Tracker {
   std::string label;
-  GtkWindow* window = nullptr;
+  Window* window = nullptr;
   WindowState state;
 };
 
@@ -29,40 +29,21 @@ struct WindowStateKeeper {
   std::list<Tracker> trackers;  // stable addresses for the signal handlers
 };
 
-bool is_fullscreen(GtkWindow* window) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-}
-
-// An empty custom title bar stands for "no system decorations" (see the window's construction).
-bool has_system_decorations(GtkWindow* window) {
-  return gtk_window_get_decorated(window) && !gtk_window_get_titlebar(window);
-}
-
 void observe(Tracker& tracker) {
-  GtkWindow* window = tracker.window;
+  const WindowPlacement now = tracker.window->placement();
   WindowState& s = tracker.state;
-  s.visible = gtk_widget_get_visible(GTK_WIDGET(window));
-  s.decorated = has_system_decorations(window);
+  s.visible = now.visible;
+  s.decorated = now.decorated;
   if (!s.visible) return;
-  s.maximized = gtk_window_is_maximized(window);
-  s.fullscreen = is_fullscreen(window);
-  int x = 0, y = 0;
-  gtk_window_get_position(window, &x, &y);
-  s.x = x;
-  s.y = y;
+  s.maximized = now.maximized;
+  s.fullscreen = now.fullscreen;
+  s.x = now.x;
+  s.y = now.y;
   if (s.maximized || s.fullscreen) return;
-  int width = 0, height = 0;
-  gtk_window_get_size(window, &width, &height);
-  s.width = static_cast<std::uint32_t>(std::max(width, 0));
-  s.height = static_cast<std::uint32_t>(std::max(height, 0));
-  s.prev_x = x;
-  s.prev_y = y;
-}
-
-gboolean on_change(GtkWidget*, GdkEvent*, gpointer data) {
-  observe(*static_cast<Tracker*>(data));
-  return FALSE;
+  s.width = static_cast<std::uint32_t>(std::max(now.width, 0));
+  s.height = static_cast<std::uint32_t>(std::max(now.height, 0));
+  s.prev_x = now.x;
+  s.prev_y = now.y;
 }
 
 std::vector<Area> monitor_areas() {
@@ -76,20 +57,13 @@ std::vector<Area> monitor_areas() {
   return areas;
 }
 
-void apply(GtkWindow* window, const RestorePlan& plan) {
-  if (plan.decorated && *plan.decorated != has_system_decorations(window)) {
-    if (*plan.decorated) {
-      gtk_window_set_titlebar(window, nullptr);
-      gtk_window_set_decorated(window, TRUE);
-    } else {
-      gtk_window_set_decorated(window, FALSE);
-    }
-  }
-  if (plan.size) gtk_window_resize(window, plan.size->first, plan.size->second);
-  if (plan.position) gtk_window_move(window, plan.position->first, plan.position->second);
-  if (plan.show) gtk_widget_show(GTK_WIDGET(window));
-  if (plan.maximize) gtk_window_maximize(window);
-  if (plan.fullscreen) gtk_window_fullscreen(window);
+void apply(Window& window, const RestorePlan& plan) {
+  if (plan.decorated) window.set_decorated(*plan.decorated);
+  if (plan.size) window.set_size(plan.size->first, plan.size->second);
+  if (plan.position) window.set_position(plan.position->first, plan.position->second);
+  if (plan.show) window.show();
+  if (plan.maximize) window.maximize();
+  if (plan.fullscreen) window.fullscreen();
 }
 
 std::expected<std::filesystem::path, std::string> state_file(const WindowStateKeeper& keeper) {
@@ -121,10 +95,10 @@ void restore(WindowStateKeeper& keeper, Tracker& tracker, unsigned flags) {
   WindowStates states = load(keeper);
   auto it = states.find(tracker.label);
   if (it == states.end()) return observe(tracker);
-  apply(tracker.window, plan_restore(it->second, flags, monitor_areas()));
+  apply(*tracker.window, plan_restore(it->second, flags, monitor_areas()));
   // GTK reports the new geometry only once the window system has applied it (a configure event).
   tracker.state = it->second;
-  tracker.state.visible = gtk_widget_get_visible(GTK_WIDGET(tracker.window));
+  tracker.state.visible = tracker.window->is_visible();
 }
 
 Tracker* tracker_of(WindowStateKeeper& keeper, std::string_view label) {
@@ -136,11 +110,10 @@ std::expected<void, std::string> set_up(App& app, const WindowStateOptions& opti
   auto& keeper = app.manage<WindowStateKeeper>(WindowStateKeeper{&app, options, {}});
   for (const auto& config : app.config().windows) {
     if (std::ranges::find(options.denylist, config.label) != options.denylist.end()) continue;
-    auto* window = dynamic_cast<WebWindow*>(app.window(config.label));
+    Window* window = app.window(config.label);
     if (!window) continue;
-    auto& tracker = keeper.trackers.emplace_back(Tracker{config.label, window->gtk_window(), {}});
-    g_signal_connect(tracker.window, "configure-event", G_CALLBACK(on_change), &tracker);
-    g_signal_connect(tracker.window, "window-state-event", G_CALLBACK(on_change), &tracker);
+    auto& tracker = keeper.trackers.emplace_back(Tracker{config.label, window, {}});
+    window->on_placement_change([&tracker] { observe(tracker); });
     if (options.skip_initial_state)
       observe(tracker);
     else

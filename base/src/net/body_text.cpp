@@ -1,10 +1,9 @@
 #include "base/net/http_client.hpp"
 
+#include "base/ascii.hpp"
 #include "base/handles.hpp"
 #include "base/utf8.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 
@@ -12,7 +11,7 @@ namespace base::net {
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -32,14 +31,14 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-enum class Endian { little, big };
+enum class Endian { Little, Big };
 
 std::string from_utf16(std::string_view in, Endian endian) {
   std::string out;
   out.reserve(in.size());
   auto unit = [&](std::size_t at) -> char16_t {
     auto a = static_cast<unsigned char>(in[at]), b = static_cast<unsigned char>(in[at + 1]);
-    return endian == Endian::little ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
+    return endian == Endian::Little ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
   };
   std::size_t i = 0;
   while (i + 1 < in.size()) {
@@ -54,14 +53,14 @@ std::string from_utf16(std::string_view in, Endian endian) {
           continue;
         }
       }
-      out += replacement;
+      out += kReplacement;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out += replacement;
+      out += kReplacement;
     } else {
       append_utf8(out, u);
     }
   }
-  if (i < in.size()) out += replacement;  // an odd last byte
+  if (i < in.size()) out += kReplacement;  // an odd last byte
   return out;
 }
 
@@ -79,17 +78,11 @@ std::string from_iconv(iconv_t cd, std::string_view in) {
     if (r != static_cast<std::size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL (a truncated sequence at the end): replace one byte and go on.
-    out += replacement;
+    out += kReplacement;
     ++src;
     --src_left;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  return out;
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -106,10 +99,11 @@ std::string charset_of(std::string_view content_type) {
     std::string_view rest = content_type.substr(semi + 1);
     std::size_t next = rest.find(';');
     std::string_view param = trim(rest.substr(0, next));
-    if (auto eq = param.find('='); eq != std::string_view::npos && lower(trim(param.substr(0, eq))) == "charset") {
+    if (auto eq = param.find('=');
+        eq != std::string_view::npos && base::equals_ignoring_ascii_case(trim(param.substr(0, eq)), "charset")) {
       std::string_view value = trim(param.substr(eq + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      return lower(value);
+      return base::ascii_lower(value);
     }
     semi = next == std::string_view::npos ? next : semi + 1 + next;
   }
@@ -120,8 +114,8 @@ std::string decode_as(std::string_view charset, std::string_view body) {
   if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") {
     return utf8_lossy(body);
   }
-  if (charset == "utf-16le" || charset == "utf-16") return from_utf16(body, Endian::little);
-  if (charset == "utf-16be") return from_utf16(body, Endian::big);
+  if (charset == "utf-16le" || charset == "utf-16") return from_utf16(body, Endian::Little);
+  if (charset == "utf-16be") return from_utf16(body, Endian::Big);
   // Web content labelled Latin-1 or ASCII is in practice windows-1252.
   std::string name(charset);
   if (name == "iso-8859-1" || name == "latin1" || name == "us-ascii" || name == "ascii") name = "windows-1252";
@@ -136,8 +130,8 @@ std::string decode_as(std::string_view charset, std::string_view body) {
 std::string body_text(const Response& response) {
   std::string_view body = response.body;
   if (body.starts_with("\xEF\xBB\xBF")) return utf8_lossy(body.substr(3));
-  if (body.starts_with("\xFF\xFE")) return from_utf16(body.substr(2), Endian::little);
-  if (body.starts_with("\xFE\xFF")) return from_utf16(body.substr(2), Endian::big);
+  if (body.starts_with("\xFF\xFE")) return from_utf16(body.substr(2), Endian::Little);
+  if (body.starts_with("\xFE\xFF")) return from_utf16(body.substr(2), Endian::Big);
   return decode_as(charset_of(response.content_type), body);
 }
 

@@ -1,9 +1,8 @@
 #include "archive_digest.hpp"
 
-#include <openssl/evp.h>
+#include "base/ascii.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include <openssl/evp.h>
 
 namespace sablo::ffmpeg {
 
@@ -14,8 +13,8 @@ bool digest_matches(std::span<const unsigned char> bytes, std::string_view expec
   if (expected_hex.size() != 2 * std::size_t{length}) return false;
   constexpr char kDigits[] = "0123456789abcdef";
   for (unsigned int i = 0; i < length; ++i) {
-    const auto high = static_cast<char>(std::tolower(static_cast<unsigned char>(expected_hex[2 * i])));
-    const auto low = static_cast<char>(std::tolower(static_cast<unsigned char>(expected_hex[2 * i + 1])));
+    const char high = base::ascii_lower(expected_hex[2 * i]);
+    const char low = base::ascii_lower(expected_hex[2 * i + 1]);
     if (high != kDigits[digest[i] >> 4] || low != kDigits[digest[i] & 0xf]) return false;
   }
   return true;

@@ -47,7 +47,7 @@ std::expected<std::string, std::string> fetch_archive(const std::string& url,
     return std::move(response->body);
   }
   const base::net::Error& error = response.error();
-  if (error.stage == base::net::Error::Stage::request)
+  if (error.stage == base::net::Error::Stage::Request)
     return std::unexpected("Failed to download FFmpeg: " + error.text);
   // The head had arrived: its status decides before the body's failure does.
   if (!is_success(error.status)) return std::unexpected(status_error(error.status));

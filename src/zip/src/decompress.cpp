@@ -12,13 +12,13 @@ namespace sablo::zip {
 namespace {
 
 enum Method : std::uint16_t {
-  kStored = 0,
-  kDeflate = 8,
-  kDeflate64 = 9,
-  kBzip2 = 12,
-  kLzma = 14,
-  kZstandard = 93,
-  kXz = 95,
+  Stored = 0,
+  Deflate = 8,
+  Deflate64 = 9,
+  Bzip2 = 12,
+  Lzma = 14,
+  Zstandard = 93,
+  Xz = 95,
 };
 
 // General-purpose flag bit 1 of an LZMA entry: the stream ends with an end marker.
@@ -34,11 +34,11 @@ std::expected<std::vector<std::uint8_t>, std::string> copy_stored(std::span<cons
 
 DecoderResult make_decoder(const EntryRecord& record, std::span<const std::uint8_t>& data) {
   switch (record.method) {
-    case kDeflate: return make_deflate_decoder();
-    case kBzip2: return make_bzip2_decoder();
-    case kLzma: return make_lzma_decoder(data, (record.flags & kLzmaEndMarkerFlag) != 0, record.uncompressed_size);
-    case kXz: return make_xz_decoder();
-    case kZstandard: return make_zstd_decoder();
+    case Deflate: return make_deflate_decoder();
+    case Bzip2: return make_bzip2_decoder();
+    case Lzma: return make_lzma_decoder(data, (record.flags & kLzmaEndMarkerFlag) != 0, record.uncompressed_size);
+    case Xz: return make_xz_decoder();
+    case Zstandard: return make_zstd_decoder();
     default: return std::unexpected(unsupported_archive("Compression method not supported"));
   }
 }
@@ -47,13 +47,13 @@ DecoderResult make_decoder(const EntryRecord& record, std::span<const std::uint8
 
 bool is_supported_method(std::uint16_t method) {
   switch (method) {
-    case kStored:
-    case kDeflate:
-    case kDeflate64:
-    case kBzip2:
-    case kLzma:
-    case kZstandard:
-    case kXz: return true;
+    case Stored:
+    case Deflate:
+    case Deflate64:
+    case Bzip2:
+    case Lzma:
+    case Zstandard:
+    case Xz: return true;
     default: return false;
   }
 }
@@ -79,8 +79,8 @@ std::expected<std::vector<std::uint8_t>, std::string> run_decoder(StreamDecoder&
 std::expected<std::vector<std::uint8_t>, std::string> decompress(const EntryRecord& record,
                                                                  std::span<const std::uint8_t> data,
                                                                  std::uint64_t limit) {
-  if (record.method == kStored) return copy_stored(data, limit);
-  if (record.method == kDeflate64) return inflate64(data, limit);
+  if (record.method == Stored) return copy_stored(data, limit);
+  if (record.method == Deflate64) return inflate64(data, limit);
   auto decoder = make_decoder(record, data);
   if (!decoder) return std::unexpected(decoder.error());
   return run_decoder(**decoder, data, limit);

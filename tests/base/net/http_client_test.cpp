@@ -74,7 +74,7 @@ TEST(HttpClient, FollowsTenRedirectsButNotEleven) {
 
   auto eleven = client.get(at(server.base_url() + "/11"));
   ASSERT_FALSE(eleven.has_value());
-  EXPECT_EQ(eleven.error().stage, Error::Stage::request);
+  EXPECT_EQ(eleven.error().stage, Error::Stage::Request);
   EXPECT_TRUE(eleven.error().text.starts_with("error sending request for url (" + server.base_url() + "/11): "))
       << eleven.error().text;
 }
@@ -87,7 +87,7 @@ TEST(HttpClient, RefusesOtherProtocolsAndGuessedSchemes) {
   for (const auto& url : urls) {
     auto r = client.get(at(url));
     ASSERT_FALSE(r.has_value()) << url;
-    EXPECT_EQ(r.error().stage, Error::Stage::request) << url;
+    EXPECT_EQ(r.error().stage, Error::Stage::Request) << url;
     EXPECT_TRUE(r.error().text.starts_with("error sending request for url (" + url + "): ")) << r.error().text;
   }
 }
@@ -111,26 +111,26 @@ TEST(HttpClient, DropsAndStallsFailAtTheirStage) {
     a.fault = fault;
     return a;
   };
-  HttpTestServer server(HttpTestServer::routes({{"/drop", with(Answer::Fault::drop)},
-                                                {"/drop-body", with(Answer::Fault::drop_body)},
-                                                {"/stall", with(Answer::Fault::stall)},
-                                                {"/stall-body", with(Answer::Fault::stall_body)}}));
+  HttpTestServer server(HttpTestServer::routes({{"/drop", with(Answer::Fault::Drop)},
+                                                {"/drop-body", with(Answer::Fault::DropBody)},
+                                                {"/stall", with(Answer::Fault::Stall)},
+                                                {"/stall-body", with(Answer::Fault::StallBody)}}));
   ClientOptions options;
   options.low_speed_time = 1s;
   Client client = make_client(options);
-  const std::pair<const char*, Error::Stage> cases[] = {{"/drop", Error::Stage::request},
-                                                        {"/drop-body", Error::Stage::body},
-                                                        {"/stall", Error::Stage::request},
-                                                        {"/stall-body", Error::Stage::body}};
+  const std::pair<const char*, Error::Stage> cases[] = {{"/drop", Error::Stage::Request},
+                                                        {"/drop-body", Error::Stage::Body},
+                                                        {"/stall", Error::Stage::Request},
+                                                        {"/stall-body", Error::Stage::Body}};
   for (auto [path, stage] : cases) {
     std::string url = server.base_url() + path;
     auto r = client.get(at(url));
     ASSERT_FALSE(r.has_value()) << path;
     EXPECT_EQ(r.error().stage, stage) << path;
-    std::string prefix = stage == Error::Stage::body ? "error reading response body from url (" + url + "): "
+    std::string prefix = stage == Error::Stage::Body ? "error reading response body from url (" + url + "): "
                                                      : "error sending request for url (" + url + "): ";
     EXPECT_TRUE(r.error().text.starts_with(prefix)) << r.error().text;
-    if (stage == Error::Stage::body) {
+    if (stage == Error::Stage::Body) {
       EXPECT_EQ(r.error().status, 200);
     }
   }
@@ -154,10 +154,10 @@ TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
 
   auto r = capped("/announced");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().stage, Error::Stage::request) << r.error().text;
+  EXPECT_EQ(r.error().stage, Error::Stage::Request) << r.error().text;
   r = capped("/decoded");
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().stage, Error::Stage::body);
+  EXPECT_EQ(r.error().stage, Error::Stage::Body);
   EXPECT_TRUE(r.error().text.ends_with("): response body is larger than 1000 bytes")) << r.error().text;
   r = capped("/fits");
   ASSERT_TRUE(r.has_value()) << r.error().text;
@@ -169,7 +169,7 @@ TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
 
 TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
   Answer stall;
-  stall.fault = Answer::Fault::stall;
+  stall.fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes({{"/stall", stall}}));
   Client client = make_client();
   std::atomic<bool> cancel{false};
@@ -205,7 +205,7 @@ TEST(HttpClient, ConcurrentRequestsShareOneConnectionPool) {
 TEST(HttpClient, HttpsWithTheNamedCaOnly) {
   Answer ok;
   ok.body = "secure";
-  HttpTestServer server(HttpTestServer::routes({{"/s", ok}}), HttpTestServer::Tls::on);
+  HttpTestServer server(HttpTestServer::routes({{"/s", ok}}), HttpTestServer::Tls::On);
   ClientOptions with_ca;
   with_ca.ca_file = server.ca_file();
   auto trusted = make_client(with_ca).get(at(server.base_url() + "/s"));
@@ -214,7 +214,7 @@ TEST(HttpClient, HttpsWithTheNamedCaOnly) {
 
   auto untrusted = make_client().get(at(server.base_url() + "/s"));
   ASSERT_FALSE(untrusted.has_value());
-  EXPECT_EQ(untrusted.error().stage, Error::Stage::request);
+  EXPECT_EQ(untrusted.error().stage, Error::Stage::Request);
 }
 
 }  // namespace

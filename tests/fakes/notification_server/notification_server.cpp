@@ -9,7 +9,7 @@ namespace sablo::test {
 
 namespace {
 
-constexpr const char* introspection =
+constexpr const char* kIntrospection =
     "<node><interface name='org.freedesktop.Notifications'>"
     "<method name='Notify'>"
     "<arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
@@ -77,7 +77,7 @@ NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr);
   if (impl_->bus) {
-    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(introspection, nullptr);
+    GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
     static const GDBusInterfaceVTable vtable = {&Impl::on_call, nullptr, nullptr, {}};
     impl_->object_id = g_dbus_connection_register_object(impl_->bus, "/org/freedesktop/Notifications",
                                                          info->interfaces[0], &vtable, impl_.get(), nullptr, nullptr);

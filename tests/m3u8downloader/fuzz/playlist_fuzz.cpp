@@ -29,7 +29,7 @@ void read_lines(std::string_view text) {
   std::string line;
   for (;;) {
     const auto result = reader.next(line);
-    if (result != sablo::m3u8::LineReader::Result::line && result != sablo::m3u8::LineReader::Result::not_utf8) break;
+    if (result != sablo::m3u8::LineReader::Result::Line && result != sablo::m3u8::LineReader::Result::NotUtf8) break;
   }
   ::close(fds[0]);
 }

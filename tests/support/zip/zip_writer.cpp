@@ -60,10 +60,10 @@ Bytes zstd(const Bytes& data) {
 std::pair<std::uint16_t, Bytes> encode(const WriterEntry& entry) {
   if (entry.raw_method) return {*entry.raw_method, entry.raw_data.value_or(entry.data)};
   switch (entry.codec) {
-    case Codec::stored: return {0, entry.data};
-    case Codec::deflate: return {8, deflate_raw(entry.data)};
-    case Codec::xz: return {95, xz(entry.data)};
-    case Codec::zstd: return {93, zstd(entry.data)};
+    case Codec::Stored: return {0, entry.data};
+    case Codec::Deflate: return {8, deflate_raw(entry.data)};
+    case Codec::Xz: return {95, xz(entry.data)};
+    case Codec::Zstd: return {93, zstd(entry.data)};
   }
   throw std::logic_error("codec");
 }
@@ -91,7 +91,7 @@ Bytes zip64_extra(const Written& w) {
 Bytes to_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes write_zip(const std::vector<WriterEntry>& entries, Zip64 zip64) {
-  const bool wide = zip64 == Zip64::yes;
+  const bool wide = zip64 == Zip64::Yes;
   Bytes out;
   std::vector<Written> written;
   for (const WriterEntry& entry : entries) {

@@ -14,12 +14,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 [[nodiscard]] Bytes to_bytes(std::string_view text);
 
-enum class Codec { stored, deflate, xz, zstd };
+enum class Codec { Stored, Deflate, Xz, Zstd };
 
 struct WriterEntry {
   std::string name{};
   Bytes data{};
-  Codec codec = Codec::deflate;
+  Codec codec = Codec::Deflate;
   // Set to write these bytes under this method number in place of compressing data.
   std::optional<std::uint16_t> raw_method{};
   std::optional<Bytes> raw_data{};
@@ -29,10 +29,10 @@ struct WriterEntry {
   Bytes central_extra{};                             // more extra fields in the central record
 };
 
-enum class Zip64 { no, yes };
+enum class Zip64 { No, Yes };
 
 // The archive: local headers and data, then the central directory in entry order, then the end record
 // (with ZIP64 the sizes and offsets move into ZIP64 fields and records).
-[[nodiscard]] Bytes write_zip(const std::vector<WriterEntry>& entries, Zip64 zip64 = Zip64::no);
+[[nodiscard]] Bytes write_zip(const std::vector<WriterEntry>& entries, Zip64 zip64 = Zip64::No);
 
 }  // namespace sablo::test

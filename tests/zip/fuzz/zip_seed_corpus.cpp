@@ -20,11 +20,11 @@ int main(int argc, char** argv) try {
   for (const auto& method : kSevenZipMethods)
     write_file(folder / (std::string(method.name) + ".zip"), seven_zip(work, method.name, files));
   write_file(folder / "aes.zip", seven_zip(work, "Deflate", files, {"-pSecret", "-mem=AES256"}));
-  for (auto [name, codec] : {std::pair{"zstd.zip", Codec::zstd}, {"xz.zip", Codec::xz}}) {
+  for (auto [name, codec] : {std::pair{"zstd.zip", Codec::Zstd}, {"xz.zip", Codec::Xz}}) {
     std::vector<WriterEntry> entries;
     for (const auto& file : files) entries.push_back({.name = file.name, .data = file.data, .codec = codec});
     write_file(folder / name, write_zip(entries));
-    write_file(folder / (std::string("zip64-") + name), write_zip(entries, Zip64::yes));
+    write_file(folder / (std::string("zip64-") + name), write_zip(entries, Zip64::Yes));
   }
   std::filesystem::remove_all(work);
   return 0;

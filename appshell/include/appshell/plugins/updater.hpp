@@ -1,8 +1,9 @@
 #pragma once
 // The updater plugin "updater": checks the configured manifest endpoint for a newer version and
 // installs its package once the package's minisign signature verifies against the configured key.
-// Settings (plugins "updater"): `endpoints` (https addresses of the manifest) and `pubkey` (base64
-// of a minisign public key file). Format of manifest and package: docs/updates.md.
+// Settings (plugins "updater"): `endpoints` (https addresses of the manifest), `pubkey` (base64 of a
+// minisign public key file) and `release`, the first word of the trusted comment a package must be signed
+// with ("<release> <version> <platform>"). Format of manifest and package: docs/updates.md.
 //
 //   check                 {headers: [[name, value]...]} -> null when no newer version, else
 //                         {rid, currentVersion, version, date, body, rawJson}

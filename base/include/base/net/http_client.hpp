@@ -86,9 +86,9 @@ struct Response {
 };
 
 struct Error {
-  enum class Stage { request, body };
-  Stage stage = Stage::request;
-  long status = 0;  // the response status when Stage::body, else 0
+  enum class Stage { Request, Body };
+  Stage stage = Stage::Request;
+  long status = 0;  // the response status when Stage::Body, else 0
   std::string text;
 };
 

@@ -57,7 +57,7 @@ class CommandTable {
 };
 
 // Arguments larger than this, serialised, are refused before any entry runs.
-inline constexpr std::size_t max_command_args_bytes = 1024 * 1024;
+inline constexpr std::size_t kMaxCommandArgsBytes = 1024 * 1024;
 
 // Runs the invoke's command from the table and settles its responder; false, with the responder untouched,
 // for a name that the table does not hold (names are compared byte for byte).

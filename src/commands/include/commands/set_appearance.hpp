@@ -9,8 +9,8 @@
 
 namespace sablo {
 
-inline constexpr appshell::Rgba dark_acrylic_tint{18, 18, 18, 125};
-inline constexpr appshell::Rgba light_acrylic_tint{240, 240, 240, 80};
+inline constexpr appshell::Rgba kDarkAcrylicTint{18, 18, 18, 125};
+inline constexpr appshell::Rgba kLightAcrylicTint{240, 240, 240, 80};
 // What Windows paints for its materials when they cannot be drawn; acrylic paints it where nothing blurs.
 inline constexpr appshell::Rgba kDarkSolidFallback{0x20, 0x20, 0x20, 0xFF};
 inline constexpr appshell::Rgba kLightSolidFallback{0xF3, 0xF3, 0xF3, 0xFF};

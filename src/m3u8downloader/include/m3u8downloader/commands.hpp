@@ -22,6 +22,9 @@ using ConverterPath = std::function<std::expected<std::filesystem::path, std::st
 // configuration names one.
 using TestCaFile = std::optional<std::filesystem::path>;
 
+// The error text of a job that a cancel ended, at whatever step it was.
+inline constexpr char kDownloadCancelled[] = "Download cancelled";
+
 [[nodiscard]] std::expected<std::vector<PlaylistVariant>, std::string> get_m3u8_playlists(
     std::string m3u8_url, const TestCaFile& test_ca_file = std::nullopt);
 
@@ -37,7 +40,7 @@ void cancel_download(const std::string& path);
 
 // For the program's exit: cancels every running job as cancel_download would and returns once each has
 // ended (transfers stopped, converter reaped, folder and partial output removed). Jobs that start
-// afterwards end "Download cancelled" at once.
+// afterwards end kDownloadCancelled at once.
 void cancel_all_downloads();
 
 }  // namespace sablo::m3u8

@@ -29,7 +29,7 @@ struct HttpPluginTest : ::testing::Test {
   std::string base;  // the server under an allowed development host
 
   explicit HttpPluginTest(HttpTestServer::Handler handler = HttpTestServer::routes({}))
-      : server(std::move(handler), HttpTestServer::Tls::on), app(config_with_ca(server.ca_file())) {
+      : server(std::move(handler), HttpTestServer::Tls::On), app(config_with_ca(server.ca_file())) {
     base = server.base_url();
     base.replace(base.find("127.0.0.1"), 9, "api.mv.localhost");
     app.install(plugin);
@@ -50,7 +50,7 @@ struct Routed : HttpPluginTest {
     hello.headers = {{"Set-Cookie", " a=1 "}, {"Set-Cookie", "b=2\t"}, {"Authorization", "  Bearer t2  "}};
     hello.body = std::string("bin\0ary", 7);
     Answer stalled;
-    stalled.fault = Answer::Fault::stall;
+    stalled.fault = Answer::Fault::Stall;
     Answer bomb;
     bomb.headers = {{"Content-Encoding", "gzip"}};
     bomb.body = sablo::test::gzip_bomb(256);
@@ -129,11 +129,11 @@ TEST_F(SplitRedirect, ARedirectWhoseLocationsDisagreeIsRefused) {
 }
 
 TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
-  using sablo::test::mib;
+  using sablo::test::kMib;
   auto rid = value_of(fetch({{"url", base + "/bomb"}}));
   sablo::test::reset_peak_memory();
   auto answer = call("fetch_send", {{"rid", rid}});
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * kMib + 64 * kMib);
   EXPECT_EQ(answer["error"],
             "error reading response body from url (" + base + "/bomb): response body is larger than 67108864 bytes");
 }

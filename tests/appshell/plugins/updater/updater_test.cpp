@@ -76,7 +76,7 @@ struct UpdaterTest : ::testing::Test {
                           }
                           return a;
                         },
-                        HttpTestServer::Tls::on};
+                        HttpTestServer::Tls::On};
   std::optional<ThreadedApp> app;
   appshell::Plugin plugin = appshell::make_updater_plugin();
 
@@ -85,7 +85,8 @@ struct UpdaterTest : ::testing::Test {
   void start(const std::string& endpoint) {
     appshell::Config config;
     config.identity.version = "0.4.2";
-    config.plugins["updater"] = {{"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}};
+    config.plugins["updater"] = {
+        {"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}, {"release", "sablo"}};
     config.test =
         appshell::TestSettings{.ca_file = server.ca_file(), .cert_file = {}, .fake_hosts = {}, .automation = false};
     app.emplace(std::move(config));
@@ -119,11 +120,11 @@ struct UpdaterTest : ::testing::Test {
   }
 };
 
-const std::string program_bytes(100000, 'p');
+const std::string kProgramBytes(100000, 'p');
 std::string good_package() {
   return sablo::test::make_package({{"resources", "", 0755, '5'},
                                     {"resources/dll", "", 0755, '5'},
-                                    {"sablo", program_bytes, 0755, '0'},
+                                    {"sablo", kProgramBytes, 0755, '0'},
                                     {"resources/dll/libcantabel.so", "lib", 0644, '0'}});
 }
 
@@ -151,7 +152,7 @@ TEST_F(UpdaterTest, ChecksWithTheBranchHeaderAndInstallsWithProgressInOrder) {
     received += events[i]["data"]["chunkLength"].get<std::size_t>();
   }
   EXPECT_EQ(received, pkg.size());
-  EXPECT_EQ(read_file(app->data_dir() / "sablo"), program_bytes);
+  EXPECT_EQ(read_file(app->data_dir() / "sablo"), kProgramBytes);
   EXPECT_EQ(read_file(app->data_dir() / "resources/dll/libcantabel.so"), "lib");
   struct stat st {};
   ASSERT_EQ(stat((app->data_dir() / "sablo").c_str(), &st), 0);
@@ -247,7 +248,7 @@ TEST_F(UpdaterTest, AnEndpointRedirectWhoseFirstLocationIsPlainHttpIsRefused) {
 }
 
 TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives) {
-  using sablo::test::mib;
+  using sablo::test::kMib;
   {
     std::lock_guard lock(mutex);
     manifest = sablo::test::gzip_bomb(256, ' ');
@@ -256,7 +257,7 @@ TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives)
   sablo::test::reset_peak_memory();
   EXPECT_EQ(check()["error"], "error reading response body from url (" + server.base_url() +
                                   "/update.json): response body is larger than 1048576 bytes");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 1 * kMib + 64 * kMib);
 
   publish("0.5.0", sablo::test::gzip_bomb(600), "unused");
   {
@@ -267,7 +268,7 @@ TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives)
   sablo::test::reset_peak_memory();
   EXPECT_EQ(install(update["rid"])["error"], "error reading response body from url (" + server.base_url() +
                                                  "/sablo.tar.gz): response body is larger than 536870912 bytes");
-  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * mib + 64 * mib);
+  EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * kMib + 64 * kMib);
   EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo"));
 }
 
@@ -300,9 +301,10 @@ TEST(SignedRelease, TheSignedCommentMustNameTheOfferedNewerVersionForThisPlatfor
            {"other 0.5.0 " + here, "0.5.0",
             "the package's signed comment does not name a release (\"sablo <version> <platform>\"): other 0.5.0 " +
                 here}}) {
-    auto checked = appshell::check_signed_release(c.comment, c.offered, "0.4.2");
+    auto checked = appshell::check_signed_release(c.comment, "sablo", c.offered, "0.4.2");
     EXPECT_EQ(checked ? std::string() : checked.error(), c.error) << c.comment;
   }
+  EXPECT_FALSE(appshell::check_signed_release(" 0.5.0 " + here, "", "0.5.0", "0.4.2")) << "no release word set";
 }
 
 TEST_F(UpdaterTest, ARollbackOrAnotherPlatformsPackageIsNeverInstalled) {

@@ -1,4 +1,4 @@
-#include "credential_commands.hpp"
+#include "commands/credential_commands.hpp"
 
 #include "commands/command_args.hpp"
 #include "credentials/token_store.hpp"

@@ -1,4 +1,4 @@
-#include "bus.hpp"
+#include "dbus/bus.hpp"
 
 namespace appshell::dbus {
 
