@@ -8,8 +8,8 @@ import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
 import { appDataFolder } from "./harness";
-import { FakePlayer } from "./mpris_player";
-import { clickOn, openPage, pageValue, textOf } from "./page";
+import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
+import { openPage, pageValue, textOf } from "./page";
 import { sleep, waitFor } from "./processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
@@ -110,10 +110,7 @@ describe("music in the running program", () => {
   });
 
   it("follows the player chosen on the music page, its id shown unchanged, there and on Home", async () => {
-    await openPage(session(), "/app/music", "[aria-label=Player]");
-    await main.activate();
-    await clickOn(session(), main, "[aria-label=Player]");
-    await clickOn(session(), main, "[role=option]");
+    await chooseFirstPlayer(session(), main);
     await pageValue(
       session(),
       "the chosen player",

@@ -6,8 +6,8 @@ import { afterAll, beforeAll, describe, it } from "vitest";
 import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes } from "../fakes/moravel_music";
-import { FakePlayer } from "../e2e/mpris_player";
-import { clickOn, openPage, pageValue, useTheme } from "../e2e/page";
+import { chooseFirstPlayer, FakePlayer } from "../e2e/mpris_player";
+import { openPage, pageValue, useTheme } from "../e2e/page";
 import { signedInForFile } from "../e2e/signed_in";
 import { XWindow } from "../e2e/x11";
 import { shoot, THEMES } from "./shoot";
@@ -59,10 +59,7 @@ describe("home, music and settings", () => {
       "status Playing",
     );
     await pageValue(session(), "the sidebar", "return !!document.querySelector(\"a[href='/app/music']\")");
-    await openPage(session(), "/app/music", "[aria-label=Player]");
-    await main.activate();
-    await clickOn(session(), main, "[aria-label=Player]");
-    await clickOn(session(), main, "[role=option]");
+    await chooseFirstPlayer(session(), main);
     await pageValue(
       session(),
       "the song",
