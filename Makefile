@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
+.PHONY: setup build web native test test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
 
 setup: build/.setup-stamp
 
@@ -35,6 +35,11 @@ fuzz: native
 # The real program under Xvfb, driven by WebKitWebDriver, against the loopback fakes.
 test-e2e: build
 	npm run test:e2e
+
+# Pictures of every page in both themes, read from the screen of a desktop of their own, into
+# build/screenshots (not part of `make test`).
+screenshots: build
+	npm run screenshots
 
 # The style is what the two formatters make of the code: .clang-format for C++, .prettierrc.json for the
 # web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift, and on

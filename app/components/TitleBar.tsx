@@ -17,8 +17,8 @@ async function toggleMaximized() {
 const windowButtons = [
   { label: "Minimize", icon: windowMinimize, act: () => mainWindow.minimize(), className: "" },
   { label: "Maximize", icon: windowMaximize, act: toggleMaximized, className: "" },
-  // Closing only hides the window: the program lives on in the tray.
-  { label: "Close", icon: windowClose, act: () => mainWindow.hide(), className: "hover:bg-destructive" },
+  // The program hides the window and lives on in the tray; with no tray it quits.
+  { label: "Close", icon: windowClose, act: () => mainWindow.close(), className: "hover:bg-destructive" },
 ];
 
 export function TitleBar() {

@@ -153,6 +153,7 @@ void GtkApp::create_window(const WindowConfig& window_config) {
   bool automation = config_.test && config_.test->automation;
   windows_.push_back(std::make_unique<WebWindow>(window_config, config_.page, web_context_.get(), content.get(),
                                                  automation, std::move(hooks)));
+  windows_.back()->set_icon(config_.icon);
 }
 
 std::expected<int, std::string> GtkApp::run() {

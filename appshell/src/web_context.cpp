@@ -1,8 +1,10 @@
 #include "web_context.hpp"
 
+#include "appshell/content_security_policy.hpp"
 #include "own_origin.hpp"
 
 #include <gio/gio.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -17,11 +19,18 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& text)
   webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
-// What the scheme handler serves, and from which origin.
+// What the scheme handler serves, from which origin, and under which policy.
 struct SchemeFiles {
   const AssetTable* table;
   std::string pages;  // "<origin>/"
+  ContentSecurityPolicy policy;
 };
+
+// The application's own documents carry the policy; the other files need none.
+std::string policy_of(const ContentSecurityPolicy& policy, const AssetResponse& answer) {
+  if (answer.content_type != "text/html") return {};
+  return policy_header(policy, std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
+}
 
 void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& files = *static_cast<const SchemeFiles*>(data);
@@ -38,6 +47,7 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto size = static_cast<gssize>(answer->body.size());
+  const std::string policy = policy_of(files.policy, *answer);
   auto* body = new std::vector<std::uint8_t>(std::move(answer->body));
   base::GBytesPtr bytes(g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body));
@@ -45,6 +55,11 @@ void answer_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   base::GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
+  if (!policy.empty()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -93,9 +108,10 @@ base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const 
   webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   const std::string& scheme = config.page.scheme;
-  webkit_web_context_register_uri_scheme(context.get(), scheme.c_str(), answer_scheme_request,
-                                         new SchemeFiles{config.assets, own_origin(scheme) + "/"},
-                                         [](gpointer p) { delete static_cast<SchemeFiles*>(p); });
+  webkit_web_context_register_uri_scheme(
+      context.get(), scheme.c_str(), answer_scheme_request,
+      new SchemeFiles{config.assets, own_origin(scheme) + "/", config.content_security_policy},
+      [](gpointer p) { delete static_cast<SchemeFiles*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -3,8 +3,10 @@
 #include "appshell/app.hpp"
 #include "appshell/open_uri.hpp"
 #include "appshell/plugins/notification.hpp"
+#include "appshell/png_image.hpp"
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
+#include "blur_behind.hpp"
 #include "own_origin.hpp"
 
 #include <gtk/gtk.h>
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <list>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,12 @@ using CssProviderPtr = base::GObjectPtr<GtkCssProvider>;
 
 constexpr const char* kWindowClass = "appshell-window";
 constexpr const char* kTitlebarClass = "appshell-titlebar";
+
+std::string css_color(Rgba color) {
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%u, %u, %u, %.4f)", color.red, color.green, color.blue, color.alpha / 255.0);
+  return text;
+}
 
 struct LastPress {
   guint button = 0;
@@ -64,6 +73,8 @@ struct WebWindow::Impl {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   CssProviderPtr backdrop_css;
+  std::optional<Acrylic> acrylic;  // the backdrop in force, if acrylic
+  std::unique_ptr<BlurSupportWatch> blur_support;
   LastPress last_press;
   bool maximizable = true;
   std::list<std::function<void()>> placement_callbacks;  // stable addresses for the signal handlers
@@ -75,6 +86,15 @@ struct WebWindow::Impl {
                       " { min-height: 0; padding: 0; margin: 0; border: 0; background: none; "
                       "box-shadow: none; }";
     gtk_css_provider_load_from_data(backdrop_css.get(), css.c_str(), -1, nullptr);
+  }
+
+  // The tint only where the compositor blurs what lies behind it: over anything else (the unblurred
+  // desktop, or with no compositor, whatever the window's pixels held) text on a thin veil is unreadable.
+  void paint_acrylic() {
+    if (!acrylic) return;
+    const bool blur = compositor_blurs_behind(GTK_WIDGET(window));
+    request_blur_behind(GTK_WIDGET(window), blur);
+    set_tint(css_color(blur ? acrylic->tint : acrylic->fallback).c_str());
   }
 
   void apply_maximizable() {
@@ -132,7 +152,11 @@ struct WebWindow::Impl {
     return FALSE;
   }
 
-  static void on_realize(GtkWidget*, gpointer data) { static_cast<Impl*>(data)->apply_maximizable(); }
+  static void on_realize(GtkWidget*, gpointer data) {
+    auto* impl = static_cast<Impl*>(data);
+    impl->apply_maximizable();
+    impl->paint_acrylic();
+  }
 
   static gboolean on_placement(GtkWidget*, GdkEvent*, gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
@@ -239,6 +263,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
   g_signal_connect(widget, "delete-event", G_CALLBACK(Impl::on_delete), impl_.get());
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(Impl::on_focus), impl_.get());
   g_signal_connect(widget, "realize", G_CALLBACK(Impl::on_realize), impl_.get());
+  impl_->blur_support = std::make_unique<BlurSupportWatch>(widget, [impl = impl_.get()] { impl->paint_acrylic(); });
   g_signal_connect(impl_->view, "button-press-event", G_CALLBACK(Impl::on_press), impl_.get());
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
@@ -260,7 +285,9 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
 }
 
 WebWindow::~WebWindow() {
-  if (impl_->window) gtk_widget_destroy(GTK_WIDGET(impl_->window));
+  if (!impl_->window) return;
+  impl_->blur_support.reset();
+  gtk_widget_destroy(GTK_WIDGET(impl_->window));
 }
 
 const std::string& WebWindow::label() const { return impl_->label; }
@@ -269,6 +296,23 @@ void WebWindow::load(const std::string& path) {
   std::string uri = impl_->origin + (path.starts_with('/') ? "" : "/") + path;
   webkit_web_view_load_uri(impl_->view, uri.c_str());
 }
+
+void WebWindow::set_icon(const AppIcon& icon) {
+  std::vector<base::GObjectPtr<GdkPixbuf>> pixbufs;
+  GList* list = nullptr;
+  for (const auto& image : icon.images) {
+    auto decoded = decode_png(image.png);
+    if (!decoded) continue;
+    base::GBytesPtr bytes(g_bytes_new(decoded->pixels.data(), decoded->pixels.size()));
+    pixbufs.emplace_back(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, decoded->width,
+                                                   decoded->height, decoded->width * 4));
+    list = g_list_append(list, pixbufs.back().get());
+  }
+  gtk_window_set_icon_list(impl_->window, list);
+  g_list_free(list);
+}
+
+void WebWindow::close() { gtk_window_close(impl_->window); }
 
 void WebWindow::show() { gtk_widget_show(GTK_WIDGET(impl_->window)); }
 void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(impl_->window)); }
@@ -370,16 +414,19 @@ void WebWindow::start_dragging() {
 
 void WebWindow::clear_mica() {}
 
-void WebWindow::clear_acrylic() { impl_->set_tint("transparent"); }
+void WebWindow::clear_acrylic() {
+  impl_->acrylic.reset();
+  request_blur_behind(GTK_WIDGET(impl_->window), false);
+  impl_->set_tint("transparent");
+}
 
 std::expected<void, std::string> WebWindow::apply_mica(bool) {
   return std::unexpected("\"apply_mica()\" is only available on Windows 11");
 }
 
-std::expected<void, std::string> WebWindow::apply_acrylic(Rgba tint) {
-  char color[64];
-  std::snprintf(color, sizeof color, "rgba(%u, %u, %u, %.4f)", tint.red, tint.green, tint.blue, tint.alpha / 255.0);
-  impl_->set_tint(color);
+std::expected<void, std::string> WebWindow::apply_acrylic(const Acrylic& acrylic) {
+  impl_->acrylic = acrylic;
+  impl_->paint_acrylic();
   return {};
 }
 

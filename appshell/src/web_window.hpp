@@ -46,7 +46,7 @@ class WebWindow final : public Window {
   void clear_mica() override;
   void clear_acrylic() override;
   [[nodiscard]] std::expected<void, std::string> apply_mica(bool dark) override;
-  [[nodiscard]] std::expected<void, std::string> apply_acrylic(Rgba tint) override;
+  [[nodiscard]] std::expected<void, std::string> apply_acrylic(const Acrylic& acrylic) override;
   [[nodiscard]] WindowPlacement placement() const override;
   void on_placement_change(std::function<void()> callback) override;
   void set_decorated(bool decorated) override;
@@ -57,6 +57,11 @@ class WebWindow final : public Window {
   // Calls the page's callback `id` with `payload`; calls stay in order.
   void deliver(long long id, const nlohmann::json& payload);
   void load(const std::string& path);
+  // A close request as the window manager sends it: the window handlers decide what becomes of it.
+  void close();
+  // The icons that the task bar and the window switcher show, one per size; images that cannot be decoded
+  // are left out.
+  void set_icon(const AppIcon& icon);
 
   [[nodiscard]] bool is_focused() const;
   [[nodiscard]] bool is_resizable() const;

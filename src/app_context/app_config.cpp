@@ -45,6 +45,14 @@ appshell::WindowConfig parse_window(const nlohmann::json& window) {
   return config;
 }
 
+// Each directive a list of sources; their order does not matter to a policy.
+appshell::ContentSecurityPolicy parse_policy(const nlohmann::json& directives) {
+  appshell::ContentSecurityPolicy policy;
+  for (const auto& [name, sources] : directives.items())
+    policy.directives.emplace_back(name, sources.get<std::vector<std::string>>());
+  return policy;
+}
+
 }  // namespace
 
 bool is_semantic_version(std::string_view text) {
@@ -79,6 +87,9 @@ std::expected<AppConfig, std::string> parse_app_config(const nlohmann::json& doc
                    page.at("bridgeGlobal").get<std::string>(), page.at("deliverGlobal").get<std::string>()};
     for (const auto& window : document.at("windows")) config.windows.push_back(parse_window(window));
     config.plugins = document.value("plugins", nlohmann::json::object());
+    if (document.contains("security")) {
+      config.content_security_policy = parse_policy(document["security"].at("contentSecurityPolicy"));
+    }
     return config;
   } catch (const std::exception& error) {
     return std::unexpected(std::string(error.what()));

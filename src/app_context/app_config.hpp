@@ -1,6 +1,6 @@
 #pragma once
-// Reading config/app.json: the application's identity, the names its page and the shell share, its windows
-// and the plugins' settings.
+// Reading config/app.json: the application's identity, the names its page and the shell share, its windows,
+// the plugins' settings and the policy of its documents.
 
 #include "appshell/config.hpp"
 
@@ -16,6 +16,7 @@ struct AppConfig {
   appshell::PageNames page;
   std::vector<appshell::WindowConfig> windows;
   nlohmann::json plugins = nlohmann::json::object();
+  appshell::ContentSecurityPolicy content_security_policy;
 };
 
 [[nodiscard]] std::expected<AppConfig, std::string> parse_app_config(const nlohmann::json& document);

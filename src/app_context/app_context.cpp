@@ -2,8 +2,11 @@
 
 #include "app_config.hpp"
 #include "app_context/built_in_config.hpp"
-#include "default_icon.hpp"
+#include "app_icon.hpp"
 #include "embedded_web_ui.hpp"
+
+#include <algorithm>
+#include <string_view>
 
 namespace sablo {
 
@@ -36,20 +39,47 @@ std::expected<void, std::string> add_updater_endpoint(nlohmann::json& plugins, c
   return {};
 }
 
+// "host[:port]" of an address with this scheme ("https://"); empty for one with another scheme.
+std::string_view authority_of(std::string_view address, std::string_view scheme) {
+  if (!address.starts_with(scheme)) return {};
+  address.remove_prefix(scheme.size());
+  return address.substr(0, address.find('/'));
+}
+
 // Kick's web API and 7TV send no CORS headers for our origin; the page reads them with its own fetch, so
 // their hosts (any port) are the window's CORS allow list, and only they.
 std::vector<std::string> cors_allowlist(const nlohmann::json& services) {
   std::vector<std::string> patterns;
   for (const auto* name : {"kick_api", "seventv_api"}) {
     const std::string address = services.value(name, "");
-    constexpr std::string_view scheme = "https://";
-    if (!address.starts_with(scheme)) continue;
-    const auto authority =
-        std::string_view(address).substr(scheme.size()).substr(0, address.find('/', scheme.size()) - scheme.size());
+    const auto authority = authority_of(address, "https://");
     const auto host = authority.substr(0, authority.find(':'));
     if (!host.empty()) patterns.push_back("https://" + std::string(host) + "/*");
   }
   return patterns;
+}
+
+// The page connects to its own origin and to the services only, each over https and, for its sockets,
+// wss: the origins come from the effective addresses, so a test configuration's fakes are among them.
+appshell::ContentSecurityPolicy with_service_connections(appshell::ContentSecurityPolicy policy,
+                                                         const nlohmann::json& services) {
+  std::vector<std::string> origins;
+  for (const auto& [name, address] : services.items()) {
+    if (!address.is_string()) continue;
+    const auto& text = address.get_ref<const std::string&>();
+    for (const std::string_view scheme : {"https://", "wss://"}) {
+      const auto authority = authority_of(text, scheme);
+      if (authority.empty()) continue;
+      for (const std::string_view form : {"https://", "wss://"}) {
+        std::string origin = std::string(form) + std::string(authority);
+        if (std::ranges::find(origins, origin) == origins.end()) origins.push_back(std::move(origin));
+      }
+    }
+  }
+  for (auto& [name, sources] : policy.directives) {
+    if (name == "connect-src") sources.insert(sources.end(), origins.begin(), origins.end());
+  }
+  return policy;
 }
 
 }  // namespace
@@ -74,16 +104,23 @@ std::expected<AppContext, std::string> build_app_context(const std::optional<Tes
   auto capability = appshell::Capability::from_json(*capability_document);
   if (!capability) return std::unexpected(capability.error());
 
+  auto icon = app_icon(app->identity.identifier);
+  if (!icon) return std::unexpected(icon.error());
+  auto tray_icon = default_icon(*icon);
+  if (!tray_icon) return std::unexpected(tray_icon.error());
+
   AppContext context;
   context.config.identity = std::move(app->identity);
   context.config.page = std::move(app->page);
   context.config.windows = std::move(app->windows);
   for (auto& window : context.config.windows) window.cors_allowlist = cors_allowlist(*services);
   context.config.plugins = std::move(app->plugins);
+  context.config.content_security_policy = with_service_connections(std::move(app->content_security_policy), *services);
   context.config.services = std::move(*services);
   context.config.capability = std::move(*capability);
   context.config.assets = &embedded_web_ui();
-  context.config.default_icon = default_icon();
+  context.config.default_icon = std::move(*tray_icon);
+  context.config.icon = std::move(*icon);
   if (test) context.config.test = test->settings;
   return context;
 }

@@ -4,13 +4,14 @@
 #include "appshell/plugins/deep_link.hpp"
 #include "appshell/plugins/window_state.hpp"
 #include "appshell/tray.hpp"
+#include "commands/set_appearance.hpp"
 #include "desktop/window_handlers.hpp"
 
 namespace sablo {
 
 namespace {
 
-constexpr appshell::Rgba kStartupAcrylic{18, 18, 18, 125};
+constexpr appshell::Acrylic kStartupAcrylic{{18, 18, 18, 125}, kDarkSolidFallback};
 
 // The program runs on without a facility that cannot be added, and says nothing about it.
 void add_if_possible(appshell::App& app, appshell::Plugin plugin) {

@@ -18,10 +18,16 @@ void show_and_focus_main(appshell::App& app) {
 
 }  // namespace
 
-void hide_on_close(appshell::App&, appshell::Window& window, appshell::WindowEvent& event) {
+void hide_on_close(appshell::App& app, appshell::Window& window, appshell::WindowEvent& event) {
   if (event.kind != appshell::WindowEvent::Kind::CloseRequested) return;
   window.hide();
   event.prevent_close();
+  // With no tray host there is no tray to come back from or to quit with: closing quits as "Quit" does.
+  if (!appshell::tray_host_registered(app)) {
+    std::printf("the window was closed and no tray host is there, so the program quits\n");
+    std::fflush(stdout);
+    app.request_exit(0);
+  }
 }
 
 void handle_tray_click(appshell::App& app, const appshell::TrayIconEvent& event) {

@@ -10,6 +10,7 @@
 #include "m3u8downloader/commands.hpp"
 #include "m3u8downloader/show_file.hpp"
 #include "media_plugin/media_plugin.hpp"
+#include "platform_needs.hpp"
 
 #include "appshell/app.hpp"
 #include "appshell/builder.hpp"
@@ -86,7 +87,15 @@ void run_app() {
   }
 
   appshell::Builder builder;
-  builder.setup([](appshell::App& app) { return setup_app(app, appshell::make_updater_plugin); });
+  builder.setup([](appshell::App& app) {
+    auto done = setup_app(app, appshell::make_updater_plugin);
+    if (done) {
+      app.spawn([] {
+        for (const auto& line : missing_platform_needs()) std::fprintf(stderr, "%s\n", line.c_str());
+      });
+    }
+    return done;
+  });
   builder.plugin(appshell::make_single_instance_plugin(on_second_instance));
   builder.plugin(appshell::make_dialog_plugin());
   builder.plugin(appshell::make_http_plugin());

@@ -1,8 +1,11 @@
 #include "app_context/app_context.hpp"
 #include "base/base64.hpp"
 
+#include "appshell/atomic_file.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,15 +90,65 @@ TEST(AppContext, HoldsServicesTheWebUiAndTheIcon) {
   ASSERT_TRUE(entry);
   EXPECT_NE(std::string(entry->begin(), entry->end()).find("<html"), std::string::npos);
 
-  const auto& icon = context.config.default_icon;
-  ASSERT_EQ(std::pair(icon.width, icon.height), std::pair(32, 32));
-  ASSERT_EQ(icon.pixels.size(), 4096U);
+  // The icon is the drawing in config/icons, every size of it, named as the program in the icon theme.
+  const auto& icon = context.config.icon;
+  EXPECT_EQ(icon.name, "app.moravel.companion");
+  std::vector<int> sizes;
+  for (const auto& image : icon.images) {
+    sizes.push_back(image.size);
+    const auto file =
+        appshell::read_file(std::filesystem::path(SABLO_ICON_DIR) / (std::to_string(image.size) + ".png"));
+    EXPECT_EQ(std::string(image.png.begin(), image.png.end()), file.value_or("")) << image.size;
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+  EXPECT_EQ(icon.svg, appshell::read_file(std::filesystem::path(SABLO_ICON_DIR) / "scalable.svg").value_or("?"));
+
+  // The tray's picture is its 32 x 32 image: transparent corners, the dark tile, the white strokes and the
+  // red chevron of the mark.
+  const auto& tray = context.config.default_icon;
+  ASSERT_EQ(std::pair(tray.width, tray.height), std::pair(32, 32));
+  ASSERT_EQ(tray.pixels.size(), 4096U);
   const auto pixel = [&](int x, int y) {
-    return std::vector(&icon.pixels[(y * 32 + x) * 4], &icon.pixels[(y * 32 + x) * 4 + 4]);
+    return std::vector(&tray.pixels[(y * 32 + x) * 4], &tray.pixels[(y * 32 + x) * 4 + 4]);
   };
   EXPECT_EQ(pixel(0, 0)[3], 0) << "the corners are transparent";
-  EXPECT_EQ(pixel(9, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "the M is white";
-  EXPECT_EQ(pixel(16, 26), (std::vector<std::uint8_t>{0xE0, 0x1E, 0x37, 255})) << "on red";
+  EXPECT_EQ(pixel(16, 4), (std::vector<std::uint8_t>{0x12, 0x12, 0x12, 255})) << "the tile";
+  EXPECT_EQ(pixel(10, 16), (std::vector<std::uint8_t>{255, 255, 255, 255})) << "a white stroke";
+  EXPECT_EQ(pixel(23, 16), (std::vector<std::uint8_t>{0xE9, 0x11, 0x3C, 255})) << "the red chevron";
+}
+
+std::vector<std::string> directive(const sablo::AppContext& context, const std::string& name) {
+  for (const auto& [directive_name, sources] : context.config.content_security_policy.directives)
+    if (directive_name == name) return sources;
+  return {"(no " + name + ")"};
+}
+
+TEST(AppContext, ThePolicyLetsScriptsComeFromOurOriginOnlyAndThePageConnectOnlyToTheServices) {
+  const auto& context = built_in();
+  using Sources = std::vector<std::string>;
+  EXPECT_EQ(directive(context, "script-src"), Sources{"'self'"});
+  for (const char* closed : {"object-src", "base-uri", "form-action", "frame-src", "frame-ancestors"})
+    EXPECT_EQ(directive(context, closed), Sources{"'none'"}) << closed;
+  EXPECT_EQ(directive(context, "img-src"), (Sources{"'self'", "https:", "data:", "blob:"}));
+  const auto connect = directive(context, "connect-src");
+  EXPECT_EQ(connect.front(), "'self'");
+  for (const std::string origin :
+       {"https://api." SABLO_MORAVEL_DOMAIN, "wss://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "https://7tv.io",
+        "wss://ws-us2.pusher.com", "wss://eventsub.wss.twitch.tv"})
+    EXPECT_NE(std::ranges::find(connect, origin), connect.end()) << origin;
+  for (const auto& source : connect)
+    EXPECT_TRUE(source == "'self'" || source.starts_with("https://") || source.starts_with("wss://")) << source;
+
+  // A test configuration's fakes are where the page connects then, and the built-in addresses are not.
+  const auto moved = sablo::build_app_context(sablo::TestConfiguration{
+      .services = {{"moravel_api", "https://api.mv.localhost:8443"}, {"kick_api", "http://127.0.0.1:9"}},
+      .settings = {}});
+  ASSERT_TRUE(moved) << moved.error();
+  const auto moved_connect = directive(*moved, "connect-src");
+  for (const std::string origin : {"https://api.mv.localhost:8443", "wss://api.mv.localhost:8443"})
+    EXPECT_NE(std::ranges::find(moved_connect, origin), moved_connect.end()) << origin;
+  for (const std::string gone : {"https://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "http://127.0.0.1:9"})
+    EXPECT_EQ(std::ranges::find(moved_connect, gone), moved_connect.end()) << gone;
 }
 
 TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {

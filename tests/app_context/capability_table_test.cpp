@@ -41,7 +41,7 @@ const std::vector<std::pair<std::string, std::string>> kAllowedByPlugin{
     {"webview", "get_all_webviews internal_toggle_devtools set_webview_size webview_position webview_size"},
     {"window-state", "filename restore_state save_window_state"},
     {"window",
-     "available_monitors current_monitor cursor_position get_all_windows hide inner_position inner_size "
+     "available_monitors close current_monitor cursor_position get_all_windows hide inner_position inner_size "
      "internal_toggle_maximize is_closable is_decorated is_enabled is_focused is_fullscreen is_maximizable "
      "is_maximized is_minimizable is_minimized is_resizable is_visible maximize minimize monitor_from_point "
      "outer_position outer_size primary_monitor scale_factor set_maximizable set_resizable set_size "
@@ -69,7 +69,7 @@ TEST(MainCapability, ListsExactlyTheAllowedCommands) {
   std::set<std::string> listed;
   for (const auto& [name, grants] : document["commands"].items()) listed.insert(name);
   EXPECT_EQ(listed, allowed_names());
-  EXPECT_EQ(listed.size(), 147U);
+  EXPECT_EQ(listed.size(), 148U);
 }
 
 TEST(MainCapability, AllowsEveryListedCommandToOurOwnPagesInMain) {
@@ -98,7 +98,7 @@ TEST(MainCapability, RefusesEverythingElseWithTheAclText) {
     CallOrigin origin;
   };
   const std::vector<Refused> refused{
-      {"plugin:window|close", kOwnPage},
+      {"plugin:window|destroy", kOwnPage},
       {"plugin:window|set_title", kOwnPage},
       {"plugin:window|show", kOwnPage},
       {"plugin:window|set_focus", kOwnPage},

@@ -40,8 +40,9 @@ TEST_P(SetAppearance, ClearsBothEffectsThenAppliesTheNamedOne) {
   EXPECT_EQ(window.calls, expected);
 }
 
-const std::string kDarkAcrylic = "apply_acrylic 18 18 18 125";
-const std::string kLightAcrylic = "apply_acrylic 240 240 240 80";
+// Over a blur, the tint; where nothing blurs, the theme's solid colour (#202020, #F3F3F3).
+const std::string kDarkAcrylic = "apply_acrylic 18 18 18 125 else 32 32 32 255";
+const std::string kLightAcrylic = "apply_acrylic 240 240 240 80 else 243 243 243 255";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetAppearance,

@@ -1,6 +1,8 @@
 #include "credentials/token_store.hpp"
+#include "credentials/secret_service.hpp"
 #include "read_file.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +36,8 @@ bool any_file_under_home_contains(const std::string& text) {
 }
 
 // Run on a session bus with an unlocked gnome-keyring (see CMakeLists.txt).
+TEST(SecretServiceToken, TheServiceAnswers) { EXPECT_TRUE(secret_service_answers()); }
+
 TEST(SecretServiceToken, RoundTripKeptInMemoryAndNeverInAFile) {
   ASSERT_TRUE(delete_token().has_value()) << "deleting when nothing is stored is no error";
   auto none = get_token();
@@ -57,7 +61,19 @@ TEST(SecretServiceToken, RoundTripKeptInMemoryAndNeverInAFile) {
 }
 
 // Run with a session bus address that leads nowhere.
+// A session bus that knows no Secret Service, as on a desktop without gnome-keyring, KWallet or KeePassXC.
+TEST(SecretServiceAbsent, TheBusSaysSo) {
+  GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+  g_test_dbus_up(bus);
+  const auto answers = secret_service_answers();
+  ASSERT_FALSE(answers);
+  EXPECT_NE(answers.error().find("org.freedesktop.secrets"), std::string::npos) << answers.error();
+}
+
+// No session bus at all.
 TEST(NoSecretService, EveryOperationFailsWithTheCause) {
+  EXPECT_FALSE(secret_service_answers());
+  EXPECT_FALSE(secret_service_answers());
   auto got = get_token();
   ASSERT_FALSE(got.has_value());
   EXPECT_TRUE(got.error().starts_with("credential storage error: ")) << got.error();

@@ -38,7 +38,7 @@ TEST_F(SetupApp, AddsThePluginsInOrderRegistersTheSchemeAndFallsBackToDarkAcryli
   app.add_window("main");
   ASSERT_TRUE(sablo::setup_app(app, updater));
   EXPECT_THAT(app.log, ElementsAre("plugin window-state", "plugin autostart", "plugin updater", "main.apply_mica dark",
-                                   "main.apply_acrylic 18,18,18,125"));
+                                   "main.apply_acrylic 18,18,18,125 else 32,32,32,255"));
   EXPECT_TRUE(std::filesystem::exists(folders.data / "applications" / "app.moravel.companion.desktop"));
   EXPECT_THAT(appshell::read_file(folders.config / "mimeapps.list").value_or(""),
               ::testing::HasSubstr("x-scheme-handler/moravel=app.moravel.companion.desktop;"));

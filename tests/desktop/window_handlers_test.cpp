@@ -1,7 +1,10 @@
 #include "desktop/window_handlers.hpp"
 
 #include "appshell/plugins/deep_link.hpp"
+#include "appshell/tray.hpp"
 #include "recording_app.hpp"
+#include "status_notifier_watcher.hpp"
+#include "test_bus.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,7 +33,13 @@ struct Handlers : ::testing::Test {
 };
 
 TEST_F(Handlers, ACloseRequestHidesTheWindowAndIsRefusedOtherEventsAreLeftAlone) {
+  sablo::testing::start_private_session_bus();
   auto& main = app.add_window("main");
+  ASSERT_TRUE(appshell::create_tray_icon(app, {{1, 1, {0, 0, 0, 0}}, {}, {}, {}}));
+  auto bus = sablo::testing::other_connection();
+  sablo::testing::serve_status_notifier_watcher(bus.get(), [](const std::string&) {});
+  ASSERT_TRUE(sablo::testing::spin_until([&] { return appshell::tray_host_registered(app); }));
+
   appshell::WindowEvent close{appshell::WindowEvent::Kind::CloseRequested};
   sablo::hide_on_close(app, main, close);
   EXPECT_TRUE(close.close_prevented);
@@ -44,6 +53,17 @@ TEST_F(Handlers, ACloseRequestHidesTheWindowAndIsRefusedOtherEventsAreLeftAlone)
     EXPECT_FALSE(event.close_prevented);
   }
   EXPECT_THAT(app.log, IsEmpty());
+}
+
+// Nothing could show the window again or quit: the close ends the program as the tray's "Quit" does.
+TEST_F(Handlers, ACloseRequestWhileNoTrayHostIsRegisteredHidesTheWindowAndQuits) {
+  auto& main = app.add_window("main");
+  appshell::WindowEvent close{appshell::WindowEvent::Kind::CloseRequested};
+  ::testing::internal::CaptureStdout();
+  sablo::hide_on_close(app, main, close);
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("no tray host"));
+  EXPECT_TRUE(close.close_prevented);
+  EXPECT_THAT(app.log, ElementsAre("main.hide", "exit 0"));
 }
 
 TEST_F(Handlers, OnlyAReleasedLeftClickOnTheTrayIconShowsAndFocusesMain) {

@@ -8,9 +8,9 @@ describe("page bridge", () => {
   it.each([
     { cmd: "plugin:app|version", args: {}, settled: { ok: true, value: VERSION } },
     {
-      cmd: "plugin:window|close",
-      args: { label: "main" },
-      settled: { ok: false, error: "Command plugin:window|close not allowed by ACL" },
+      cmd: "plugin:window|set_title",
+      args: { label: "main", value: "other" },
+      settled: { ok: false, error: "Command plugin:window|set_title not allowed by ACL" },
     },
     { cmd: "nope", args: {}, settled: { ok: false, error: "Command nope not found" } },
     {

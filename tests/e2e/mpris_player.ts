@@ -1,6 +1,9 @@
 import { resolve } from "node:path";
 import { createInterface } from "node:readline";
 import type { Desktop } from "./desktop";
+import { clickOn, openPage } from "./page";
+import type { Session } from "./webdriver";
+import type { XWindow } from "./x11";
 import { type Child, withTimeout } from "./processes";
 
 export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/tests/fakes/mpris_player/mpris_player");
@@ -43,4 +46,12 @@ export class FakePlayer {
     if (next.done) throw new Error(`${this.child.name} ended`);
     return next.value;
   }
+}
+
+// Chooses the first player of the music page's player select, with the pointer as a user does.
+export async function chooseFirstPlayer(session: Session, main: XWindow): Promise<void> {
+  await openPage(session, "/app/music", "[aria-label=Player]");
+  await main.activate();
+  await clickOn(session, main, "[aria-label=Player]");
+  await clickOn(session, main, "[role=option]");
 }

@@ -1,5 +1,5 @@
 import { execFile } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
@@ -8,8 +8,8 @@ import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
 import { appDataFolder } from "./harness";
-import { FakePlayer } from "./mpris_player";
-import { atRest, clickOn, openPage, pageValue, textOf } from "./page";
+import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
+import { openPage, pageValue, textOf } from "./page";
 import { sleep, waitFor } from "./processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
@@ -23,7 +23,6 @@ const CLIPBOARD_READER = resolve(
   import.meta.dirname,
   "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
 );
-const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
 const CDN_HOST = "cdn.mv.localhost";
 const WEBSITE = "https://www.mv.localhost";
 // The MPRIS bus name's last part, which the library reports as the player's id.
@@ -69,13 +68,6 @@ describe("music in the running program", () => {
   let player: FakePlayer;
   let coverFile: string;
   const cardText = () => textOf(session(), "#NowPlaying");
-  const untilSidebar = (state: string) =>
-    pageValue(
-      session(),
-      `the sidebar ${state}`,
-      "return document.querySelector('[data-variant=inset]')?.dataset.state === arguments[0]",
-      state,
-    );
   const untilCard = (text: string) =>
     pageValue(
       session(),
@@ -118,10 +110,7 @@ describe("music in the running program", () => {
   });
 
   it("follows the player chosen on the music page, its id shown unchanged, there and on Home", async () => {
-    await openPage(session(), "/app/music", "[aria-label=Player]");
-    await main.activate();
-    await clickOn(session(), main, "[aria-label=Player]");
-    await clickOn(session(), main, "[role=option]");
+    await chooseFirstPlayer(session(), main);
     await pageValue(
       session(),
       "the chosen player",
@@ -185,47 +174,6 @@ describe("music in the running program", () => {
     await session().execute("document.querySelector(arguments[0]).click()", `${HISTORY_ROWS} button`);
     await waitFor(async () => ((await rows()).length === 2 ? true : undefined), 10_000, "two history rows");
     expect(music.entries.map((entry) => entry.ID)).not.toContain(deleted);
-  });
-
-  it("writes screenshots of Home and Music in both themes, expanded, collapsed and at 520 px", async () => {
-    mkdirSync(SCREENSHOTS, { recursive: true });
-    const shoot = async (name: string) => {
-      await atRest(session());
-      writeFileSync(join(SCREENSHOTS, `${name}.png`), await session().screenshot());
-    };
-    const rect = await session().windowRect();
-    const press = async (chord: string) => {
-      await main.activate();
-      await main.key(chord);
-    };
-    for (const theme of ["dark", "light"]) {
-      if (
-        (await session().execute("return document.documentElement.classList.contains('dark')")) !==
-        (theme === "dark")
-      ) {
-        await press("ctrl+shift+t");
-      }
-      for (const [page, path, ready] of [
-        ["home", "/app", "#NowPlaying"],
-        ["music", "/app/music", "[aria-label=Player]"],
-      ]) {
-        await openPage(session(), path!, ready!);
-        await untilSidebar("expanded");
-        await shoot(`${page}-${theme}-expanded`);
-        await press("ctrl+s");
-        await untilSidebar("collapsed");
-        await shoot(`${page}-${theme}-collapsed`);
-        await press("ctrl+s");
-        await untilSidebar("expanded");
-        try {
-          await session().setWindowRect({ width: 520, height: rect.height });
-          await untilSidebar("collapsed");
-          await shoot(`${page}-${theme}-520px`);
-        } finally {
-          await session().setWindowRect({ width: rect.width, height: rect.height });
-        }
-      }
-    }
   });
 
   it("keeps the last song after the player quits", async () => {

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FakeServer } from "../fakes/fake_server";
-import { sleep } from "./processes";
+import { sleep, waitFor } from "./processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
@@ -42,22 +42,25 @@ describe("pages of other origins", () => {
     expect(other.requests).toEqual([]);
   });
 
-  it("refuses calls from a frame of an opaque origin, which loads without a navigation elsewhere", async () => {
-    // A sandboxed srcdoc frame is how a page shows untrusted HTML; its origin is opaque, not ours.
-    const outcome = await program().session.executeAsync<{ kind: string; envelope?: unknown }>(
-      `const done = arguments[0];
-       window.addEventListener("message", (event) => done(event.data));
+  it("runs no script in a frame of an opaque origin, so no call comes from it", async () => {
+    // A sandboxed srcdoc frame is how a page shows untrusted HTML; it loads without a navigation elsewhere,
+    // and its origin is opaque, not ours. The documents' policy lets no frame load and no foreign script run.
+    await program().session.execute(
+      `window.__frameMessages = [];
+       window.addEventListener("message", (event) => window.__frameMessages.push(event.data));
        const frame = document.createElement("iframe");
        frame.sandbox = "allow-scripts";
-       frame.srcdoc = ${JSON.stringify(`<script>${FRAME_CALL}</script>`)};
-       document.body.append(frame);
-       setTimeout(() => done({ kind: "no answer" }), 3000);`,
+       frame.srcdoc = arguments[0];
+       document.body.append(frame);`,
+      `<script>${FRAME_CALL}</script>`,
     );
-    // The frame reaches the channel and the program answers it, with the refusal: not a call that got lost.
-    expect(outcome).toEqual({
-      kind: "answered",
-      envelope: { ok: false, error: "Command plugin:app|version not allowed by ACL" },
-    });
+    // The web view tells the refusal on its console, which the program writes out under automation.
+    await waitFor(
+      () => (/Refused to (load|execute)/.test(program().desktop.readLog("webdriver")) ? true : undefined),
+      10_000,
+      "the policy's refusal",
+    );
+    expect(await program().session.execute("return window.__frameMessages")).toEqual([]);
     expect(await invoke(program(), "plugin:app|version")).toEqual({ ok: true, value: VERSION });
   });
 

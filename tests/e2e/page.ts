@@ -41,12 +41,30 @@ export const textOf = (session: Session, selector: string) =>
   session.execute<string>("return document.querySelector(arguments[0])?.textContent ?? ''", selector);
 
 // Once fonts and images have been drawn and nothing is animating, so a screenshot shows the page at rest.
-export function atRest(session: Session): Promise<true> {
+// A change that starts a transition starts it at the next frame: the two frames waited for first let it.
+export async function atRest(session: Session): Promise<true> {
+  await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done))");
   return pageValue(
     session,
     "the page at rest",
     `return document.fonts.status === "loaded" &&
        [...document.images].every((image) => image.complete) &&
        document.getAnimations().every((animation) => animation.playState !== "running" || animation.effect?.getTiming().iterations === Infinity);`,
+  );
+}
+
+export type Theme = "dark" | "light";
+
+// The web UI in `theme`, switched with Ctrl+Shift+T as a user does when it is in the other one.
+export async function useTheme(session: Session, main: XWindow, theme: Theme): Promise<void> {
+  const dark = () => session.execute<boolean>("return document.documentElement.classList.contains('dark')");
+  if ((await dark()) === (theme === "dark")) return;
+  await main.activate();
+  await main.key("ctrl+shift+t");
+  await pageValue(
+    session,
+    `the ${theme} theme`,
+    "return document.documentElement.classList.contains('dark') === arguments[0]",
+    theme === "dark",
   );
 }

@@ -1,5 +1,6 @@
 // The signed-in program with every chat service faked and a stored "relay.json": the relay pages' end-to-
 // end tests and the relay benchmark start it the same way.
+import type { Certificates } from "../fakes/certificates";
 import { KickFake } from "../fakes/kick";
 import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
 import { addSearchRoutes, type SearchHit } from "../fakes/moravel_search";
@@ -52,12 +53,18 @@ export const relayFile = (tabs: unknown[], lastSelectedTab?: string) => ({
 
 export async function relayProgram(
   relay: { tabs: unknown[]; lastSelectedTab?: string },
-  options: { hits?: SearchHit[]; lookups?: RelayChannelRecord[] } & Pick<ProgramOptions, "windowManager"> = {},
+  options: {
+    hits?: SearchHit[];
+    lookups?: RelayChannelRecord[];
+    // Further hosts on the fakes' certificate and the services that fakes of them stand in for.
+    hosts?: string[];
+    services?: (certificates: Certificates) => Promise<Record<string, string>>;
+  } & Pick<ProgramOptions, "windowManager"> = {},
 ): Promise<RelayProgram> {
   let fakes: Pick<RelayProgram, "kick" | "twitch" | "seventv" | "chat" | "search"> | undefined;
   const signedIn = await signedInProgram({
     windowManager: options.windowManager,
-    hosts: [KICK_HOST, TWITCH_HOST, SEVENTV_HOST],
+    hosts: [KICK_HOST, TWITCH_HOST, SEVENTV_HOST, ...(options.hosts ?? [])],
     storeFiles: { "relay.json": relayFile(relay.tabs, relay.lastSelectedTab) },
     setUp: async ({ api, certificates }) => {
       const [kick, twitch, seventv] = await Promise.all([
@@ -80,6 +87,7 @@ export async function relayProgram(
       const search = addSearchRoutes(api, options.hits);
       fakes = { kick, twitch, seventv, chat, search };
       return {
+        ...(await options.services?.(certificates)),
         kick_api: kick.server.origin(KICK_HOST),
         kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
         twitch_eventsub: twitch.server.origin(TWITCH_HOST).replace(/^https/, "wss"),

@@ -1,4 +1,4 @@
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SABLO, sabloProcesses, VERSION } from "./harness";
@@ -7,7 +7,7 @@ import { programForFile } from "./program";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
-const SCREENSHOTS = resolve(import.meta.dirname, "../../build/e2e-screenshots");
+const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const TITLE_BAR = "[data-drag-region]";
 
 type Rect = { x: number; y: number; width: number; height: number };
@@ -43,8 +43,11 @@ async function switchTheme(session: Session, main: XWindow): Promise<Theme> {
 }
 
 describe("web UI in the running program", () => {
-  // A window manager, so that minimize, maximize, moves and focus are answered.
-  const program = programForFile(() => ({ windowManager: true }));
+  // A window manager, so that minimize, maximize, moves and focus are answered, and a tray to close to.
+  const program = programForFile(() => ({
+    windowManager: true,
+    beforeStart: (desktop) => void desktop.spawn("tray-host", TRAY_HOST, []),
+  }));
   let main: XWindow;
 
   const session = () => program().session;
@@ -99,6 +102,11 @@ describe("web UI in the running program", () => {
 
     const before = sabloProcesses(desktop);
     expect(before).toHaveLength(1);
+    await waitFor(
+      () => (desktop.readLog("tray-host").includes("asked: host true") ? true : undefined),
+      10_000,
+      "the tray",
+    );
     await clickElement('[aria-label="Close"]');
     await visibility("hidden");
     expect(sabloProcesses(desktop)).toEqual(before);
@@ -278,11 +286,10 @@ describe("web UI in the running program", () => {
 
   it.each(pages)(
     "styles the $name page by the theme that Ctrl+Shift+T switches",
-    async ({ name, url, ready, backgrounds, checks }) => {
+    async ({ url, ready, backgrounds, checks }) => {
       await session().navigateTo(url);
       await until(ready, "return !!document.querySelector(arguments[0])", ready);
       await painted(backgrounds);
-      mkdirSync(SCREENSHOTS, { recursive: true });
       for (let round = 0; round < 2; round++) {
         const current: Theme = round === 0 ? await themeOf(session()) : await switchTheme(session(), main);
         const { actual, expected } = await computed(
@@ -292,7 +299,6 @@ describe("web UI in the running program", () => {
         const label = (values: string[]) =>
           checks.map(({ selector, property }, i) => `${current} ${selector} ${property}: ${values[i]}`);
         expect(label(actual)).toEqual(label(expected));
-        writeFileSync(join(SCREENSHOTS, `${name}-${current}.png`), await session().screenshot());
       }
     },
   );

@@ -2,6 +2,7 @@ import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import type { Desktop } from "./desktop";
 import { waitFor } from "./processes";
+import type { Session } from "./webdriver";
 
 const run = promisify(execFile);
 
@@ -40,6 +41,25 @@ export class XWindow {
   // The top-left corner of the window's content on the screen.
   async position(): Promise<{ x: number; y: number }> {
     return shellValues(await this.tool("xdotool", "getwindowgeometry", "--shell", this.id));
+  }
+
+  // The window's place and size on the screen.
+  async geometry(): Promise<{ x: number; y: number; width: number; height: number }> {
+    const text = await this.tool("xdotool", "getwindowgeometry", "--shell", this.id);
+    return {
+      x: shellValue(text, "X"),
+      y: shellValue(text, "Y"),
+      width: shellValue(text, "WIDTH"),
+      height: shellValue(text, "HEIGHT"),
+    };
+  }
+
+  // Where the page's top left corner is on the screen. The window's edges hold GTK's resize borders as
+  // wide on every side (its title bar is empty), which `position` counts in; the page takes the rest.
+  async pageOrigin(session: Session): Promise<{ x: number; y: number }> {
+    const window = await this.geometry();
+    const [width, height] = await session.execute<[number, number]>("return [innerWidth, innerHeight]");
+    return { x: window.x + (window.width - width) / 2, y: window.y + (window.height - height) / 2 };
   }
 
   // Where the pointer is on the screen.
@@ -111,10 +131,14 @@ function windowWithTitle(desktop: Desktop, title: string, flags: string[] = []):
   );
 }
 
+// One value of xdotool's --shell output.
+function shellValue(text: string, name: string): number {
+  return Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
+}
+
 // The X and Y of xdotool's --shell output.
 function shellValues(text: string): { x: number; y: number } {
-  const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(text)?.[1]);
-  return { x: value("X"), y: value("Y") };
+  return { x: shellValue(text, "X"), y: shellValue(text, "Y") };
 }
 
 // A save dialog (GTK's file chooser) of the program, found by its title and driven with the keyboard as

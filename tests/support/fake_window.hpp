@@ -61,9 +61,8 @@ class FakeWindow : public appshell::Window {
     record(dark ? "apply_mica dark" : "apply_mica light");
     return outcome(mica_error);
   }
-  [[nodiscard]] std::expected<void, std::string> apply_acrylic(appshell::Rgba tint) override {
-    record("apply_acrylic " + std::to_string(tint.red) + " " + std::to_string(tint.green) + " " +
-           std::to_string(tint.blue) + " " + std::to_string(tint.alpha));
+  [[nodiscard]] std::expected<void, std::string> apply_acrylic(const appshell::Acrylic& acrylic) override {
+    record("apply_acrylic " + text(acrylic.tint) + " else " + text(acrylic.fallback));
     return outcome(acrylic_error);
   }
 
@@ -80,6 +79,10 @@ class FakeWindow : public appshell::Window {
 
  private:
   void record(std::string call) { calls.push_back(std::move(call)); }
+  static std::string text(appshell::Rgba c) {
+    return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue) + " " +
+           std::to_string(c.alpha);
+  }
   static std::expected<void, std::string> outcome(const std::optional<std::string>& error) {
     if (error) return std::unexpected(*error);
     return {};

@@ -47,9 +47,12 @@ class RecordingWindow final : public appshell::Window {
     if (mica_error) return std::unexpected(*mica_error);
     return {};
   }
-  std::expected<void, std::string> apply_acrylic(appshell::Rgba t) override {
+  std::expected<void, std::string> apply_acrylic(const appshell::Acrylic& a) override {
+    const auto& t = a.tint;
+    const auto& f = a.fallback;
     note("apply_acrylic " + std::to_string(t.red) + "," + std::to_string(t.green) + "," + std::to_string(t.blue) + "," +
-         std::to_string(t.alpha));
+         std::to_string(t.alpha) + " else " + std::to_string(f.red) + "," + std::to_string(f.green) + "," +
+         std::to_string(f.blue) + "," + std::to_string(f.alpha));
     if (acrylic_error) return std::unexpected(*acrylic_error);
     return {};
   }

@@ -23,7 +23,10 @@ function ToggleButton() {
     <SidebarMenu>
       <SidebarMenuItem>
         <SidebarMenuButton tooltip="Toggle Sidebar" onClick={toggleSidebar}>
-          <Icon path={sidebar} size={16} />
+          {/* As wide as the entries' icon boxes, so that icon and label line up with theirs. */}
+          <span className="flex h-6 w-6 shrink-0 items-center justify-center">
+            <Icon path={sidebar} size={16} />
+          </span>
           <span>Toggle Sidebar</span>
         </SidebarMenuButton>
       </SidebarMenuItem>

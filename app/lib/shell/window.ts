@@ -5,7 +5,8 @@ const label = "main";
 const call = <T = void>(command: string) => invoke<T>(`plugin:window|${command}`, { label });
 
 export const mainWindow = {
-  hide: () => call("hide"),
+  // A close request, as the window manager's close button sends it: the program decides what it does.
+  close: () => call("close"),
   show: () => call("show"),
   setFocus: () => call("set_focus"),
   minimize: () => call("minimize"),

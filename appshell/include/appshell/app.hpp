@@ -61,6 +61,12 @@ class App : public Emitter {
   T& state() {
     return *std::any_cast<std::shared_ptr<T>&>(state_slot(typeid(T)));
   }
+  // The value of type T, or none while nothing made one.
+  template <typename T>
+  T* find_state() {
+    auto* slot = std::any_cast<std::shared_ptr<T>>(&state_slot(typeid(T)));
+    return slot ? slot->get() : nullptr;
+  }
   template <typename T, typename... Args>
   T& manage(Args&&... args) {
     auto& slot = state_slot(typeid(T));

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace appshell {
@@ -57,6 +58,26 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;  // rows top to bottom, red, green, blue, alpha, unpremultiplied
 };
 
+// The Content-Security-Policy of the application's own HTML documents: each directive's name and sources,
+// in order; no policy while empty. The shell adds the digests of a document's inline scripts to its
+// "script-src".
+struct ContentSecurityPolicy {
+  std::vector<std::pair<std::string, std::vector<std::string>>> directives;
+};
+
+// The application's icon as the desktop shows it: square PNG images of the sizes desktops ask for and the
+// scalable drawing, under `name` in the user's icon theme (the desktop entries name it there).
+struct IconImage {
+  int size = 0;
+  std::vector<std::uint8_t> png;
+};
+
+struct AppIcon {
+  std::string name;
+  std::vector<IconImage> images;
+  std::string svg;  // empty for none
+};
+
 // Set only by a test harness through the environment; it moves service addresses and adds a trusted CA,
 // never anything that protects the user.
 struct TestSettings {
@@ -74,7 +95,9 @@ struct Config {
   nlohmann::json services = nlohmann::json::object();  // outside services' base addresses, for the page
   Capability capability;
   const AssetTable* assets = nullptr;
-  RgbaImage default_icon;
+  ContentSecurityPolicy content_security_policy;
+  RgbaImage default_icon;  // what the tray shows
+  AppIcon icon;            // the window's icons and the icon theme's
   std::optional<TestSettings> test;
 };
 

@@ -12,6 +12,7 @@ struct DesktopEntry {
   std::string program;                  // absolute path of the executable, any characters
   std::string field_code;               // appended to the command unquoted, e.g. "%u"; empty for none
   std::vector<std::string> mime_types;  // e.g. "x-scheme-handler/<scheme>"
+  std::string icon;                     // the icon theme's name of the icon; empty for none
 };
 
 // One argument of an Exec line: quoted and escaped so that a launcher passes exactly `argument`.

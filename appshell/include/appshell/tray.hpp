@@ -1,6 +1,7 @@
 #pragma once
 // The tray icon with its menu, offered to the desktop's tray host as a StatusNotifierItem on the session
-// bus. With no tray host the program runs on; the icon appears when a host starts.
+// bus. With no tray host the program runs on; the icon appears when a host starts, and the program can
+// ask whether one shows it.
 
 #include "appshell/config.hpp"
 
@@ -40,5 +41,9 @@ struct TrayIcon {
 
 // The icon lives as long as the application. Fails when the bus refuses to carry it.
 [[nodiscard]] std::expected<void, std::string> create_tray_icon(App& app, TrayIcon tray);
+
+// Whether a tray host shows the icon now: the desktop's org.kde.StatusNotifierWatcher runs and reports a
+// registered host, as it last said. False without a tray icon. Main thread.
+[[nodiscard]] bool tray_host_registered(App& app);
 
 }  // namespace appshell

@@ -13,6 +13,13 @@ struct Rgba {
   friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// The acrylic backdrop: a tint over the compositor's blur of what lies behind the window, and the solid
+// colour painted instead where no compositor blurs, as Windows paints when its materials cannot be drawn.
+struct Acrylic {
+  Rgba tint;
+  Rgba fallback;
+};
+
 // Where a window is and how it shows, as the window system last reported it, in the window system's units.
 struct WindowPlacement {
   bool visible = false;
@@ -43,11 +50,12 @@ class Window {
   virtual void start_dragging() = 0;
 
   // Backdrop effects behind the transparent page. There is no mica material here, so apply_mica fails;
-  // acrylic paints the tint behind the page and succeeds whenever the window exists.
+  // acrylic paints the tint where the compositor blurs behind the window, else the solid fallback, and
+  // succeeds whenever the window exists.
   virtual void clear_mica() = 0;
   virtual void clear_acrylic() = 0;
   [[nodiscard]] virtual std::expected<void, std::string> apply_mica(bool dark) = 0;
-  [[nodiscard]] virtual std::expected<void, std::string> apply_acrylic(Rgba tint) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> apply_acrylic(const Acrylic& acrylic) = 0;
 
   // What a keeper of window state across runs reads and restores, on the main thread. `callback` runs there
   // after every move, resize and change of state, for as long as the window lives. A window that draws its

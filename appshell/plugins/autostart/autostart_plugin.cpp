@@ -27,7 +27,8 @@ std::expected<nlohmann::json, std::string> enable(const App& app, const std::vec
   if (!path) return std::unexpected(path.error());
   auto program = executable_path();
   if (!program) return std::unexpected(program.error());
-  DesktopEntry entry{app.config().identity.product_name, program->string(), command_tail(args), {}};
+  DesktopEntry entry{
+      app.config().identity.product_name, program->string(), command_tail(args), {}, app.config().icon.name};
   if (auto written = write_file_atomically(*path, desktop_entry_text(entry)); !written)
     return std::unexpected(written.error());
   return nlohmann::json();

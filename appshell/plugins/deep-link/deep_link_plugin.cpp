@@ -3,6 +3,7 @@
 #include "appshell/app.hpp"
 #include "appshell/atomic_file.hpp"
 #include "appshell/desktop_entry.hpp"
+#include "appshell/icon_theme.hpp"
 #include "appshell/launch_args.hpp"
 #include "appshell/paths.hpp"
 #include "base/ascii.hpp"
@@ -84,7 +85,9 @@ std::expected<void, std::string> register_deep_link_schemes(const Config& config
   if (!data) return std::unexpected(data.error());
   if (!settings) return std::unexpected(settings.error());
 
-  DesktopEntry entry{config.identity.product_name, program.string(), "%u", {}};
+  // The entry names the icon, so the icon goes first.
+  if (auto installed = install_icon(config.icon, *data); !installed) return installed;
+  DesktopEntry entry{config.identity.product_name, program.string(), "%u", {}, config.icon.name};
   for (const auto& scheme : schemes) entry.mime_types.push_back("x-scheme-handler/" + scheme);
   std::string id = desktop_id(config);
   if (auto written = write_file_atomically(*data / "applications" / id, desktop_entry_text(entry)); !written)

@@ -62,6 +62,7 @@ Plugin make_window_plugin() {
   Plugin plugin{.name = "window"};
   auto& c = plugin.commands;
   c["hide"] = on_window(action(&WebWindow::hide));
+  c["close"] = on_window(action(&WebWindow::close));
   c["show"] = on_window(action(&WebWindow::show));
   c["set_focus"] = on_window(action(&WebWindow::set_focus));
   c["minimize"] = on_window(action(&WebWindow::minimize));

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 namespace appshell {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+constexpr const char* kHostProperty = "IsStatusNotifierHostRegistered";
 constexpr const char* kIntrospection = R"(<node><interface name='org.kde.StatusNotifierItem'>
 <property name='Category' type='s' access='read'/><property name='Id' type='s' access='read'/>
 <property name='Title' type='s' access='read'/><property name='Status' type='s' access='read'/>
@@ -37,6 +41,15 @@ struct StatusNotifierItem {
   dbus::Connection bus;
   std::string service;
   std::unique_ptr<TrayMenu> menu;
+  // What the watcher last said of its hosts; false while there is no watcher.
+  bool host_registered = false;
+  // Counts the questions asked, so that only the answer to the latest one counts.
+  unsigned host_question = 0;
+};
+
+struct HostQuestion {
+  StatusNotifierItem* item;
+  unsigned number;
 };
 
 // The item's pixmap format: rows of 32-bit ARGB in network byte order.
@@ -92,11 +105,50 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char*, con
   }
 }
 
+void on_host_answer(GObject* bus, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HostQuestion> question(static_cast<HostQuestion*>(data));
+  base::GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
+  if (question->number != question->item->host_question) return;
+  base::GVariantPtr value;
+  if (reply) {
+    GVariant* inner = nullptr;
+    g_variant_get(reply.get(), "(v)", &inner);
+    value.reset(inner);
+  }
+  question->item->host_registered =
+      value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
+}
+
+void ask_for_host(StatusNotifierItem& item) {
+  g_dbus_connection_call(item.bus.get(), kWatcher, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", kWatcher, kHostProperty), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+                         -1, nullptr, on_host_answer, new HostQuestion{&item, ++item.host_question});
+}
+
+// Watchers tell of a host that comes or goes with StatusNotifierHostRegistered and ...Unregistered, some
+// also with PropertiesChanged; either way the property is read again.
+void on_watcher_signal(GDBusConnection*, const char*, const char*, const char* interface, const char* signal, GVariant*,
+                       gpointer data) {
+  const std::string_view name = signal;
+  if (std::string_view(interface) == kWatcher && name != "StatusNotifierHostRegistered" &&
+      name != "StatusNotifierHostUnregistered")
+    return;
+  ask_for_host(*static_cast<StatusNotifierItem*>(data));
+}
+
 void on_watcher_appeared(GDBusConnection* bus, const char*, const char*, gpointer data) {
   auto* item = static_cast<StatusNotifierItem*>(data);
-  g_dbus_connection_call(bus, kWatcher, "/StatusNotifierWatcher", kWatcher, "RegisterStatusNotifierItem",
+  // Asked before the item registers: the answer is in by the time the host shows the icon.
+  ask_for_host(*item);
+  g_dbus_connection_call(bus, kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
                          g_variant_new("(s)", item->service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          nullptr, nullptr);
+}
+
+void on_watcher_vanished(GDBusConnection*, const char*, gpointer data) {
+  auto* item = static_cast<StatusNotifierItem*>(data);
+  ++item->host_question;
+  item->host_registered = false;
 }
 
 }  // namespace
@@ -127,10 +179,19 @@ std::expected<void, std::string> create_tray_icon(App& app, TrayIcon tray) {
   if (!owned) return std::unexpected(owned.error());
   if (*owned != dbus::NameOwnership::Owned)
     return std::unexpected("the tray icon's bus name " + item.service + " is taken");
+  for (const char* interface : {kWatcher, "org.freedesktop.DBus.Properties"}) {
+    g_dbus_connection_signal_subscribe(item.bus.get(), kWatcher, interface, nullptr, kWatcherPath, nullptr,
+                                       G_DBUS_SIGNAL_FLAGS_NONE, on_watcher_signal, &item, nullptr);
+  }
   // Registers now if a host runs, and again whenever one starts.
-  g_bus_watch_name_on_connection(item.bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared, nullptr,
-                                 &item, nullptr);
+  g_bus_watch_name_on_connection(item.bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE, on_watcher_appeared,
+                                 on_watcher_vanished, &item, nullptr);
   return {};
+}
+
+bool tray_host_registered(App& app) {
+  const auto* item = app.find_state<StatusNotifierItem>();
+  return item && item->host_registered;
 }
 
 }  // namespace appshell

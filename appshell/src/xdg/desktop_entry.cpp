@@ -67,7 +67,9 @@ std::string desktop_entry_text(const DesktopEntry& entry) {
   std::string exec = exec_argument(entry.program);
   if (!entry.field_code.empty()) exec += " " + entry.field_code;
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + key_file_value(entry.name) +
-                     "\nExec=" + key_file_value(exec) + "\nTerminal=false\n";
+                     "\nExec=" + key_file_value(exec) + "\n";
+  if (!entry.icon.empty()) text += "Icon=" + key_file_value(entry.icon) + "\n";
+  text += "Terminal=false\n";
   if (!entry.mime_types.empty()) {
     text += "MimeType=";
     for (const auto& type : entry.mime_types) text += key_file_value(type) + ";";

@@ -119,4 +119,33 @@ TEST(TrayIcon, RegistersWithAHostThatStartsLaterAndReportsClicksAndTheMenuChoice
   EXPECT_EQ(chosen, std::vector<std::string>{"quit"});
 }
 
+TEST(TrayIcon, KnowsWhetherAHostIsRegisteredAsTheWatcherSaysAndWhileTheWatcherRuns) {
+  sablo::testing::start_private_session_bus();
+  appshell::Config config;
+  config.identity.identifier = "app.moravel.companion";
+  sablo::testing::RecordingApp app(config);
+  EXPECT_FALSE(appshell::tray_host_registered(app)) << "no tray icon yet";
+  ASSERT_TRUE(appshell::create_tray_icon(app, {test_icon(), {{"quit", "Quit", true}}, {}, {}}));
+  EXPECT_FALSE(appshell::tray_host_registered(app)) << "no watcher";
+
+  // A panel without a tray: the watcher runs, no host is registered; then one comes, leaves, comes again.
+  auto bus = sablo::testing::other_connection();
+  int answers = 0;
+  auto& watcher = sablo::testing::serve_status_notifier_watcher(
+      bus.get(), [](const std::string&) {}, false);
+  watcher.on_host_asked = [&](bool) { ++answers; };
+  ASSERT_TRUE(spin_until([&] { return answers == 1; }));
+  EXPECT_FALSE(appshell::tray_host_registered(app));
+  watcher.set_host_registered(true);
+  ASSERT_TRUE(spin_until([&] { return appshell::tray_host_registered(app); }));
+  watcher.set_host_registered(false);
+  ASSERT_TRUE(spin_until([&] { return !appshell::tray_host_registered(app); }));
+  watcher.set_host_registered(true);
+  ASSERT_TRUE(spin_until([&] { return appshell::tray_host_registered(app); }));
+
+  // The watcher ends (the panel quits) with its host.
+  ASSERT_TRUE(g_dbus_connection_close_sync(bus.get(), nullptr, nullptr));
+  EXPECT_TRUE(spin_until([&] { return !appshell::tray_host_registered(app); }));
+}
+
 }  // namespace

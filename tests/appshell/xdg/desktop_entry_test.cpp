@@ -54,7 +54,7 @@ TEST_P(ExecQuoting, LauncherPassesTheProgramPathAndTheUrlUnchanged) {
   auto dir = std::filesystem::path(::testing::TempDir()) / ("exec-" + std::to_string(::getpid()));
   sablo::testing::RecordingProgram program(dir / "bin" / GetParam(), dir / "record");
   auto entry_file = dir / "test.desktop";
-  std::ofstream(entry_file) << appshell::desktop_entry_text({"Odd \\ name", program.path().string(), "%u", {}});
+  std::ofstream(entry_file) << appshell::desktop_entry_text({"Odd \\ name", program.path().string(), "%u", {}, {}});
 
   base::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry_file.c_str()));
   ASSERT_TRUE(info);

@@ -2,6 +2,7 @@ import { path } from "~/lib/net/address";
 import { imageAddress } from "~/lib/net/imageAddress";
 import { mergeClassNames } from "~/components/ui/utils";
 import { coverAddress } from "./coverAddress";
+import { RemoteImage } from "~/components/ui/image";
 
 // The song's cover, or the CDN's placeholder when there is none.
 export function artworkAddress(cover: string): string | undefined {
@@ -10,9 +11,10 @@ export function artworkAddress(cover: string): string | undefined {
 
 export function Artwork({ cover, className }: { cover: string; className?: string }) {
   const src = artworkAddress(cover);
+  const none = <div className={className} />;
   return src ? (
-    <img src={src} alt="Artwork" className={mergeClassNames("object-cover", className)} />
+    <RemoteImage src={src} alt="Artwork" className={mergeClassNames("object-cover", className)} fallback={none} />
   ) : (
-    <div className={className} />
+    none
   );
 }

@@ -7,6 +7,7 @@ import { imageAddress } from "~/lib/net/imageAddress";
 import { nonEmpty } from "~/lib/net/nonEmpty";
 import { songApi, songHistoryQuery } from "~/features/music/lib/songApi";
 import type { SongHistoryEntry } from "~/features/music/lib/songUtils";
+import { RemoteImage } from "~/components/ui/image";
 
 const coverOf = (entry: SongHistoryEntry) =>
   imageAddress("moravel_cdn", () => path`/song/covers/${nonEmpty(entry.CoverHash)}` + ".png");
@@ -16,7 +17,12 @@ function HistoryRow({ entry, onDelete }: { entry: SongHistoryEntry; onDelete: ()
   return (
     <li className="flex items-center gap-3 rounded-md bg-foreground/5 p-2">
       {cover ? (
-        <img src={cover} alt="Artwork" className="h-10 w-10 shrink-0 rounded-md object-cover" />
+        <RemoteImage
+          src={cover}
+          alt="Artwork"
+          className="h-10 w-10 shrink-0 rounded-md object-cover"
+          fallback={<div className="h-10 w-10 shrink-0" />}
+        />
       ) : (
         <div className="h-10 w-10 shrink-0" />
       )}

@@ -5,6 +5,7 @@ import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
 import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { channelAvatar } from "./channelAvatar";
+import { RemoteImage } from "~/components/ui/image";
 
 export interface ColumnHeaderProps {
   channel: RelayChannel;
@@ -22,7 +23,9 @@ export function ColumnHeader({ channel, handle, onClose }: ColumnHeaderProps) {
       ) : (
         <KickGlyph size={15} className="shrink-0 text-kick" />
       )}
-      {avatar && <img src={avatar} alt={`${channel.username} avatar`} className="size-4 shrink-0 rounded-full" />}
+      {avatar && (
+        <RemoteImage src={avatar} alt={`${channel.username} avatar`} className="size-4 shrink-0 rounded-full" />
+      )}
       <span className="min-w-0 flex-1 truncate text-xs">{channel.username}</span>
       <button
         type="button"

@@ -7,6 +7,7 @@ import { type RelayTab, useRelayStore } from "~/features/relay/stores/useRelaySt
 import { channelAvatar } from "./channelAvatar";
 import type { Point } from "./tabRanking";
 import { useDragSlot } from "~/features/relay/hooks/useDragSlot";
+import { RemoteImage } from "~/components/ui/image";
 
 export interface RelayTabChipProps {
   tab: RelayTab;
@@ -52,7 +53,9 @@ export function RelayTabChip({ tab, open, hovered, shift, wasDragged }: RelayTab
         >
           {first && (
             <>
-              {avatar && <img src={avatar} alt={`${first.username} avatar`} className="size-4 shrink-0 rounded-full" />}
+              {avatar && (
+                <RemoteImage src={avatar} alt={`${first.username} avatar`} className="size-4 shrink-0 rounded-full" />
+              )}
               <span className="truncate text-xs">
                 {first.username} {tab.channels.length > 1 && `+${tab.channels.length - 1}`}
               </span>

@@ -3,6 +3,7 @@ import { type KeyboardEvent, useRef, useState } from "react";
 import { CommandGroup, CommandItem, CommandList } from "~/components/ui/Command";
 import { Input } from "~/components/ui/Input";
 import { Skeleton } from "~/components/ui/skeleton";
+import { RemoteImage } from "~/components/ui/image";
 
 export interface SearchOption {
   value: string;
@@ -61,11 +62,14 @@ function SearchInput({
 export function SearchCombobox(props: SearchComboboxProps) {
   const { options, emptyMessage, loading, onEnter } = props;
   const [open, setOpen] = useState(false);
+  // An empty text closes the list, also when the page empties it (a channel added, a lookup that found
+  // nothing); the next change of the text opens it again.
+  const shown = open && props.search !== "";
   return (
     <CommandPrimitive filter={byLabel} className="relative w-full">
       <SearchInput {...props} setOpen={setOpen} />
       <div
-        hidden={!open}
+        hidden={!shown}
         // Pressing on an option keeps the focus in the input.
         onMouseDown={(event) => event.preventDefault()}
         className="absolute top-full z-50 mt-1 w-full rounded-md border border-foreground/20 bg-background"
@@ -81,7 +85,15 @@ export function SearchCombobox(props: SearchComboboxProps) {
                   keywords={[option.label]}
                   onSelect={() => onEnter(option)}
                 >
-                  {option.image && <img src={option.image} alt={option.label} className="rounded-full" />}
+                  {option.image && (
+                    <RemoteImage
+                      src={option.image}
+                      alt={option.label}
+                      className="rounded-full"
+                      // Labels stay in one column beside options whose picture did load.
+                      fallback={<span className="size-4 shrink-0 rounded-full bg-muted" />}
+                    />
+                  )}
                   {option.label}
                 </CommandItem>
               ))}

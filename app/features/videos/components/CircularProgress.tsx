@@ -21,12 +21,12 @@ function Arc({ percent, startPercent, color }: { percent: number; startPercent: 
       cy="50"
       r={RADIUS}
       fill="none"
-      stroke={color}
       strokeWidth="10"
       strokeLinecap="round"
       strokeDasharray={`${(percent / 100) * CIRCUMFERENCE} ${CIRCUMFERENCE}`}
       transform={`rotate(${-90 + startPercent * 3.6} 50 50)`}
-      style={{ transition: "stroke-dasharray 1s ease, transform 1s ease" }}
+      // A style, not an attribute, so that a colour may name a theme variable.
+      style={{ stroke: color, transition: "stroke-dasharray 1s ease, transform 1s ease" }}
     />
   );
 }

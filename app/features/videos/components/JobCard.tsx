@@ -6,7 +6,8 @@ import { useQueueStore } from "~/features/videos/stores/useQueueStore";
 import { CircularProgress } from "./CircularProgress";
 
 export const GAUGE_COLOR = "rgb(79 70 229)";
-export const GAUGE_TRACK = "rgba(0, 0, 0, 0.1)";
+// The foreground at 10 %: black's 10 % would vanish on the dark theme's cards.
+export const GAUGE_TRACK = "hsl(var(--foreground) / 0.1)";
 
 const tint = {
   active: "border-purple-500/40 bg-purple-500/10",

@@ -1,6 +1,7 @@
 import { CloudDownload } from "lucide-react";
 import { Button } from "~/components/ui/button";
 import { Card } from "./DownloadDialog";
+import { RemoteImage } from "~/components/ui/image";
 
 export interface VideoCardProps {
   thumbnail?: string;
@@ -16,7 +17,7 @@ export function VideoCard({ thumbnail, title, detail, detailBeside = false, onDo
   return (
     <Card className="shadow-none">
       <div className="flex items-center gap-3 p-2">
-        {thumbnail && <img src={thumbnail} alt={title} className="h-10 rounded-md object-cover" />}
+        {thumbnail && <RemoteImage src={thumbnail} alt={title} className="h-10 rounded-md object-cover" />}
         <div className={detailBeside ? "flex min-w-0 flex-1 items-baseline gap-2" : "flex min-w-0 flex-1 flex-col"}>
           <span className="truncate text-lg">{title}</span>
           <span className="truncate text-sm text-muted-foreground">{detail}</span>

@@ -63,6 +63,8 @@ async function enter() {
   fireEvent.keyDown(box(), { key: "Enter" });
   await settle();
 }
+// The option list's box is hidden while the list is closed.
+const listOpen = () => !screen.getByRole("listbox", { hidden: true }).closest("[hidden]");
 const chosen = () =>
   screen
     .queryAllByRole("button")
@@ -104,6 +106,22 @@ describe("New tab page", () => {
     await screen.findByText("GAMMARAY");
     await enter();
     expect(lookups).toEqual(["gam", "gammaray"]);
+  });
+
+  it("closes the option list once the page has emptied the search, until the user types again", async () => {
+    open();
+    await type("delta");
+    expect(listOpen()).toBe(true);
+    await enter();
+    expect(chosen()).toEqual(["DELTA"]);
+    expect(listOpen()).toBe(false);
+    await type("none-such");
+    expect(listOpen()).toBe(true);
+    await enter();
+    expect(screen.getByText("Kick channel, none-such not found")).toBeTruthy();
+    expect(listOpen()).toBe(false);
+    await type("e");
+    expect(listOpen()).toBe(true);
   });
 
   it("shows a lookup that finds nothing until the user types again", async () => {

@@ -9,6 +9,7 @@ import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
 import { idText } from "~/features/relay/stores/relayTabs";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { RemoteImage } from "~/components/ui/image";
 
 const MAX_CHANNELS = 5;
 
@@ -83,7 +84,9 @@ export default function New() {
                     setChosen((current) => current.filter((c) => idText(c.channelId) !== idText(channel.channelId)))
                   }
                 >
-                  {avatar && <img src={avatar} alt={`${channel.username} avatar`} className="size-6 rounded-full" />}
+                  {avatar && (
+                    <RemoteImage src={avatar} alt={`${channel.username} avatar`} className="size-6 rounded-full" />
+                  )}
                   {channel.username}
                   <Icon path={windowClose} size={16} />
                 </Button>

@@ -1,6 +1,7 @@
 #pragma once
 // Sablo lives on after its window is closed: close requests hide the window, the tray icon and a second
-// launch bring "main" back, and the tray menu's "Quit" ends the program.
+// launch bring "main" back, and the tray menu's "Quit" ends the program. While no tray host shows the
+// icon, a close request ends the program the way "Quit" does.
 
 #include "appshell/app.hpp"
 #include "appshell/tray.hpp"

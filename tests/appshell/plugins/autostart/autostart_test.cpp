@@ -13,6 +13,7 @@ TEST(Autostart, EnableWritesAnEntryThatStartsTheProgramWithoutArgumentsAndDisabl
   sablo::testing::UserFolders folders("autostart");
   appshell::Config config;
   config.identity = {"Sablo", "0.4.2", "app.moravel.companion"};
+  config.icon.name = "app.moravel.companion";
   sablo::testing::RecordingApp app(config);
   ASSERT_TRUE(app.add_plugin(appshell::make_autostart_plugin()));
   auto entry = folders.config / "autostart" / "app.moravel.companion.desktop";
@@ -22,7 +23,8 @@ TEST(Autostart, EnableWritesAnEntryThatStartsTheProgramWithoutArgumentsAndDisabl
   EXPECT_EQ(app.invoke("autostart", "is_enabled")["value"], true);
   std::string exe = appshell::executable_path().value().string();
   EXPECT_EQ(appshell::read_file(entry).value_or(""),
-            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Sablo\nExec=\"" + exe + "\"\nTerminal=false\n");
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Sablo\nExec=\"" + exe +
+                "\"\nIcon=app.moravel.companion\nTerminal=false\n");
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry.parent_path()), {}), 1);
 

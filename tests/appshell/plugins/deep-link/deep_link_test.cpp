@@ -5,6 +5,7 @@
 #include "recording_program.hpp"
 #include "user_folders.hpp"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,27 @@ TEST(DeepLinkRegistration, OpeningALinkStartsTheProgramWithTheLinkAsItsOneArgume
   EXPECT_STREQ(g_app_info_get_id(handler.get()), "app.moravel.companion.desktop");
   ASSERT_TRUE(g_app_info_launch_default_for_uri("moravel://signin/Ab12", nullptr, nullptr));
   EXPECT_EQ(program.wait_for_run(), (std::vector<std::string>{program.path().string(), "moravel://signin/Ab12"}));
+}
+
+TEST(DeepLinkRegistration, InstallsTheIconInTheUserIconThemeAndTheEntryNamesIt) {
+  sablo::testing::UserFolders folders("icon");
+  auto config = config_with_scheme();
+  config.icon = {"app.moravel.companion", {{16, {1, 2, 3}}, {256, {4, 5}}}, "<svg/>"};
+  const auto theme = folders.data / "icons" / "hicolor";
+  // A stale picture from an older version is replaced.
+  ASSERT_TRUE(appshell::write_file_atomically(theme / "16x16" / "apps" / "app.moravel.companion.png", "old"));
+
+  // GIO reads only entries whose program exists.
+  ASSERT_TRUE(appshell::register_deep_link_schemes(config, "/bin/true"));
+
+  EXPECT_EQ(appshell::read_file(theme / "16x16" / "apps" / "app.moravel.companion.png").value_or(""), "\1\2\3");
+  EXPECT_EQ(appshell::read_file(theme / "256x256" / "apps" / "app.moravel.companion.png").value_or(""), "\4\5");
+  EXPECT_EQ(appshell::read_file(theme / "scalable" / "apps" / "app.moravel.companion.svg").value_or(""), "<svg/>");
+  auto entry = folders.data / "applications" / "app.moravel.companion.desktop";
+  base::GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry.c_str()));
+  ASSERT_TRUE(info);
+  base::GCharPtr icon(g_icon_to_string(g_app_info_get_icon(G_APP_INFO(info.get()))));
+  EXPECT_STREQ(icon.get(), "app.moravel.companion");
 }
 
 TEST(DeepLinkRegistration, AFolderThatCannotBeWrittenIsTheError) {

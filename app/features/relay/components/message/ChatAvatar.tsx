@@ -2,6 +2,7 @@ import type { ChatMessage } from "~/features/relay/hub/types";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import type { ProfileLook } from "./profileStyle";
+import { RemoteImage } from "~/components/ui/image";
 
 function avatarAddress(message: ChatMessage): string | undefined {
   try {
@@ -22,14 +23,19 @@ export function ChatAvatar({ message, look, fontSize }: { message: ChatMessage; 
   return (
     <span
       data-part="avatar"
-      className="relative mr-2 inline-flex shrink-0 items-center justify-center rounded-full p-0.5 align-middle"
+      className="relative mr-2 inline-flex shrink-0 items-center justify-center rounded-full p-px align-middle"
       style={{ width: ring, height: ring, backgroundImage: ringImage }}
     >
       {src && (
-        <img src={src} alt="avatar" className="rounded-full object-cover" style={{ width: picture, height: picture }} />
+        <RemoteImage
+          src={src}
+          alt="avatar"
+          className="rounded-full object-cover"
+          style={{ width: picture, height: picture }}
+        />
       )}
       {look.frame && (
-        <img
+        <RemoteImage
           src={look.frame}
           alt=""
           className="pointer-events-none absolute left-1/2 top-1/2 z-10 max-w-none -translate-x-1/2 -translate-y-1/2"

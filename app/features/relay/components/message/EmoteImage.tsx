@@ -4,6 +4,7 @@ import { serviceAddress } from "~/lib/net/services";
 import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
 import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { stillPicture } from "./stillPicture";
+import { RemoteImage } from "~/components/ui/image";
 
 function isKickEmote(src: string): boolean {
   try {
@@ -51,7 +52,7 @@ export function EmoteImage({
   return (
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
-        <img
+        <RemoteImage
           data-part="emote"
           src={picture}
           alt={part.value}
@@ -59,11 +60,12 @@ export function EmoteImage({
           className={`pointer-events-auto inline-block select-none align-middle ${blur}`}
           style={{ height: settings.emoteSize }}
           onClick={(event) => event.preventDefault()}
+          fallback={<span data-part="emote">{part.value}</span>}
         />
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent className="flex flex-col items-center gap-1">
-          <img src={picture} alt={part.value} className={`h-14 ${blur}`} />
+          <RemoteImage src={picture} alt={part.value} className={`h-14 ${blur}`} />
           <span className="text-xs">{capitalised(`${source} Emote`.trim())}</span>
           <span className="font-bold">{part.value}</span>
           {hidden && <span className="text-xs">(This emote is Hidden due to NSFW settings)</span>}

@@ -1,6 +1,7 @@
 import type { ChatBadge } from "~/features/relay/hub/types";
 import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
 import { httpsImage } from "./safeImage";
+import { RemoteImage } from "~/components/ui/image";
 
 // One badge of the chat platform, its text in a tooltip.
 export function PlatformBadge({ badge }: { badge: ChatBadge }) {
@@ -9,7 +10,12 @@ export function PlatformBadge({ badge }: { badge: ChatBadge }) {
   return (
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
-        <img data-part="platform-badge" src={src} alt={String(badge.text)} className="mr-1 inline-block align-middle" />
+        <RemoteImage
+          data-part="platform-badge"
+          src={src}
+          alt={String(badge.text)}
+          className="mr-1 inline-block align-middle"
+        />
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent>{String(badge.text)}</TooltipContent>

@@ -1,5 +1,6 @@
 import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
 import type { ProfileLook } from "./profileStyle";
+import { RemoteImage } from "~/components/ui/image";
 
 // The sender's Moravel badge, with a card naming it and its artist.
 export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"]> }) {
@@ -7,7 +8,7 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
   return (
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
-        <img
+        <RemoteImage
           data-part="profile-badge"
           src={badge.url}
           alt="Developer"
@@ -17,7 +18,7 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent className="flex flex-col items-center gap-1">
-          <img src={badge.url} alt="emote" className="h-14" />
+          <RemoteImage src={badge.url} alt="emote" className="h-14" />
           <span className="font-bold">{badge.name}</span>
           {badge.artist && (
             <span className="text-center text-xs">
