@@ -9,6 +9,7 @@ const { setTimeout: realSetTimeout, clearTimeout: realClearTimeout } = globalThi
 export interface EventSubConnection {
   socket: WebSocket;
   sessionId: string;
+  openedAt: number;
   // Broadcaster ids with a "channel.chat.message" subscription on this session.
   subscribed: Set<string>;
   // The close code and reason the service gave, once it closed the connection.
@@ -37,6 +38,7 @@ export class TwitchEventSubFake {
       const connection: EventSubConnection = {
         socket,
         sessionId: `session-${this.connections.length + 1}`,
+        openedAt: Date.now(),
         subscribed: new Set(),
         timers: new Set(),
       };
