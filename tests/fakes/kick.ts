@@ -1,5 +1,6 @@
 import type { WebSocket } from "ws";
 import type { Certificates } from "./certificates";
+import { Changes } from "./changes";
 import { FakeServer, type Reply } from "./fake_server";
 
 // Kick's Pusher application key and the query the page's client must present.
@@ -19,6 +20,8 @@ export interface PusherConnection {
 // Kick's public web API and its Pusher chat endpoint. Like Kick, it sends no CORS headers.
 export class KickFake {
   readonly connections: PusherConnection[] = [];
+  // Reported when a connection opens or closes and when it subscribes, unsubscribes or answers a ping.
+  readonly changes = new Changes();
   private readonly channelReplies = new Map<string, Reply>();
   private readonly historyReplies = new Map<string, Reply>();
   // A connection that leaves a ping unanswered this long is closed, as Pusher does.
@@ -42,13 +45,18 @@ export class KickFake {
         return socket.close(4000, "bad client query");
       const connection: PusherConnection = { socket, subscribed: [], unsubscribed: [], pongs: 0 };
       this.connections.push(connection);
-      socket.on("message", (raw) => this.receive(connection, raw.toString()));
+      socket.on("message", (raw) => {
+        this.receive(connection, raw.toString());
+        this.changes.notify();
+      });
+      socket.on("close", () => this.changes.notify());
       socket.send(
         JSON.stringify({
           event: "pusher:connection_established",
           data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }),
         }),
       );
+      this.changes.notify();
     });
   }
 
