@@ -46,8 +46,8 @@ function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Pr
   if (!signal) return work;
   return new Promise<T>((resolve, reject) => {
     const stop = () => reject(aborted());
-    if (signal.aborted) return stop();
     signal.addEventListener("abort", stop, { once: true });
+    if (signal.aborted) stop();
     work.then(resolve, reject).finally(() => signal.removeEventListener("abort", stop));
   });
 }
@@ -57,6 +57,8 @@ export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Res
   if (signal?.aborted) throw aborted();
   const headers = new Headers(init.headers);
   const data = await unlessAborted(encodeBody(init.body, headers), signal);
+  // An abort that came once that step had settled has fired already: no listener added below sees it.
+  if (signal?.aborted) throw aborted();
   const opened = invoke<number>("plugin:http|fetch", {
     clientConfig: { method: (init.method ?? "GET").toUpperCase(), url: String(url), headers: [...headers], data },
   });
