@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { deferred } from "~/test/deferred";
+import { type Deferred, deferred } from "~/test/deferred";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeCredentials } from "~/test/fakeCredentials";
 import { installFakeStore } from "~/test/fakeStore";
@@ -24,7 +24,7 @@ function setUp(
 // Answers each request once the test lets it go; `arrived(name)` settles when the request for "/name" is
 // at the server.
 function heldAnswers() {
-  const requests = new Map<string, { arrived: ReturnType<typeof deferred>; release: ReturnType<typeof deferred> }>();
+  const requests = new Map<string, { arrived: Deferred<void>; release: Deferred<void> }>();
   const entry = (name: string) => {
     if (!requests.has(name)) requests.set(name, { arrived: deferred(), release: deferred() });
     return requests.get(name)!;
