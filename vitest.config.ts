@@ -7,8 +7,9 @@ export default defineConfig({
   test: {
     include: ["app/**/*.test.{ts,tsx}"],
     environment: "node",
-    // Many cases import their modules afresh (stores that read their file at import, once-per-run state);
-    // on a loaded machine the first such import of a file can take seconds.
+    setupFiles: ["app/test/setup.ts"],
+    // A safety bound: some cases still import their modules afresh, and on a loaded machine the first
+    // import of a file can take seconds.
     testTimeout: 30_000,
   },
 });

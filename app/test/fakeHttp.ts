@@ -51,5 +51,10 @@ export function installFakeHttp(fake: FakeBridge) {
     pending.get(rid as number)?.controller.abort();
     return null;
   });
+  // A request that the page let go before sending it.
+  fake.on("plugin:resources|close", ({ rid }) => {
+    pending.delete(rid as number);
+    return null;
+  });
   return { sent };
 }

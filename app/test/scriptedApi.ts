@@ -1,5 +1,6 @@
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
 import type { FakeBridge } from "~/test/fake";
+import { Changes } from "../../tests/fakes/changes";
 
 export const API = "https://api.mv.localhost:8443";
 
@@ -19,10 +20,12 @@ export interface ScriptedReply {
 }
 
 // The http plugin of the fake bridge answering from `answer`, for tests of the API's callers without a
-// server; `answer` may wait to make responses arrive in another order. Requests are kept in `sent`.
+// server; `answer` may wait to make responses arrive in another order. Requests are kept in `sent`, and
+// `untilSent(count)` settles once that many have been made.
 export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply>) {
   fake.services.moravel_api = API;
   const sent: SentRequest[] = [];
+  const changes = new Changes();
   const bodies = new Map<number, string>();
   let nextRid = 1;
   fake.on("plugin:http|fetch", ({ clientConfig }) => {
@@ -39,6 +42,7 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
       headers: new Headers(headers),
       body: data === null ? "" : new TextDecoder().decode(fromBase64(data)),
     });
+    changes.notify();
     return rid;
   });
   fake.on("plugin:http|fetch_send", async ({ rid }) => {
@@ -56,5 +60,5 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
   fake.on("plugin:http|fetch_read_body", ({ rid }) =>
     toBase64(new TextEncoder().encode(bodies.get(rid as number) ?? "")),
   );
-  return { sent };
+  return { sent, untilSent: (count: number) => changes.until(() => sent.length >= count) };
 }

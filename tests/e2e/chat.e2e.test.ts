@@ -37,6 +37,7 @@ describe("chat connections in the running program", () => {
         SevenTvFake.start(certificates),
         FakeServer.start(certificates),
       ]);
+      routes.eventSub = twitch;
       kick.history("c1", { body: history });
       seventv.user("kick", "1", { body: emotes });
       other.route("GET", "/data", { body: { no: "cors" } });

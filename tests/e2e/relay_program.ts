@@ -84,6 +84,7 @@ export async function relayProgram(
         });
       }
       const chat = addChatRoutes(api);
+      chat.eventSub = twitch;
       const search = addSearchRoutes(api, options.hits);
       fakes = { kick, twitch, seventv, chat, search };
       return {

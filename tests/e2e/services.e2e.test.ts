@@ -115,6 +115,21 @@ describe("shell services", () => {
     });
   });
 
+  it("http: a request the page lets go before sending it is closed, and never reaches the host", async () => {
+    const url = `${fake.origin(FAKE_HOST)}/let-go`;
+    const opened = await invoke(program(), "plugin:http|fetch", {
+      clientConfig: { method: "GET", url, headers: [], data: null },
+    });
+    expect(opened).toMatchObject({ ok: true });
+    const rid = (opened as { value: number }).value;
+    expect(await invoke(program(), "plugin:resources|close", { rid })).toEqual({ ok: true, value: null });
+    expect(await invoke(program(), "plugin:http|fetch_send", { rid })).toEqual({
+      ok: false,
+      error: `resource id ${rid} is invalid`,
+    });
+    expect(fake.requests.filter((r) => r.path === "/let-go")).toEqual([]);
+  });
+
   it("shell open: the desktop's handler receives the address; other schemes are refused", async () => {
     const browser = SystemBrowser.install(program().desktop.folders);
     const url = "https://moravel.example/sign-in/app";

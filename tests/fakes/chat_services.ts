@@ -36,6 +36,7 @@ export async function startChatServices(): Promise<ChatServices> {
     server: moravel,
     authorized: (request: RecordedRequest) => request.headers.authorization === `Bearer ${TEST_TOKEN}`,
   });
+  routes.eventSub = twitch;
   const api = moravel.origin();
   return {
     moravel,
@@ -96,10 +97,11 @@ export function kickMessage(
 // `ws`'s WebSocket for the hub in node, which has none of its own.
 export const NodeWebSocket = WebSocket as unknown as WebSocketConstructor;
 
-// Polls without moving the fake clock (vi.waitFor would advance it); the machine may be busy, and the
-// fakes answer at once, so a long limit costs nothing when all is well.
+// Polls the code under test's own state, which reports no change, without moving the fake clock
+// (vi.waitFor would advance it). What a fake records is waited for on its `changes` instead. The limit
+// is a safety bound only: a loaded machine may take long, and all is well when the check passes early.
 const realSetTimeout = globalThis.setTimeout;
-export async function eventually(check: () => void, limitMs = 4_000): Promise<void> {
+export async function eventually(check: () => void, limitMs = 60_000): Promise<void> {
   const end = Date.now() + limitMs;
   for (;;) {
     try {

@@ -3,12 +3,15 @@ import { createServer as createHttpsServer } from "node:https";
 import type { AddressInfo, Socket } from "node:net";
 import { type WebSocket, WebSocketServer } from "ws";
 import type { Certificates } from "./certificates";
+import { Changes } from "./changes";
 
 export interface RecordedRequest {
   method: string;
   // Path with query, as the client sent it.
   path: string;
   headers: IncomingMessage["headers"];
+  // The body as it came, and read as UTF-8 text.
+  bytes: Buffer;
   body: string;
   // Values of the route's ":name" segments, percent-decoded.
   params: Record<string, string>;
@@ -52,6 +55,8 @@ function matchSegments(pattern: string[], pathname: string): Record<string, stri
 // HTTPS (and WSS); without, plain HTTP. A route set again for the same method and path replaces the old.
 export class FakeServer {
   readonly requests: RecordedRequest[] = [];
+  // Reported when a request is recorded and when its answer has gone out.
+  readonly changes = new Changes();
   // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
   // to whatever it answers.
   amend?: (request: RecordedRequest, reply: Reply) => Reply;
@@ -149,14 +154,17 @@ export class FakeServer {
     const method = req.method ?? "GET";
     const path = req.url ?? "/";
     const found = this.find(method, new URL(path, "http://fake").pathname);
+    const bytes = Buffer.concat(chunks);
     const request = {
       method,
       path,
       headers: req.headers,
-      body: Buffer.concat(chunks).toString(),
+      bytes,
+      body: bytes.toString(),
       params: found?.params ?? {},
     };
     this.requests.push(request);
+    this.changes.notify();
     try {
       const route = found?.route;
       const scripted =
@@ -173,6 +181,8 @@ export class FakeServer {
       res.writeHead(reply.status ?? 200, { "content-type": type, ...reply.headers }).end(body);
     } catch (error) {
       res.writeHead(500, { "content-type": "text/plain" }).end(`fake route failed: ${String(error)}`);
+    } finally {
+      this.changes.notify();
     }
   }
 

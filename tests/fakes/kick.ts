@@ -1,5 +1,6 @@
 import type { WebSocket } from "ws";
 import type { Certificates } from "./certificates";
+import { Changes } from "./changes";
 import { FakeServer, type Reply } from "./fake_server";
 
 // Kick's Pusher application key and the query the page's client must present.
@@ -9,14 +10,18 @@ export const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
 
 export interface PusherConnection {
   socket: WebSocket;
-  // Pusher channel names subscribed on this connection, in order.
+  // Pusher channel names subscribed on this connection, in order; an unsubscribe takes its name off and
+  // records it in `unsubscribed`.
   subscribed: string[];
+  unsubscribed: string[];
   pongs: number;
 }
 
 // Kick's public web API and its Pusher chat endpoint. Like Kick, it sends no CORS headers.
 export class KickFake {
   readonly connections: PusherConnection[] = [];
+  // Reported when a connection opens or closes and when it subscribes, unsubscribes or answers a ping.
+  readonly changes = new Changes();
   private readonly channelReplies = new Map<string, Reply>();
   private readonly historyReplies = new Map<string, Reply>();
   // A connection that leaves a ping unanswered this long is closed, as Pusher does.
@@ -38,15 +43,20 @@ export class KickFake {
       const params = new URL(request.url ?? "/", "http://fake").searchParams;
       if (Object.entries(PUSHER_QUERY).some(([name, value]) => params.get(name) !== value))
         return socket.close(4000, "bad client query");
-      const connection: PusherConnection = { socket, subscribed: [], pongs: 0 };
+      const connection: PusherConnection = { socket, subscribed: [], unsubscribed: [], pongs: 0 };
       this.connections.push(connection);
-      socket.on("message", (raw) => this.receive(connection, raw.toString()));
+      socket.on("message", (raw) => {
+        this.receive(connection, raw.toString());
+        this.changes.notify();
+      });
+      socket.on("close", () => this.changes.notify());
       socket.send(
         JSON.stringify({
           event: "pusher:connection_established",
           data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }),
         }),
       );
+      this.changes.notify();
     });
   }
 
@@ -87,13 +97,18 @@ export class KickFake {
         JSON.stringify({ event: "pusher_internal:subscription_succeeded", channel: frame.data.channel, data: "{}" }),
       );
     }
+    if (frame.event === "pusher:unsubscribe" && typeof frame.data?.channel === "string") {
+      const name = frame.data.channel;
+      connection.subscribed = connection.subscribed.filter((channel) => channel !== name);
+      connection.unsubscribed.push(name);
+    }
     if (frame.event === "pusher:pong") connection.pongs++;
   }
 
   // A chat message on every open connection subscribed to the room, `data` as a JSON text.
   chat(chatRoomId: string, message: unknown): void {
+    const frame = pusherChatFrame(chatRoomId, message);
     const channel = `chatrooms.${chatRoomId}.v2`;
-    const frame = JSON.stringify({ event: CHAT_EVENT, channel, data: JSON.stringify(message) });
     for (const { socket, subscribed } of this.open) if (subscribed.includes(channel)) socket.send(frame);
   }
 
@@ -120,4 +135,9 @@ export class KickFake {
   close(): Promise<void> {
     return this.server.close();
   }
+}
+
+// A chat event on the Pusher channel of a chat room, `data` as a JSON text.
+export function pusherChatFrame(chatRoomId: string, message: unknown): string {
+  return JSON.stringify({ event: CHAT_EVENT, channel: `chatrooms.${chatRoomId}.v2`, data: JSON.stringify(message) });
 }

@@ -28,7 +28,7 @@ async function verificationCode(request: RecordedRequest): Promise<string | null
   const type = request.headers["content-type"];
   if (!type?.startsWith("multipart/form-data")) return null;
   try {
-    const form = await new Response(request.body, { headers: { "content-type": type } }).formData();
+    const form = await new Response(new Uint8Array(request.bytes), { headers: { "content-type": type } }).formData();
     const code = form.get("verificationCode");
     return typeof code === "string" ? code : null;
   } catch {

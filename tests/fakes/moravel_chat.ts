@@ -25,6 +25,9 @@ export interface ChatRoutes {
   subscriptionReply: Reply;
   sent: KeptRequest[];
   subscriptions: KeptRequest[];
+  // Where an accepted subscription is created, as the Moravel API creates it at Twitch; without it every
+  // subscription is only recorded.
+  eventSub?: { subscribe(sessionId: string, broadcasterId: string): boolean };
   // Moravel's own socket: every connection, and frames sent to each new one.
   sockets: WebSocket[];
   socketFrames: string[];
@@ -32,6 +35,30 @@ export interface ChatRoutes {
 
 const notFound: Reply = { status: 404, body: { message: "Not found" } };
 const unauthorized: Reply = { status: 401, body: { message: "Unauthorized" } };
+// Twitch's answer, passed on, for a session that is not connected.
+const sessionGone: Reply = {
+  status: 400,
+  body: {
+    error: "Bad Request",
+    status: 400,
+    message: "websocket transport session does not exist or has already disconnected",
+  },
+};
+
+interface SubscriptionBody {
+  condition?: { broadcaster_user_id?: unknown };
+  transport?: { session_id?: unknown };
+}
+
+// Creates the subscription at the EventSub fake; false when Twitch would refuse it.
+function subscribeAt(eventSub: NonNullable<ChatRoutes["eventSub"]>, body: unknown): boolean {
+  const { condition, transport } = (body ?? {}) as SubscriptionBody;
+  const sessionId = transport?.session_id;
+  const broadcasterId = condition?.broadcaster_user_id;
+  return (
+    typeof sessionId === "string" && typeof broadcasterId === "string" && eventSub.subscribe(sessionId, broadcasterId)
+  );
+}
 
 function keep(request: RecordedRequest): KeptRequest {
   let body: unknown;
@@ -93,8 +120,12 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
     "POST",
     "/api/v2/app/twitch/eventsub/subscriptions",
     authorized((request) => {
-      routes.subscriptions.push(keep(request));
-      return routes.subscriptionReply;
+      const kept = keep(request);
+      routes.subscriptions.push(kept);
+      const reply = routes.subscriptionReply;
+      const accepted = !reply.drop && (reply.status ?? 200) < 300;
+      if (accepted && routes.eventSub && !subscribeAt(routes.eventSub, kept.body)) return sessionGone;
+      return reply;
     }),
   );
   server.websocket("/ws", (socket) => {

@@ -92,7 +92,7 @@ export class MoravelMusic {
     const form = await new Request("http://fake/", {
       method: "POST",
       headers: { "content-type": request.headers["content-type"] ?? "" },
-      body: request.body,
+      body: new Uint8Array(request.bytes),
     }).formData();
     const fields = [...form.entries()].map(([name, value]) => [name, String(value)] as [string, string]);
     this.created.push({ fields, authorization: request.headers.authorization });

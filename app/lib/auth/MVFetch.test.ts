@@ -1,28 +1,49 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ScriptedReply, SentRequest } from "~/test/scriptedApi";
+import { afterEach, describe, expect, it } from "vitest";
+import { installBridge } from "~/lib/shell/bridge";
+import { type Deferred, deferred } from "~/test/deferred";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeCredentials } from "~/test/fakeCredentials";
+import { installFakeStore } from "~/test/fakeStore";
+import { API, type ScriptedReply, type SentRequest, scriptHttp } from "~/test/scriptedApi";
+import { createMVFetch } from "./MVFetch";
+import { createTokenStore } from "./TokenStore";
 
-// Fresh modules per case: the token move and the delete generation live for one run.
-async function setUp(
+// A store and fetch of their own per case: the token move and the delete generation live for one run.
+function setUp(
   token: string | null,
   answer: (request: SentRequest) => ScriptedReply | Promise<ScriptedReply> = () => ({}),
 ) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
-  const { installFakeCredentials } = await import("~/test/fakeCredentials");
-  const { scriptHttp, API } = await import("~/test/scriptedApi");
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);
   const { sent } = scriptHttp(fake, answer);
-  const { MVFetch } = await import("./MVFetch");
-  const { TokenStore } = await import("./TokenStore");
-  return { MVFetch, TokenStore, credentials, sent, API };
+  const TokenStore = createTokenStore();
+  return { MVFetch: createMVFetch(TokenStore), TokenStore, credentials, sent, API };
+}
+
+// Answers each request once the test lets it go; `arrived(name)` settles when the request for "/name" is
+// at the server.
+function heldAnswers() {
+  const requests = new Map<string, { arrived: Deferred<void>; release: Deferred<void> }>();
+  const entry = (name: string) => {
+    if (!requests.has(name)) requests.set(name, { arrived: deferred(), release: deferred() });
+    return requests.get(name)!;
+  };
+  return {
+    answer: async (request: SentRequest) => {
+      const name = new URL(request.url).pathname.slice(1);
+      entry(name).arrived.resolve();
+      await entry(name).release.promise;
+      return rotation(`Bearer ${name}`);
+    },
+    arrived: (name: string) => entry(name).arrived.promise,
+    release: (name: string) => entry(name).release.resolve(),
+  };
 }
 
 const rotation = (value: string): ScriptedReply => ({ headers: [["authorization", value]] });
 
-afterEach(async () => (await import("~/lib/shell/bridge")).installBridge(undefined));
+afterEach(() => installBridge(undefined));
 
 describe("MVFetch", () => {
   it.each([
@@ -37,7 +58,7 @@ describe("MVFetch", () => {
     ["a lookalike suffix", "https://api.mv.localhost.evil.test:8443/x", false],
     ["an unparseable address", "::not a url", false],
   ])("%s: adds the token and takes a rotation only on the API's origin", async (_, url, api) => {
-    const { MVFetch, credentials, sent } = await setUp("OLD", () => rotation("Bearer NEW"));
+    const { MVFetch, credentials, sent } = setUp("OLD", () => rotation("Bearer NEW"));
     await MVFetch(url, { headers: { authorization: "Bearer caller", "X-Other": "kept" } });
     expect(sent[0]!.headers.get("authorization")).toBe(api ? "Bearer OLD" : "Bearer caller");
     expect(sent[0]!.headers.get("x-other")).toBe("kept");
@@ -45,7 +66,7 @@ describe("MVFetch", () => {
   });
 
   it("sends the caller's headers unchanged while no token is stored", async () => {
-    const { MVFetch, sent, API } = await setUp(null);
+    const { MVFetch, sent, API } = setUp(null);
     await MVFetch(`${API}/a`);
     await MVFetch(`${API}/b`, { headers: { Authorization: "Bearer mine" } });
     expect(sent.map((request) => request.headers.get("authorization"))).toEqual([null, "Bearer mine"]);
@@ -62,7 +83,7 @@ describe("MVFetch", () => {
     [200, "xBearer NEW", "xNEW"],
     [200, "Bearer", "OLD"],
   ])("status %i with authorization %j leaves %j stored", async (status, value, stored) => {
-    const { MVFetch, credentials, API } = await setUp("OLD", () => ({
+    const { MVFetch, credentials, API } = setUp("OLD", () => ({
       status,
       ...(value !== undefined && rotation(value)),
     }));
@@ -72,7 +93,7 @@ describe("MVFetch", () => {
   });
 
   it("takes no token from a response whose final address is on another origin", async () => {
-    const { MVFetch, credentials, API } = await setUp("OLD", () => ({
+    const { MVFetch, credentials, API } = setUp("OLD", () => ({
       ...rotation("Bearer NEW"),
       url: "https://files.mv.localhost:8443/x",
     }));
@@ -82,7 +103,7 @@ describe("MVFetch", () => {
   });
 
   it("fails with the storage's error when the get or the rotation's set fails", async () => {
-    const { MVFetch, credentials, sent, API } = await setUp("OLD", () => rotation("Bearer NEW"));
+    const { MVFetch, credentials, sent, API } = setUp("OLD", () => rotation("Bearer NEW"));
     credentials.failing.add("get");
     await expect(MVFetch(`${API}/a`)).rejects.toMatch(/^credential storage error/);
     expect(sent).toHaveLength(0);
@@ -94,44 +115,36 @@ describe("MVFetch", () => {
   });
 
   it("stores overlapping rotations in the order their responses arrive", async () => {
-    const arrivals: Record<string, () => void> = {};
-    const { MVFetch, credentials, sent, API } = await setUp("OLD", async (request) => {
-      const name = new URL(request.url).pathname.slice(1);
-      await new Promise<void>((resolve) => (arrivals[name] = resolve));
-      return rotation(`Bearer ${name}`);
-    });
+    const held = heldAnswers();
+    const { MVFetch, credentials, sent, API } = setUp("OLD", held.answer);
     const first = MVFetch(`${API}/first`);
     const second = MVFetch(`${API}/second`);
-    await vi.waitFor(() => expect(Object.keys(arrivals)).toHaveLength(2), { timeout: 10_000 });
-    arrivals.second!();
+    await Promise.all([held.arrived("first"), held.arrived("second")]);
+    held.release("second");
     await second;
-    arrivals.first!();
+    held.release("first");
     await first;
     expect(sent.map((request) => request.headers.get("authorization"))).toEqual(["Bearer OLD", "Bearer OLD"]);
     expect(credentials.stored).toBe("first");
     const third = MVFetch(`${API}/third`);
-    await vi.waitFor(() => expect(arrivals.third).toBeDefined(), { timeout: 10_000 });
+    await held.arrived("third");
     expect(sent[2]!.headers.get("authorization")).toBe("Bearer first");
-    arrivals.third!();
+    held.release("third");
     await third;
   });
 
   it("drops a rotation of a request begun before a delete and keeps one begun after it", async () => {
-    const arrivals: Record<string, () => void> = {};
-    const { MVFetch, TokenStore, credentials, API } = await setUp("OLD", async (request) => {
-      const name = new URL(request.url).pathname.slice(1);
-      await new Promise<void>((resolve) => (arrivals[name] = resolve));
-      return rotation(`Bearer ${name}`);
-    });
+    const held = heldAnswers();
+    const { MVFetch, TokenStore, credentials, API } = setUp("OLD", held.answer);
     const late = MVFetch(`${API}/late`);
-    await vi.waitFor(() => expect(arrivals.late).toBeDefined(), { timeout: 10_000 });
+    await held.arrived("late");
     await TokenStore.delete();
-    arrivals.late!();
+    held.release("late");
     await late;
     expect(credentials.stored).toBeNull();
     const after = MVFetch(`${API}/after`);
-    await vi.waitFor(() => expect(arrivals.after).toBeDefined(), { timeout: 10_000 });
-    arrivals.after!();
+    await held.arrived("after");
+    held.release("after");
     await after;
     expect(credentials.stored).toBe("after");
   });

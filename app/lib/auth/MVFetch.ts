@@ -1,6 +1,6 @@
 import { serviceAddress } from "~/lib/net/services";
 import { fetch, type HttpInit } from "~/lib/shell/http";
-import { TokenStore } from "./TokenStore";
+import { TokenStore, type TokenStoreOf } from "./TokenStore";
 
 // Whether `address` is on the Moravel API's origin: parsed, without userinfo, and with the scheme, host and
 // port the parser normalises equal to the configured API's. Text comparisons would let a lookalike host
@@ -23,15 +23,19 @@ function rotatedToken(response: Response): string | null {
 // A request to the Moravel API with the stored token, taking over the new token a response may carry
 // (whatever its status). Other addresses go out with the caller's headers and hand over nothing. A failing
 // credential storage fails the request, also when the response has already arrived.
-export async function MVFetch(address: string, init: HttpInit = {}): Promise<Response> {
-  if (!isApiAddress(address)) return fetch(address, init);
-  const generation = TokenStore.generation();
-  const token = await TokenStore.get();
-  const headers = new Headers(init.headers);
-  // Headers are matched without regard to case, so the caller's own "authorization" is replaced.
-  if (token) headers.set("Authorization", `Bearer ${token}`);
-  const response = await fetch(address, { ...init, headers });
-  const rotated = isApiAddress(response.url) ? rotatedToken(response) : null;
-  if (rotated !== null) await TokenStore.rotate(rotated, generation);
-  return response;
+export function createMVFetch(tokens: TokenStoreOf) {
+  return async function MVFetch(address: string, init: HttpInit = {}): Promise<Response> {
+    if (!isApiAddress(address)) return fetch(address, init);
+    const generation = tokens.generation();
+    const token = await tokens.get();
+    const headers = new Headers(init.headers);
+    // Headers are matched without regard to case, so the caller's own "authorization" is replaced.
+    if (token) headers.set("Authorization", `Bearer ${token}`);
+    const response = await fetch(address, { ...init, headers });
+    const rotated = isApiAddress(response.url) ? rotatedToken(response) : null;
+    if (rotated !== null) await tokens.rotate(rotated, generation);
+    return response;
+  };
 }
+
+export const MVFetch = createMVFetch(TokenStore);

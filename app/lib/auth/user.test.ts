@@ -23,12 +23,12 @@ async function setUp(token: string | null, answer: (path: string, method: string
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);
-  const { sent } = scriptHttp(fake, (request) => answer(new URL(request.url).pathname, request.method));
+  const { sent, untilSent } = scriptHttp(fake, (request) => answer(new URL(request.url).pathname, request.method));
   const client = new QueryClient();
   const user = await import("./user");
   const { logout } = await import("./logout");
   const wrapper = ({ children }: { children: ReactNode }) => createElement(QueryClientProvider, { client }, children);
-  return { fake, credentials, sent, client, wrapper, logout, ...user };
+  return { fake, credentials, sent, untilSent, client, wrapper, logout, ...user };
 }
 
 afterEach(async () => {
@@ -76,7 +76,7 @@ describe("the user query", () => {
 
 describe("logout", () => {
   it("on a 2xx answer deletes the token, fetches the user again and returns to the boot stages", async () => {
-    const { sent, client, userQuery, credentials, logout } = await setUp("T", (path) =>
+    const { sent, untilSent, client, userQuery, credentials, logout } = await setUp("T", (path) =>
       path.endsWith("/logout") ? { status: 204 } : { body: JSON.stringify(record) },
     );
     await client.fetchQuery(userQuery);
@@ -84,7 +84,8 @@ describe("logout", () => {
     await logout(client, navigate);
     expect(credentials.stored).toBeNull();
     expect(navigate.mock.calls).toEqual([["/splash/loader"]]);
-    await vi.waitFor(() => expect(sent).toHaveLength(3), { timeout: 10_000 });
+    await untilSent(3);
+    expect(sent).toHaveLength(3);
     expect(sent[1]).toMatchObject({ method: "POST", url: "https://api.mv.localhost:8443/api/v2/app/auth/logout" });
     expect(sent[1]!.headers.get("authorization")).toBe("Bearer T");
     expect(sent[2]!.headers.has("authorization")).toBe(false);

@@ -3,6 +3,7 @@ import { installBridge } from "./bridge";
 import { fromBase64, toBase64 } from "./bytes";
 import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
+import { deferred } from "~/test/deferred";
 
 afterEach(() => installBridge(undefined));
 
@@ -81,30 +82,66 @@ describe("http fetch", () => {
     expect(await (await fetch("https://api.mv.localhost/z")).text()).toBe("");
   });
 
-  it("rejects with the native refusal and cancels on abort", async () => {
+  it("rejects with the native refusal", async () => {
     installFakeBridge().on("plugin:http|fetch", () => {
       throw "url not allowed on the configured scope: http://evil.test/";
     });
     await expect(fetch("http://evil.test/")).rejects.toBe("url not allowed on the configured scope: http://evil.test/");
+  });
 
-    const controller = new AbortController();
-    let release: (value: unknown) => void = () => {};
-    const fake = installFakeBridge()
-      .on("plugin:http|fetch", () => 9)
-      .on(
-        "plugin:http|fetch_send",
-        () => new Promise((resolve, reject) => (release = () => reject("error sending request: cancelled"))),
-      )
-      .on("plugin:http|fetch_cancel", () => {
-        release(null);
-        return null;
+  // Each step is held in the fake until the abort has happened, then let go as the program would answer.
+  it.each([
+    { held: "plugin:http|fetch", released: "plugin:resources|close" },
+    { held: "plugin:http|fetch_send", released: "plugin:http|fetch_cancel" },
+    { held: "plugin:http|fetch_read_body", released: "plugin:http|fetch_cancel" },
+  ])("an abort while $held is under way rejects with an AbortError and calls $released", async ({ held, released }) => {
+    const reached = deferred();
+    const hold = deferred();
+    const answers: Record<string, unknown> = {
+      "plugin:http|fetch": 9,
+      "plugin:http|fetch_send": {
+        status: 200,
+        statusText: "OK",
+        url: "https://api.mv.localhost/slow",
+        headers: [],
+        rid: 9,
+      },
+      "plugin:http|fetch_read_body": toBase64(new TextEncoder().encode("late")),
+    };
+    const fake = installFakeBridge();
+    for (const [cmd, answer] of Object.entries(answers)) {
+      fake.on(cmd, async () => {
+        if (cmd !== held) return answer;
+        reached.resolve();
+        await hold.promise;
+        return answer;
       });
+    }
+    const settled = deferred();
+    fake.on(released, () => {
+      settled.resolve();
+      return null;
+    });
+    const controller = new AbortController();
     const pending = fetch("https://api.mv.localhost/slow", { signal: controller.signal });
-    await new Promise((r) => setTimeout(r, 0));
+    await reached.promise;
+    controller.abort();
+    hold.resolve();
+    await expect(pending).rejects.toMatchObject({ name: "AbortError" });
+    await settled.promise;
+    const calls = fake.calls.map((call) => call.cmd);
+    expect(fake.calls.find((call) => call.cmd === released)?.args).toEqual({ rid: 9 });
+    // A request let go before it was sent is never sent.
+    if (held === "plugin:http|fetch") expect(calls).not.toContain("plugin:http|fetch_send");
+  });
+
+  it("an abort while the body is serialised sends nothing", async () => {
+    const fake = serve({ status: 200 });
+    const controller = new AbortController();
+    const pending = fetch("https://api.mv.localhost/x", { method: "POST", body: "x", signal: controller.signal });
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
-    expect(fake.calls.map((c) => c.cmd)).toContain("plugin:http|fetch_cancel");
-    expect(fake.calls.find((c) => c.cmd === "plugin:http|fetch_cancel")?.args).toEqual({ rid: 9 });
+    expect(fake.calls).toEqual([]);
   });
 });
 

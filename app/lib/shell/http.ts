@@ -40,30 +40,50 @@ function aborted(): Error {
   return new DOMException("The request was cancelled", "AbortError");
 }
 
+// Settles as `work` does, or rejects with an AbortError as soon as the signal aborts, whichever comes
+// first; `work` itself goes on, so the caller lets go of what it holds.
+function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Promise<T> {
+  if (!signal) return work;
+  return new Promise<T>((resolve, reject) => {
+    const stop = () => reject(aborted());
+    signal.addEventListener("abort", stop, { once: true });
+    if (signal.aborted) stop();
+    work.then(resolve, reject).finally(() => signal.removeEventListener("abort", stop));
+  });
+}
+
 export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Response> {
   const signal = init.signal;
   if (signal?.aborted) throw aborted();
   const headers = new Headers(init.headers);
-  const data = await encodeBody(init.body, headers);
-  const rid = await invoke<number>("plugin:http|fetch", {
+  const data = await unlessAborted(encodeBody(init.body, headers), signal);
+  // An abort that came once that step had settled has fired already: no listener added below sees it.
+  if (signal?.aborted) throw aborted();
+  const opened = invoke<number>("plugin:http|fetch", {
     clientConfig: { method: (init.method ?? "GET").toUpperCase(), url: String(url), headers: [...headers], data },
   });
-  const cancel = () => void invoke("plugin:http|fetch_cancel", { rid }).catch(() => {});
-  signal?.addEventListener("abort", cancel, { once: true });
+  // The program holds the request from this call on, so an abort at any later moment, even before its
+  // number is back, lets it go: a request not yet sent is closed, one under way is cancelled.
+  let sent = false;
+  const release = () =>
+    void opened
+      .then((rid) => invoke(sent ? "plugin:http|fetch_cancel" : "plugin:resources|close", { rid }))
+      .catch(() => {});
+  signal?.addEventListener("abort", release, { once: true });
   try {
-    const head = await invoke<ResponseHead>("plugin:http|fetch_send", { rid });
-    const body = fromBase64(await invoke<string>("plugin:http|fetch_read_body", { rid }));
-    const response = new Response(NULL_BODY.has(head.status) ? null : body, {
+    const rid = await unlessAborted(opened, signal);
+    if (signal?.aborted) throw aborted();
+    sent = true;
+    const head = await unlessAborted(invoke<ResponseHead>("plugin:http|fetch_send", { rid }), signal);
+    const encoded = await unlessAborted(invoke<string>("plugin:http|fetch_read_body", { rid }), signal);
+    const response = new Response(NULL_BODY.has(head.status) ? null : fromBase64(encoded), {
       status: head.status,
       statusText: head.statusText,
       headers: head.headers,
     });
     Object.defineProperty(response, "url", { value: head.url });
     return response;
-  } catch (error) {
-    if (signal?.aborted) throw aborted();
-    throw error;
   } finally {
-    signal?.removeEventListener("abort", cancel);
+    signal?.removeEventListener("abort", release);
   }
 }

@@ -1,23 +1,38 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider, useQueryClient } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { RouterProvider, createMemoryRouter, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { SentRequest } from "~/test/scriptedApi";
+import { logout } from "~/lib/auth/logout";
+import { Changes } from "../../../tests/fakes/changes";
 import { installBridge } from "~/lib/shell/bridge";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeCredentials } from "~/test/fakeCredentials";
+import { createSettingsStore } from "~/stores/useSettingsStore";
+import { installFakeStore } from "~/test/fakeStore";
+import { type SentRequest, scriptHttp } from "~/test/scriptedApi";
+import Auth from "./Auth";
+import Layout from "./Layout";
+import SystemHealth from "./stages/SystemHealth";
+import UpdateCheck from "./stages/UpdateCheck";
+
+// The settings store reads its file when it is made, so it is made once the fake bridge is there.
+let settings: ReturnType<typeof createSettingsStore>;
+vi.mock("~/stores/useSettingsStore", async (original) => ({
+  ...(await original<typeof import("~/stores/useSettingsStore")>()),
+  get useSettingsStore() {
+    return settings;
+  },
+}));
 
 // The boot stages in their layout, with a signed-in page whose button logs out, over a fake bridge whose API
 // accepts the token "good".
-async function start() {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
-  const { installFakeCredentials } = await import("~/test/fakeCredentials");
-  const { scriptHttp } = await import("~/test/scriptedApi");
-  const { createMemoryRouter, RouterProvider, useNavigate } = await import("react-router");
+function start() {
   const fake = installFakeBridge()
     .on("plugin:app|version", () => "0.4.2")
     .on("plugin:updater|check", () => null);
   installFakeStore(fake);
+  settings = createSettingsStore();
   const credentials = installFakeCredentials(fake, "good");
   const path = (request: SentRequest) => new URL(request.url).pathname;
   const { sent } = scriptHttp(fake, (request) => {
@@ -25,11 +40,6 @@ async function start() {
     if (request.headers.get("authorization") !== "Bearer good") return { status: 401 };
     return path(request).endsWith("/logout") ? { status: 200 } : { body: '{"ID":1,"Slug":"s","Accounts":[]}' };
   });
-  const { logout } = await import("~/lib/auth/logout");
-  const { default: Layout } = await import("./Layout");
-  const { default: SystemHealth } = await import("./stages/SystemHealth");
-  const { default: UpdateCheck } = await import("./stages/UpdateCheck");
-  const { default: Auth } = await import("./Auth");
   function SignedIn() {
     const client = useQueryClient();
     const navigate = useNavigate();
@@ -50,8 +60,10 @@ async function start() {
     { initialEntries: ["/splash/loader"] },
   );
   const visited: string[] = [];
+  const moves = new Changes();
   router.subscribe(({ location }) => {
     if (location.pathname !== visited.at(-1)) visited.push(location.pathname);
+    moves.notify();
   });
   render(
     <QueryClientProvider client={new QueryClient()}>
@@ -60,7 +72,7 @@ async function start() {
   );
   const requests = (suffix: string) => sent.filter((request) => path(request).endsWith(suffix)).length;
   const checks = () => fake.calls.filter((call) => call.cmd === "plugin:updater|check").length;
-  return { visited, credentials, requests, checks };
+  return { visited, moves, credentials, requests, checks };
 }
 
 afterEach(() => {
@@ -70,20 +82,18 @@ afterEach(() => {
 
 describe("the boot sequence", () => {
   it("goes through the stages in their frame to the signed-in pages, and after a logout back to the button", async () => {
-    const { visited, credentials, requests, checks } = await start();
+    const { visited, moves, credentials, requests, checks } = start();
     expect(screen.getByAltText("Sablo Logo")).toBeTruthy();
     expect(screen.getByRole("main").hasAttribute("data-drag-region")).toBe(true);
-    await vi.waitFor(() => expect(visited.at(-1)).toBe("/app"), { timeout: 10_000 });
+    await moves.until(() => visited.at(-1) === "/app");
     expect(visited).toEqual(["/splash/update", "/splash/auth", "/app"]);
 
     const logOut = await screen.findByRole("button", { name: "Log out" }, { timeout: 10_000 });
     await act(async () => fireEvent.click(logOut));
-    await vi.waitFor(() => expect(screen.queryByRole("button", { name: /Sign in with Moravel/ })).not.toBeNull(), {
-      timeout: 10_000,
-    });
+    await screen.findByRole("button", { name: /Sign in with Moravel/ }, { timeout: 10_000 });
     expect(visited.slice(3)).toEqual(["/splash/loader", "/splash/update", "/splash/auth"]);
     // The frame's version is read there, where the stages wait for the user (the way in can pass too fast).
-    await vi.waitFor(() => expect(screen.getByText("v0.4.2")).toBeTruthy(), { timeout: 10_000 });
+    await screen.findByText("v0.4.2", undefined, { timeout: 10_000 });
     expect(credentials.stored).toBeNull();
     expect(checks()).toBe(2);
     // The cached health result let the stage go on at once; the query fetched again behind it.

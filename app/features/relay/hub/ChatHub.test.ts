@@ -63,7 +63,8 @@ describe("ChatHub", () => {
     const first = hub.getChannel(kick("5"));
     expect(hub.getChannel(kick("5"))).toBe(first);
     expect(hub.getChannel(twitch("9"))).toBe(hub.getChannel({ ...twitch("9"), chatRoomId: "9" }));
-    await eventually(() => expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.5.v2"]));
+    await services.kick.changes.until(() => services.kick.connections.at(-1)!.subscribed.length > 0);
+    expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.5.v2"]);
   });
 
   it("calls a listener once however often it was added, and forgets the event's set after the last off", () => {
@@ -91,7 +92,7 @@ describe("ChatHub", () => {
       hub.getChannel(kick("11"));
       hub.getChannel(twitch("21"));
       hub.getChannel(twitch("20"));
-      await eventually(() => expect(services.routes.subscriptions.length).toBe(2));
+      await services.moravel.changes.until(() => services.routes.subscriptions.length >= 2);
       const posted = services.routes.subscriptions.length;
       for (const socket of services.routes.sockets) socket.close();
       services.kick.closeAll();

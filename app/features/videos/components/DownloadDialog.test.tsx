@@ -60,8 +60,7 @@ afterEach(() => {
   useQueueStore.setState({ jobs: [], activeJobIds: new Set() });
 });
 
-// The first case pays for loading the dialog and select primitives, which a busy machine makes slow.
-describe("DownloadDialog", { timeout: 15_000 }, () => {
+describe("DownloadDialog", () => {
   it("asks before fetching a missing converter and shows a failure whole", async () => {
     converterPresent = false;
     let fail = true;

@@ -100,8 +100,7 @@ afterEach(() => {
   useQueueStore.setState({ jobs: [] });
 });
 
-// The first case pays for loading the dialog and select primitives, which a busy machine makes slow.
-describe("Videos pages", { timeout: 15_000 }, () => {
+describe("Videos pages", () => {
   it("list the user's broadcasts in order, and open the dialog with a broadcast's address and length", async () => {
     open("/app/videos");
     expect(await screen.findByText("First <b>stream</b>")).toBeTruthy();

@@ -79,8 +79,7 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
-// Each test loads the route modules afresh, which takes a while on a busy machine.
-describe("relay layout", { timeout: 20_000 }, () => {
+describe("relay layout", () => {
   it("redirects only after relay.json is read, to the stored selection", async () => {
     const { routes, releaseLoads } = await load({ tabs: stored, lastSelectedTab: "t2" }, { holdLoads: true });
     const router = open(routes, "/app/relay");

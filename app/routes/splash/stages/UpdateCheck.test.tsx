@@ -1,7 +1,22 @@
 // @vitest-environment happy-dom
 import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { FakeBridge } from "~/test/fake";
+import { Update } from "~/lib/shell/updater";
+import { installUpdate } from "~/lib/update/updates";
+import { createSettingsStore } from "~/stores/useSettingsStore";
+import { type FakeBridge, installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { renderStage } from "~/test/renderStage";
+import UpdateCheck from "./UpdateCheck";
+
+// The settings store reads its file once, when it is made: each case makes its own, after its fake file.
+let settings: ReturnType<typeof createSettingsStore>;
+vi.mock("~/stores/useSettingsStore", async (original) => ({
+  ...(await original<typeof import("~/stores/useSettingsStore")>()),
+  get useSettingsStore() {
+    return settings;
+  },
+}));
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const settingsWith = (updates: string) => ({
@@ -13,16 +28,12 @@ const update = { rid: 5, currentVersion: "0.4.2", version: "0.5.0", date: "", bo
 
 type Events = (send: (event: unknown) => void) => unknown;
 
-// Fresh modules per case: the settings store reads its file when its module loads.
-async function start(options: {
+function start(options: {
   disk?: object;
   unreadable?: string[];
   holdLoads?: boolean;
   script?: (fake: FakeBridge) => void;
 }) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
   const fake = installFakeBridge();
   const store = installFakeStore(fake, (options.disk ?? {}) as never, {
     unreadable: options.unreadable,
@@ -30,8 +41,7 @@ async function start(options: {
   });
   fake.on("plugin:updater|check", () => null);
   options.script?.(fake);
-  const { default: UpdateCheck } = await import("./UpdateCheck");
-  const { renderStage } = await import("~/test/renderStage");
+  settings = createSettingsStore();
   const stage = renderStage(<UpdateCheck />, "/splash/update");
   const commands = () => fake.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith("plugin:store"));
   const branch = () =>
@@ -69,7 +79,7 @@ afterEach(() => {
 
 describe("update stage", () => {
   it("with nothing newer checks once with the stored channel and goes on to the sign-in stage", async () => {
-    const { stage, commands, branch } = await start({ disk: settingsWith("nightly") });
+    const { stage, commands, branch } = start({ disk: settingsWith("nightly") });
     expect(screen.getByRole("heading").textContent).toBe("Checking for updates");
     await settle();
     expect(branch()).toEqual(["x-branch", "nightly"]);
@@ -78,14 +88,14 @@ describe("update stage", () => {
   });
 
   it("waits for the settings read: a late-loading nightly is the channel; an unparseable file holds nothing", async () => {
-    const late = await start({ disk: settingsWith("nightly"), holdLoads: true });
+    const late = start({ disk: settingsWith("nightly"), holdLoads: true });
     await settle();
     expect(late.commands()).toEqual([]);
     late.store.releaseLoads();
     await settle();
     expect(late.branch()).toEqual(["x-branch", "nightly"]);
     cleanup();
-    const unreadable = await start({ disk: settingsWith("nightly"), unreadable: ["settings.json"] });
+    const unreadable = start({ disk: settingsWith("nightly"), unreadable: ["settings.json"] });
     await settle();
     expect(unreadable.branch()).toEqual(["x-branch", "stable"]);
     expect(unreadable.stage.navigations()).toEqual(["/splash/auth"]);
@@ -93,7 +103,7 @@ describe("update stage", () => {
 
   it("logs a failed check and goes on to the sign-in stage", async () => {
     const logged = vi.spyOn(console, "error").mockImplementation(() => {});
-    const { stage } = await start({
+    const { stage } = start({
       script: (fake) =>
         fake.on("plugin:updater|check", () => {
           throw "error sending request: connection refused";
@@ -109,7 +119,7 @@ describe("update stage", () => {
     let send: (event: unknown) => void = () => {};
     let finish: () => void = () => {};
     const held = new Promise<void>((resolve) => (finish = resolve));
-    const { commands, stage } = await start({
+    const { commands, stage } = start({
       script: offering((events) => (send = events), undefined, held),
     });
     await settle();
@@ -140,7 +150,7 @@ describe("update stage", () => {
     async (fail) => {
       vi.spyOn(console, "log").mockImplementation(() => {});
       const logged = vi.spyOn(console, "error").mockImplementation(() => {});
-      const { commands, stage } = await start({ script: offering(() => {}, fail) });
+      const { commands, stage } = start({ script: offering(() => {}, fail) });
       await settle();
       const error =
         fail === "plugin:updater|download_and_install" ? "the package was signed with another key" : `${fail} refused`;
@@ -157,17 +167,13 @@ describe("update stage", () => {
 
 describe("install progress", () => {
   it("stays at 0 without a known size until Finished", async () => {
-    vi.resetModules();
     vi.spyOn(console, "log").mockImplementation(() => {});
-    const { installFakeBridge } = await import("~/test/fake");
     const fake = installFakeBridge();
     offering((send) => {
       send({ event: "Started", data: {} });
       send({ event: "Progress", data: { chunkLength: 10 } });
       send({ event: "Finished" });
     })(fake);
-    const { installUpdate } = await import("~/lib/update/updates");
-    const { Update } = await import("~/lib/shell/updater");
     const seen: number[] = [];
     await installUpdate(new Update(update), (percent) => seen.push(percent));
     expect(seen).toEqual([100]);

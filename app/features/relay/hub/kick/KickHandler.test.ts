@@ -46,14 +46,15 @@ function join(chatRoomId: string, slug = `room${chatRoomId}`): { channel: KickCh
 
 const pusher = () => mainConnection;
 const subscribed = (chatRoomId: string) =>
-  eventually(() => expect(pusher().subscribed).toContain(`chatrooms.${chatRoomId}.v2`));
+  services.kick.changes.until(() => pusher().subscribed.includes(`chatrooms.${chatRoomId}.v2`));
 
 describe("KickHandler live chat", () => {
   it("subscribes a chat room joined before the connection opened once it opens, once per connection", async () => {
     const early = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
     early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
     early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
-    await eventually(() => expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.900.v2"]));
+    await services.kick.changes.until(() => services.kick.connections.at(-1)!.subscribed.length > 0);
+    expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.900.v2"]);
   });
 
   it("delivers a chat event with its level, profile and the channel's emotes", async () => {
@@ -80,7 +81,8 @@ describe("KickHandler live chat", () => {
     await subscribed("2");
     const connection = pusher();
     services.kick.ping();
-    await eventually(() => expect(connection.pongs).toBe(1));
+    await services.kick.changes.until(() => connection.pongs > 0);
+    expect(connection.pongs).toBe(1);
     const chat = (data: string) =>
       JSON.stringify({ event: "App\\Events\\ChatMessageEvent", channel: "chatrooms.2.v2", data });
     for (const frame of [

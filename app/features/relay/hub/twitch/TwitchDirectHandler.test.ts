@@ -5,7 +5,8 @@ import {
   eventually,
   startChatServices,
 } from "../../../../../tests/fakes/chat_services";
-import { twitchChatEvent } from "../../../../../tests/fakes/twitch_eventsub";
+import { Changes } from "../../../../../tests/fakes/changes";
+import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../tests/fakes/twitch_eventsub";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { TwitchChannel } from "./TwitchDirectHandler";
@@ -34,11 +35,21 @@ const posted = () =>
     (s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } },
   );
 
-function listen(channel: TwitchChannel): ChatMessage[] {
+// The messages a channel emits, with a wait for the first `count` of them.
+function listen(channel: TwitchChannel) {
   const received: ChatMessage[] = [];
-  channel.on("chat:message", (message) => received.push(message));
-  return received;
+  const changes = new Changes();
+  channel.on("chat:message", (message) => {
+    received.push(message);
+    changes.notify();
+  });
+  return { received, until: (count: number) => changes.until(() => received.length >= count) };
 }
+
+// Waits until EventSub holds a subscription to the broadcaster on an open session.
+const subscribed = (broadcasterId: string) =>
+  services.twitch.changes.until(() => services.twitch.open.some((c) => c.subscribed.has(broadcasterId)));
+const postedCount = (count: number) => services.moravel.changes.until(() => posted().length >= count);
 
 describe("TwitchDirectHandler subscriptions", () => {
   it("waits for the first welcome, then posts each listed broadcaster's request with its session", async () => {
@@ -47,11 +58,12 @@ describe("TwitchDirectHandler subscriptions", () => {
     hub.getChannel(descriptor("1"));
     hub.getChannel(descriptor("2"));
     hub.getChannel(descriptor("1"));
-    await eventually(() => expect(services.twitch.open).toHaveLength(1));
+    await services.twitch.changes.until(() => services.twitch.open.length === 1);
     await new Promise((resolve) => setTimeout(resolve, 100));
     expect(services.routes.subscriptions).toEqual([]);
     services.twitch.welcome();
-    await eventually(() => expect(posted().map((s) => s.condition.broadcaster_user_id)).toEqual(["1", "2"]));
+    await postedCount(2);
+    expect(posted().map((s) => s.condition.broadcaster_user_id)).toEqual(["1", "2"]);
     expect(services.routes.subscriptions[0]).toMatchObject({
       contentType: "application/json",
       authorization: "Bearer chat-test-token",
@@ -71,9 +83,11 @@ describe("TwitchDirectHandler subscriptions", () => {
     services.twitch.closeAll();
     await eventually(() => expect(hub.twitch.socket.state).toBe("closed"));
     hub.getChannel(descriptor("7"));
-    await eventually(() => expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1"]));
+    await postedCount(1);
+    expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1"]);
     await vi.advanceTimersByTimeAsync(5000);
-    await eventually(() => expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1", "session-2"]));
+    await postedCount(2);
+    expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1", "session-2"]);
   });
 
   it("logs a failed subscription request and reads a refused one without a word", async () => {
@@ -81,7 +95,7 @@ describe("TwitchDirectHandler subscriptions", () => {
     await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
     services.routes.subscriptionReply = { status: 400, body: "no" };
     hub.getChannel(descriptor("8"));
-    await eventually(() => expect(services.routes.subscriptions).toHaveLength(1));
+    await postedCount(1);
     services.routes.subscriptionReply = { drop: true };
     hub.getChannel(descriptor("9"));
     await eventually(() =>
@@ -99,9 +113,9 @@ describe("TwitchDirectHandler chat", () => {
     });
     services.routes.profiles.set("twitch/viewer", { body: { frame: { Url: "https://cdn.mv.localhost/f.png" } } });
     const hub = makeHub();
-    const received = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
+    const { received, until } = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
     await eventually(() => expect(hub.twitch.channelBadges.has("1001")).toBe(true));
-    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
+    await subscribed("1001");
     services.twitch.chat("1001", twitchChatEvent());
     services.twitch.chat(
       "1001",
@@ -114,7 +128,7 @@ describe("TwitchDirectHandler chat", () => {
         ],
       }),
     );
-    await eventually(() => expect(received).toHaveLength(2));
+    await until(2);
     expect(received[0]).toEqual({
       id: "m-1",
       type: "chat",
@@ -144,20 +158,20 @@ describe("TwitchDirectHandler chat", () => {
 
   it("drops events it cannot map or for broadcasters never joined, and goes on", async () => {
     const hub = makeHub();
-    const received = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
-    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
-    services.twitch.chat("5555", twitchChatEvent());
-    services.twitch.chat("", twitchChatEvent());
+    const { received, until } = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
+    await subscribed("1001");
+    // EventSub itself sends no chat of a broadcaster the session is not subscribed to.
+    for (const broadcaster of ["5555", ""])
+      services.twitch.sendRaw(eventSubFrame("notification", chatNotification(broadcaster, twitchChatEvent())));
     services.twitch.chat("1001", twitchChatEvent({ badges: undefined }));
     services.twitch.chat("1001", twitchChatEvent({ message: { text: "x" } }));
     services.twitch.chat("1001", twitchChatEvent({ chatter_user_id: "not a number" }));
     services.twitch.keepalive();
-    services.twitch.other("session_reconnect", {
-      session: { id: "other", reconnect_url: "wss://elsewhere.example/ws" },
-    });
+    services.twitch.reconnect();
     services.twitch.sendRaw("{]");
     services.twitch.chat("1001", twitchChatEvent({ message_id: "ok" }));
-    await eventually(() => expect(received.map((m) => m.id)).toEqual(["ok"]));
+    await until(1);
+    expect(received.map((m) => m.id)).toEqual(["ok"]);
     expect(hub.twitch.sessionId).toBe("session-1");
   });
 
