@@ -36,6 +36,7 @@ describe("shell services", () => {
   let dir: string;
   let certificates: Certificates;
   let fake: FakeServer;
+  let browser: SystemBrowser;
   const program = programForFile(async () => {
     dir = mkdtempSync(join(tmpdir(), "sablo-services-"));
     certificates = makeCertificates(dir, [FAKE_HOST, RELEASE_HOST]);
@@ -62,6 +63,11 @@ describe("shell services", () => {
     fake.route("GET", "/escape", { status: 302, headers: { location: `${fake.origin("localhost")}/hello` } });
     return {
       windowManager: true,
+      // The desktop's browser is in place before the program starts, as on a user's desktop: the start-up
+      // check reads GIO's handlers once, and a handler added later reaches GIO only when it notices the change.
+      beforeStart: (desktop) => {
+        browser = SystemBrowser.install(desktop.folders);
+      },
       services: { moravel_api: fake.origin(FAKE_HOST), updater_endpoint: `${fake.origin(RELEASE_HOST)}/update.json` },
       certificates,
     };
@@ -131,7 +137,6 @@ describe("shell services", () => {
   });
 
   it("shell open: the desktop's handler receives the address; other schemes are refused", async () => {
-    const browser = SystemBrowser.install(program().desktop.folders);
     const url = "https://moravel.example/sign-in/app";
     expect(await invoke(program(), "plugin:shell|open", { path: url })).toMatchObject({ ok: true });
     // The handler runs on its own; the call is made once and its effect waited for.
