@@ -18,7 +18,7 @@ const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
 async function startTrayHost(desktop: Desktop): Promise<string> {
   desktop.spawn("tray-host", TRAY_HOST, []);
   return waitFor(
-    () => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1],
+    () => /registered (\S+)\n/.exec(desktop.readLog("tray-host"))?.[1],
     10_000,
     "the tray icon's registration",
   );
