@@ -90,6 +90,23 @@ describe("relay pages in the running program", () => {
       "the view at the latest message",
       "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
     );
+  // Waits until the Moravel API fake was asked for each of `paths` (a path as often as it is named) since
+  // `from` requests.
+  const untilAsked = (from: number, paths: string[]) =>
+    waitFor(
+      () => {
+        const asked = relay.api.server.requests.slice(from).map((request) => request.path);
+        return paths.every((path) => asked.filter((p) => p === path).length >= paths.filter((p) => p === path).length)
+          ? true
+          : undefined;
+      },
+      30_000,
+      `the requests ${[...new Set(paths)].join(", ")}`,
+    );
+  const twoFrames = () =>
+    session().executeAsync(
+      "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
+    );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
       "const list = document.querySelector('[data-testid=chat-list]'); return { top: list.scrollTop, height: list.scrollHeight, client: list.clientHeight };",
@@ -117,8 +134,10 @@ describe("relay pages in the running program", () => {
       "the selected rooms",
     );
     expect(subscribed().has("chatrooms.2003.v2")).toBe(false);
+    const asked = relay.api.server.requests.length;
     chat(2001, "early-1", "pushed before the relay page");
-    await sleep(500);
+    // The hub's two requests for the message, answered: it is delivered before the page is left.
+    await untilAsked(asked, ["/api/v1/channel/kick/streamer-1/level/501", "/api/v1/channel/kick/viewer"]);
     await navigateInPage(relay, "/app/relay");
     await waitForPath(relay.program, "/app/relay/tab-a");
     await showsText("pushed before the relay page");
@@ -141,13 +160,16 @@ describe("relay pages in the running program", () => {
         );
         const before = await listScroll();
         const topBefore = await topRow();
+        const asked = relay.api.server.requests.length;
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
+        await untilAsked(asked, Array(30).fill("/api/v1/channel/kick/streamer-1/level/501"));
         await pageUntil(
           "the list grown",
           "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]",
           before.height,
         );
-        await sleep(300);
+        // A column that follows moves in the drawing of the rows it got: two frames later it would have.
+        await twoFrames();
         const held = await listScroll();
         // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
         expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
@@ -220,6 +242,42 @@ describe("relay pages in the running program", () => {
       "streamer-2",
     ]);
     expect(state.lastSelectedTab).toBe("tab-b");
+  });
+
+  it("moves a column dragged by its header past the others, and keeps the order in relay.json", async () => {
+    await navigateInPage(relay, "/app/relay/tab-b");
+    await waitForPath(relay.program, "/app/relay/tab-b");
+    await pageUntil("the three columns", "return document.querySelectorAll('article header').length === 3");
+    const headers = () =>
+      session().execute<(Rect & { name: string })[]>(
+        "return [...document.querySelectorAll('article header')].map((h) => { const r = h.getBoundingClientRect(); return { name: h.querySelector('.truncate')?.textContent, x: r.x, y: r.y, width: r.width, height: r.height }; })",
+      );
+    const [first, , last] = await headers();
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer3", "Streamer1", "Streamer2"]);
+    // Pressed beside the name, away from the close button; dropped on the last column's centre.
+    const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
+    const to = centre(last!);
+    await main.pointTo(from.x, from.y);
+    await main.press();
+    const steps = 12;
+    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    await main.release();
+    await waitFor(
+      async () => ((await headers())[0]?.name === "Streamer1" ? true : undefined),
+      5000,
+      "the columns moved",
+    );
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer1", "Streamer2", "Streamer3"]);
+    const stored = () => {
+      const file = JSON.parse(readFileSync(join(appDataFolder(relay.program.desktop), "relay.json"), "utf8"));
+      const tab = JSON.parse(JSON.parse(file.storage).json).state.tabs[0];
+      return tab.channels.map((channel: { slug: string }) => channel.slug).join(" ");
+    };
+    await waitFor(
+      () => (stored() === "streamer-1 streamer-2 streamer-3" ? true : undefined),
+      5000,
+      "the new order written",
+    );
   });
 
   it("searches, adds channels by slug without a token at Kick, refuses a sixth and opens the five as a tab", async () => {

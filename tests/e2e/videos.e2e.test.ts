@@ -377,8 +377,21 @@ describe("videos pages and downloads", () => {
     await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
     hls.releaseSegments();
-    await new Promise((r) => setTimeout(r, 1000));
-    expect(notifications()).toHaveLength(notified);
+    // A later download to its end: the cancelled job, had it gone on, would have ended and told first.
+    rmSync(join(desktop().folders.home, "Night_Day stream.mp4"));
+    await openDownload(0);
+    await qualities();
+    await chooseQuality("640x360");
+    await startDownload();
+    await waitFor(
+      () => (notifications().length > notified ? true : undefined),
+      30_000,
+      "the later download's notification",
+    );
+    expect(notifications().slice(notified)).toEqual([
+      { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
+    ]);
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
   });
 
   it("quits from the tray menu while a download runs: exit code 0, nothing left behind", async () => {
