@@ -378,7 +378,7 @@ describe("videos pages and downloads", () => {
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
     hls.releaseSegments();
     // A later download to its end: the cancelled job, had it gone on, would have ended and told first.
-    rmSync(join(desktop().folders.home, "Night_Day stream.mp4"));
+    rmSync(join(desktop().folders.home, "Night_Day stream.mp4"), { force: true });
     await openDownload(0);
     await qualities();
     await chooseQuality("640x360");
