@@ -202,6 +202,26 @@ TEST(HttpClient, ConcurrentRequestsShareOneConnectionPool) {
   EXPECT_LE(server.connections(), 10);
 }
 
+TEST(HttpClient, ABurstBeyondTheHostLimitWaitsForTheOpenConnections) {
+  Answer slow;
+  slow.body = "line";
+  slow.delay = 20ms;
+  HttpTestServer server([&](const sablo::test::RecordedRequest&) { return slow; });
+  ClientOptions options;
+  options.max_host_connections = 4;
+  Client client = make_client(options);
+  std::vector<std::future<bool>> all;
+  for (int i = 0; i < 40; ++i) {
+    all.push_back(std::async(std::launch::async, [&, i] {
+      auto r = client.get(at(server.base_url() + "/m" + std::to_string(i)));
+      return r.has_value() && r->body == "line";
+    }));
+  }
+  for (auto& f : all) EXPECT_TRUE(f.get());
+  EXPECT_EQ(server.requests().size(), 40u);
+  EXPECT_LE(server.connections(), 4);
+}
+
 TEST(HttpClient, HttpsWithTheNamedCaOnly) {
   Answer ok;
   ok.body = "secure";
