@@ -171,9 +171,12 @@ describe("Videos pages", { timeout: 15_000 }, () => {
     for (const other of ["not json", { clips: "none" }, { data: [] }]) {
       answers[list] = other;
       fetched = [];
-      open(path);
-      await waitFor(() => expect(fetched).toHaveLength(1));
-      await new Promise((resolve) => setTimeout(resolve, 50));
+      const client = open(path);
+      // The list's query settled on the answer: what the page shows of it is drawn.
+      await waitFor(() => {
+        expect(fetched).toHaveLength(1);
+        expect(client.isFetching()).toBe(0);
+      });
       expect(screen.queryByText(text)).toBeNull();
       expect(screen.queryAllByRole("button", { name: "Download" })).toEqual([]);
       cleanup();

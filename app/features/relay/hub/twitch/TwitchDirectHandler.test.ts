@@ -48,10 +48,10 @@ describe("TwitchDirectHandler subscriptions", () => {
     hub.getChannel(descriptor("2"));
     hub.getChannel(descriptor("1"));
     await eventually(() => expect(services.twitch.open).toHaveLength(1));
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    expect(services.routes.subscriptions).toEqual([]);
     services.twitch.welcome();
+    // A request sent before the welcome would have been sent before these, and without their session.
     await eventually(() => expect(posted().map((s) => s.condition.broadcaster_user_id)).toEqual(["1", "2"]));
+    expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1", "session-1"]);
     expect(services.routes.subscriptions[0]).toMatchObject({
       contentType: "application/json",
       authorization: "Bearer chat-test-token",
