@@ -244,42 +244,6 @@ describe("relay pages in the running program", () => {
     expect(state.lastSelectedTab).toBe("tab-b");
   });
 
-  it("moves a column dragged by its header past the others, and keeps the order in relay.json", async () => {
-    await navigateInPage(relay, "/app/relay/tab-b");
-    await waitForPath(relay.program, "/app/relay/tab-b");
-    await pageUntil("the three columns", "return document.querySelectorAll('article header').length === 3");
-    const headers = () =>
-      session().execute<(Rect & { name: string })[]>(
-        "return [...document.querySelectorAll('article header')].map((h) => { const r = h.getBoundingClientRect(); return { name: h.querySelector('.truncate')?.textContent, x: r.x, y: r.y, width: r.width, height: r.height }; })",
-      );
-    const [first, , last] = await headers();
-    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer3", "Streamer1", "Streamer2"]);
-    // Pressed beside the name, away from the close button; dropped on the last column's centre.
-    const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
-    const to = centre(last!);
-    await main.pointTo(from.x, from.y);
-    await main.press();
-    const steps = 12;
-    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
-    await main.release();
-    await waitFor(
-      async () => ((await headers())[0]?.name === "Streamer1" ? true : undefined),
-      5000,
-      "the columns moved",
-    );
-    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer1", "Streamer2", "Streamer3"]);
-    const stored = () => {
-      const file = JSON.parse(readFileSync(join(appDataFolder(relay.program.desktop), "relay.json"), "utf8"));
-      const tab = JSON.parse(JSON.parse(file.storage).json).state.tabs[0];
-      return tab.channels.map((channel: { slug: string }) => channel.slug).join(" ");
-    };
-    await waitFor(
-      () => (stored() === "streamer-1 streamer-2 streamer-3" ? true : undefined),
-      5000,
-      "the new order written",
-    );
-  });
-
   it("searches, adds channels by slug without a token at Kick, refuses a sixth and opens the five as a tab", async () => {
     const requestsBefore = relay.kick.server.requests.length;
     await navigateInPage(relay, "/app/relay/new");
@@ -315,5 +279,47 @@ describe("relay pages in the running program", () => {
     const created = (await chips())[3]!;
     await waitForPath(relay.program, `/app/relay/${created}`);
     await pageUntil("the five columns", "return document.querySelectorAll('article').length === 5");
+  });
+
+  it("moves a column dragged by its header past the others, and keeps the order in relay.json", async () => {
+    await navigateInPage(relay, "/app/relay/tab-b");
+    await waitForPath(relay.program, "/app/relay/tab-b");
+    await pageUntil("the three columns", "return document.querySelectorAll('article header').length === 3");
+    const headers = () =>
+      session().execute<(Rect & { name: string })[]>(
+        "return [...document.querySelectorAll('article header')].map((h) => { const r = h.getBoundingClientRect(); return { name: h.querySelector('.truncate')?.textContent, x: r.x, y: r.y, width: r.width, height: r.height }; })",
+      );
+    const [first, , last] = await headers();
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer3", "Streamer1", "Streamer2"]);
+    // Pressed beside the name, away from the close button; dropped on the last column's centre.
+    const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
+    const to = centre(last!);
+    await main.pointTo(from.x, from.y);
+    await main.press();
+    const steps = 12;
+    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    // Released once the page took the last move: the columns between give way, the last one too.
+    await pageUntil(
+      "the last column giving way",
+      "const h = document.querySelectorAll('article header')[2]; return h.getBoundingClientRect().x < arguments[0]",
+      last!.x - last!.width / 2,
+    );
+    await main.release();
+    await waitFor(
+      async () => ((await headers())[0]?.name === "Streamer1" ? true : undefined),
+      5000,
+      "the columns moved",
+    );
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer1", "Streamer2", "Streamer3"]);
+    const stored = () => {
+      const file = JSON.parse(readFileSync(join(appDataFolder(relay.program.desktop), "relay.json"), "utf8"));
+      const tab = JSON.parse(JSON.parse(file.storage).json).state.tabs[0];
+      return tab.channels.map((channel: { slug: string }) => channel.slug).join(" ");
+    };
+    await waitFor(
+      () => (stored() === "streamer-1 streamer-2 streamer-3" ? true : undefined),
+      5000,
+      "the new order written",
+    );
   });
 });
