@@ -181,6 +181,10 @@ describe("relay pages in the running program", () => {
           `const list = document.querySelector('[data-testid=chat-list]');
          const rows = [...list.querySelectorAll('[data-index]')].sort((a, b) => a.dataset.index - b.dataset.index);
          const row = rows.at(-1);
+         // An emote whose picture failed shows its name in its place: a picture, not part of the text.
+         const part = row?.querySelector('[data-part=text]')?.cloneNode(true);
+         part?.querySelectorAll('[data-part=emote]').forEach((emote) => emote.remove());
+         const text = part?.textContent ?? "";
          const faults = [];
          const tags = new Set(["DIV", "SPAN", "BUTTON", "IMG", "BR"]);
          for (const element of list.querySelectorAll("*")) {
@@ -193,9 +197,9 @@ describe("relay pages in the running program", () => {
            if (/url\\(/i.test(element.style.cssText)) faults.push("style " + element.style.cssText);
          }
          return {
-           text: row?.querySelector('[data-part=text]')?.textContent ?? "",
+           text,
            name: row?.querySelector('[data-part=username]')?.textContent ?? "",
-           emotes: [...(row?.querySelectorAll('[data-part=emote]') ?? [])].map((image) => image.alt),
+           emotes: [...(row?.querySelectorAll('[data-part=emote]') ?? [])].map((emote) => emote.alt ?? emote.textContent),
            faults,
            pwned: "__pwned" in window,
            listShown: getComputedStyle(list).display !== "none",
