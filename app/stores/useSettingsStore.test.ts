@@ -77,7 +77,9 @@ describe("useSettingsStore", () => {
     expect(state.transparency).toMatchObject({ value: "none", title: "Window transparency" });
     expect(state.fontSize).toEqual({ value: 16 });
     expect(state.emoteSize).toEqual(emoteSize);
-    expect(Object.keys(state).indexOf("legacy")).toBeGreaterThan(Object.keys(state).indexOf("internal"));
+    // The file's own entries follow the built-in ones, in the built-in order.
+    const entries = Object.keys(state).filter((key) => typeof state[key] !== "function");
+    expect(entries).toEqual([...Object.keys(builtInSettings()), "legacy"]);
     expect(typeof state.updateSetting).toBe("function");
   });
 

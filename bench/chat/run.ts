@@ -1,7 +1,8 @@
 // Chat benchmark: Kick chat events from many senders through the real hub and parser, beside a bare client
 // that reads the same events and makes the same two Moravel requests per message, one after the other.
 // Prints messages per second of each and their ratio, and the hub's retained heap per 10,000 messages
-// from known senders and from distinct senders, after a forced collection.
+// from known senders and from distinct senders: the median of several rounds, each measured between heaps
+// settled by forced collections.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 import { resolve } from "node:path";
@@ -88,10 +89,32 @@ async function bareClient(): Promise<WebSocket> {
   return socket;
 }
 
-function retained(): number {
-  gc!();
-  gc!();
-  return process.memoryUsage().heapUsed;
+const HEAP_ROUNDS = 5;
+
+// The heap once collections free nothing more. A turn of the event loop between them lets the sockets'
+// and timers' callbacks that still held garbage finish, so that nothing from before is freed only later.
+async function settledHeap(): Promise<number> {
+  let heap = Number.POSITIVE_INFINITY;
+  for (let collections = 0; collections < 10; collections++) {
+    await new Promise((done) => setImmediate(done));
+    gc!();
+    const now = process.memoryUsage().heapUsed;
+    if (now >= heap) return heap;
+    heap = now;
+  }
+  return heap;
+}
+
+// What `count` messages from `senders` senders leave on the heap, as the median of several rounds; each
+// round's senders are numbered from `offset(round)`.
+async function retainedPer(count: number, senders: number, offset: (round: number) => number): Promise<number> {
+  const samples: number[] = [];
+  for (let round = 0; round < HEAP_ROUNDS; round++) {
+    const before = await settledHeap();
+    await run(count, senders, offset(round));
+    samples.push((await settledHeap()) - before);
+  }
+  return samples.sort((a, b) => a - b)[Math.floor(HEAP_ROUNDS / 2)]!;
 }
 
 const bare = await bareClient();
@@ -111,12 +134,8 @@ await new Promise((done) => setTimeout(done, 500));
 await run(1000, SENDERS, 0);
 const hubRate = await run(MESSAGES, SENDERS, 0);
 
-const beforeKnown = retained();
-await run(10_000, SENDERS, 0);
-const perKnown = retained() - beforeKnown;
-const beforeDistinct = retained();
-await run(10_000, 10_000, 1_000_000);
-const perDistinct = retained() - beforeDistinct;
+const perKnown = await retainedPer(10_000, SENDERS, () => 0);
+const perDistinct = await retainedPer(10_000, 10_000, (round) => 1_000_000 * (round + 1));
 
 const ratio = hubRate / bareRate;
 const kb = (bytes: number) => `${(bytes / 1024).toFixed(0)} KB`;

@@ -7,6 +7,7 @@ import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
 import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../fakes/seventv";
 import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
 import { waitFor } from "./processes";
+import { kickChannel, relayFile } from "./relay_program";
 import { signedInForFile } from "./signed_in";
 
 const KICK_HOST = "kick.mv.localhost";
@@ -17,6 +18,9 @@ const OTHER_HOST = "other.mv.localhost";
 
 const history = { data: { messages: [kickMessage({ id: "h1" })], cursor: "x" } };
 const emotes = sevenTvAnswer([sevenTvEmote("wave")]);
+// A stored tab the page joins at once, so that hostile lines reach a room it reads.
+const joined = kickChannel(1);
+const JOINED_ROOM = `chatrooms.${joined.chatRoomId}.v2`;
 
 describe("chat connections in the running program", () => {
   let kick: KickFake;
@@ -29,6 +33,7 @@ describe("chat connections in the running program", () => {
 
   const signedIn = signedInForFile(() => ({
     hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, OTHER_HOST],
+    storeFiles: { "relay.json": relayFile([{ id: "tab-1", channels: [joined] }], "tab-1") },
     setUp: async ({ api, certificates }) => {
       routes = addChatRoutes(api);
       [kick, twitch, seventv, other] = await Promise.all([
@@ -83,28 +88,31 @@ describe("chat connections in the running program", () => {
   it("answers Pusher's ping with a pong and stays connected", async () => {
     await until(() => kick.open.length === 1, "an open Pusher connection");
     const connection = kick.open[0]!;
-    kick.ping();
+    const checked = kick.ping();
     await until(() => connection.pongs === 1, "the pong");
-    await new Promise((resolve) => setTimeout(resolve, kick.pongTimeoutMs + 500));
+    await checked;
     expect(connection.socket.readyState).toBe(1);
   });
 
   it("keeps running through malformed and hostile frames", async () => {
+    await until(() => kick.open[0]?.subscribed.includes(JOINED_ROOM) === true, "the stored tab's room joined");
+    const connection = kick.open[0]!;
     for (const frame of malformedFrames) {
-      kick.sendRaw(frame);
       twitch.sendRaw(frame);
       for (const socket of routes.sockets) socket.send(frame);
+      kick.sendRaw(frame);
     }
-    for (const line of hostileLines)
-      kick.sendRaw(
-        JSON.stringify({
-          event: "App\\Events\\ChatMessageEvent",
-          channel: "chatrooms.1.v2",
-          data: JSON.stringify(kickMessage({ content: line.content }, hostileSender)),
-        }),
+    for (const [i, line] of hostileLines.entries())
+      kick.chat(
+        String(joined.chatRoomId),
+        kickMessage({ id: `hostile-${i}`, chatroom_id: joined.chatRoomId, content: line.content }, hostileSender),
       );
+    // Pusher's frames are read in order: the pong to a ping sent after them shows that all were read.
+    const pongs = connection.pongs;
+    void kick.ping();
+    await until(() => connection.pongs === pongs + 1, "the pong after the frames");
     expect(await page("arguments[0](location.pathname)")).toBe("/app");
-    expect(kick.open).toHaveLength(1);
+    expect(kick.open).toEqual([connection]);
     expect(twitch.open).toHaveLength(1);
   });
 

@@ -18,7 +18,7 @@ const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
 async function startTrayHost(desktop: Desktop): Promise<string> {
   desktop.spawn("tray-host", TRAY_HOST, []);
   return waitFor(
-    () => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1],
+    () => /registered (\S+)\n/.exec(desktop.readLog("tray-host"))?.[1],
     10_000,
     "the tray icon's registration",
   );
@@ -117,9 +117,6 @@ describe("desktop integration of the running program", () => {
     const owner = await instanceOwner(desktop);
     await closeMain(desktop);
     await waitForVisibility("hidden");
-    await sleep(500);
-    expect(await instanceOwner(desktop)).toBe(owner);
-    expect(sabloProcesses(desktop)).toEqual([owner]);
 
     await clickTrayIcon(desktop, item);
     await waitForVisibility("visible");
@@ -128,6 +125,9 @@ describe("desktop integration of the running program", () => {
       5000,
       "focus",
     );
+    // The window shown again is the one instance that was hidden: it ran on meanwhile.
+    expect(await instanceOwner(desktop)).toBe(owner);
+    expect(sabloProcesses(desktop)).toEqual([owner]);
   });
 
   it("keeps a one-second interval at its rate while main is hidden", async () => {

@@ -75,7 +75,7 @@ describe("the program's icon", () => {
     const { desktop } = program();
     desktop.spawn("tray-host", TRAY_HOST, []);
     const item = await waitFor(
-      () => /registered (\S+)/.exec(desktop.readLog("tray-host"))?.[1],
+      () => /registered (\S+)\n/.exec(desktop.readLog("tray-host"))?.[1],
       10_000,
       "the tray icon's registration",
     );

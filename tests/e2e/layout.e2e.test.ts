@@ -124,13 +124,13 @@ describe("app layout in the running program", () => {
         "[...document.querySelectorAll('[role=menuitem]')].find((item) => item.textContent === 'Log out').click()",
       );
     };
+    const logouts = () => api.server.requests.filter((r) => r.path === "/api/v2/app/auth/logout").length;
     api.logoutStatus = 500;
-    await logOut();
-    await waitFor(
-      () => (api.server.requests.some((r) => r.path === "/api/v2/app/auth/logout") ? true : undefined),
-      10_000,
-      "the logout request",
-    );
+    // A second refused logout, made from the signed-in menu, shows that the first one's answer left it there.
+    for (const count of [1, 2]) {
+      await logOut();
+      await waitFor(() => (logouts() === count ? true : undefined), 10_000, `logout request ${count}`);
+    }
     expect(await session().execute("return location.pathname")).toMatch(/^\/app/);
     expect(await storedToken(program.desktop)).toBe(token);
 

@@ -1,11 +1,13 @@
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { execFile } from "node:child_process";
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
 import { type Launched, SABLO, VERSION } from "./harness";
 import { FakePlayer } from "./mpris_player";
-import { catchesSignal, sleep, waitFor } from "./processes";
+import { catchesSignal, processesOfRun, waitFor } from "./processes";
 import { invoke, listen, programForFile, received } from "./program";
 
 // The instance suffix is what a second window of a player adds to its bus name; the library drops it.
@@ -15,7 +17,30 @@ const APP_ID = "sabloe2e";
 const TITLE = 'Say "hi" \\ to Zoë ♪';
 
 // Reports come about once a second while a player is there, so this much silence means none will come.
-const QUIET_MS = 3000;
+const run = promisify(execFile);
+
+// The session-bus connections of the program started from `binary`, by unique name. The library watches
+// players on a connection of its own, beside the application's.
+async function busConnections(launched: Launched, binary = SABLO): Promise<string[]> {
+  const pid = processesOfRun(launched.desktop.runId).find(
+    (candidate) => readFileSync(`/proc/${candidate}/cmdline`, "latin1").split("\0")[0] === binary,
+  );
+  const bus = async (method: string, ...args: string[]) =>
+    (
+      await run(
+        "gdbus",
+        ["call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus"].concat([
+          "--method",
+          `org.freedesktop.DBus.${method}`,
+          ...args,
+        ]),
+        { env: launched.desktop.env },
+      )
+    ).stdout;
+  const names = [...(await bus("ListNames")).matchAll(/'(:[\d.]+)'/g)].map((match) => match[1]!);
+  const owners = await Promise.all(names.map((name) => bus("GetConnectionUnixProcessID", name).catch(() => "")));
+  return names.filter((_, i) => owners[i]!.trim() === `(uint32 ${pid},)`);
+}
 
 type MediaSessionRecord = Record<string, unknown>;
 
@@ -79,6 +104,7 @@ describe("media bridge with the library beside the program", () => {
     const launched = program();
     await nextReport(launched, (await mediaUpdates(launched)).length, () => true);
 
+    const connected = await busConnections(launched);
     expect(await invoke(launched, "shutdown_dll")).toEqual({ ok: true, value: null });
     expect(programLines(launched)).toEqual(
       expect.arrayContaining(["Calling UnregisterCallback...", "DLL unloaded successfully"]),
@@ -87,8 +113,14 @@ describe("media bridge with the library beside the program", () => {
     // trip through the main loop lets it land before counting.
     await invoke(launched, "plugin:app|version");
     const before = (await mediaUpdates(launched)).length;
+    // Released, the library has left the bus: nothing watches the player any more.
+    await waitFor(
+      async () => ((await busConnections(launched)).length === connected.length - 1 ? true : undefined),
+      10_000,
+      "the library's bus connection closed",
+    );
     await player.command("title Another Song");
-    await sleep(QUIET_MS);
+    await invoke(launched, "plugin:app|version");
     expect((await mediaUpdates(launched)).length).toBe(before);
 
     expect(await invoke(launched, "shutdown_dll")).toEqual({ ok: true, value: null });
@@ -118,7 +150,8 @@ describe("media bridge without the library", () => {
         "Failed to load DLL: DLL file does not exist at the specified path",
       ]),
     );
-    await sleep(QUIET_MS);
+    // Only the application's own connection: no watcher of players was started.
+    expect(await busConnections(launched, join(folder, "sablo"))).toHaveLength(1);
     expect(await mediaUpdates(launched)).toEqual([]);
     expect(await invoke(launched, "shutdown_dll")).toEqual({ ok: true, value: null });
   });

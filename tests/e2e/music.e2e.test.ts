@@ -7,9 +7,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { solidPng, startCdn } from "../fakes/cdn";
 import type { FakeServer } from "../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
+import { recordedLines } from "../fakes/recorded_lines";
 import { appDataFolder } from "./harness";
 import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
 import { openPage, pageValue, textOf } from "./page";
+import { listen, received } from "./program";
 import { sleep, waitFor } from "./processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
@@ -177,9 +179,28 @@ describe("music in the running program", () => {
   });
 
   it("keeps the last song after the player quits", async () => {
+    const launched = signedIn().program;
+    await listen(launched, "media-update");
     await player.quit();
-    await sleep(2_500);
-    expect(await cardText()).toContain("First <b>song</b>");
+    // With no player left the library reports nothing; a report naming only another player is the sign
+    // that the quit was seen.
+    const other = await FakePlayer.start(launched.desktop, `${PLAYER}other`);
+    try {
+      await other.command("title Elsewhere", "artist Someone", "length 1000000", "status Playing");
+      await waitFor(
+        async () => {
+          const reports = (await received<string>(launched, "media-update")).map((text) => JSON.parse(text));
+          return reports.some((records: { app: string }[]) => records.every((record) => record.app !== PLAYER))
+            ? true
+            : undefined;
+        },
+        15_000,
+        "a report without the player",
+      );
+      expect(await cardText()).toContain("First <b>song</b>");
+    } finally {
+      await other.quit();
+    }
   });
 
   it("copies the history link, then says so", async () => {
@@ -190,12 +211,8 @@ describe("music in the running program", () => {
     await session().execute("document.querySelector('[aria-label=\"Share music history\"]').click()");
     const lines = await waitFor(
       () => {
-        try {
-          const text = readFileSync(record, "utf8").trim();
-          return text ? text.split("\n") : undefined;
-        } catch {
-          return undefined;
-        }
+        const written = recordedLines(record);
+        return written.length ? written : undefined;
       },
       10_000,
       "the notification",

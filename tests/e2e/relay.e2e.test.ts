@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
 import { kickMessage } from "../fakes/chat_services";
 import { appDataFolder } from "./harness";
 import { sleep, waitFor } from "./processes";
@@ -67,10 +68,10 @@ describe("relay pages in the running program", () => {
       "return [...document.querySelectorAll('[data-tab-id]')].map((chip) => chip.dataset.tabId)",
     );
   const subscribed = () => new Set(relay.kick.open.flatMap((connection) => connection.subscribed));
-  const chat = (room: number, id: string, content: string) =>
+  const chat = (room: number, id: string, content: string, sender: Record<string, unknown> = {}) =>
     relay.kick.chat(
       String(room),
-      kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }),
+      kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }, sender),
     );
   // The index of the row at the top of the first column's view.
   // (While rows are moved to their measured places the point can fall between two for a moment.)
@@ -89,6 +90,23 @@ describe("relay pages in the running program", () => {
     pageUntil(
       "the view at the latest message",
       "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
+    );
+  // Waits until the Moravel API fake was asked for each of `paths` (a path as often as it is named) since
+  // `from` requests.
+  const untilAsked = (from: number, paths: string[]) =>
+    waitFor(
+      () => {
+        const asked = relay.api.server.requests.slice(from).map((request) => request.path);
+        return paths.every((path) => asked.filter((p) => p === path).length >= paths.filter((p) => p === path).length)
+          ? true
+          : undefined;
+      },
+      30_000,
+      `the requests ${[...new Set(paths)].join(", ")}`,
+    );
+  const twoFrames = () =>
+    session().executeAsync(
+      "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));",
     );
   const listScroll = () =>
     session().execute<{ top: number; height: number; client: number }>(
@@ -117,8 +135,10 @@ describe("relay pages in the running program", () => {
       "the selected rooms",
     );
     expect(subscribed().has("chatrooms.2003.v2")).toBe(false);
+    const asked = relay.api.server.requests.length;
     chat(2001, "early-1", "pushed before the relay page");
-    await sleep(500);
+    // The hub's two requests for the message, answered: it is delivered before the page is left.
+    await untilAsked(asked, ["/api/v1/channel/kick/streamer-1/level/501", "/api/v1/channel/kick/viewer"]);
     await navigateInPage(relay, "/app/relay");
     await waitForPath(relay.program, "/app/relay/tab-a");
     await showsText("pushed before the relay page");
@@ -141,13 +161,16 @@ describe("relay pages in the running program", () => {
         );
         const before = await listScroll();
         const topBefore = await topRow();
+        const asked = relay.api.server.requests.length;
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
+        await untilAsked(asked, Array(30).fill("/api/v1/channel/kick/streamer-1/level/501"));
         await pageUntil(
           "the list grown",
           "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]",
           before.height,
         );
-        await sleep(300);
+        // A column that follows moves in the drawing of the rows it got: two frames later it would have.
+        await twoFrames();
         const held = await listScroll();
         // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
         expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
@@ -158,6 +181,75 @@ describe("relay pages in the running program", () => {
       await showsText("live line 89");
       // Following again: the view comes to rest at the bottom once the last rows are measured.
       await atLatest();
+    },
+  );
+
+  it(
+    "shows the hostile corpus in a column as text only, runs no script, and runs on",
+    { timeout: 180_000 },
+    async () => {
+      relay.chat.profiles.set("kick/hostile", { body: hostileProfileJson });
+      // The latest row of the first column (the one followed, so drawn), and whatever in the column came from
+      // outside: elements, event attributes, addresses and styles of the senders' making.
+      const latest = () =>
+        session().execute<{
+          text: string;
+          name: string;
+          emotes: string[];
+          faults: string[];
+          pwned: boolean;
+          listShown: boolean;
+        }>(
+          `const list = document.querySelector('[data-testid=chat-list]');
+         const rows = [...list.querySelectorAll('[data-index]')].sort((a, b) => a.dataset.index - b.dataset.index);
+         const row = rows.at(-1);
+         // An emote whose picture failed shows its name in its place: a picture, not part of the text.
+         const part = row?.querySelector('[data-part=text]')?.cloneNode(true);
+         part?.querySelectorAll('[data-part=emote]').forEach((emote) => emote.remove());
+         const text = part?.textContent ?? "";
+         const faults = [];
+         const tags = new Set(["DIV", "SPAN", "BUTTON", "IMG", "BR"]);
+         for (const element of list.querySelectorAll("*")) {
+           if (!tags.has(element.tagName)) faults.push("element " + element.tagName);
+           for (const { name, value } of element.attributes) {
+             if (name.startsWith("on")) faults.push("attribute " + name);
+             if (/javascript:|tracker\\.example|expression\\(/i.test(value)) faults.push(name + "=" + value);
+             if ((name === "src" || name === "href") && !/^(https:|data:image\\/|blob:)/.test(value)) faults.push(name + "=" + value);
+           }
+           if (/url\\(/i.test(element.style.cssText)) faults.push("style " + element.style.cssText);
+         }
+         return {
+           text,
+           name: row?.querySelector('[data-part=username]')?.textContent ?? "",
+           emotes: [...(row?.querySelectorAll('[data-part=emote]') ?? [])].map((emote) => emote.alt ?? emote.textContent),
+           faults,
+           pwned: "__pwned" in window,
+           listShown: getComputedStyle(list).display !== "none",
+         };`,
+        );
+      const words = (text: string) => text.split(/\s+/).filter(Boolean);
+      for (const [index, line] of hostileLines.entries()) {
+        chat(2001, `hostile-${index}`, line.content, hostileSender);
+        // Shown as sent, less Kick's emote tokens and the words the row draws as emote pictures.
+        const shown = await waitFor(
+          async () => {
+            const row = await latest();
+            const expected = words(line.content.replace(/\[emote:\d+:[\w|-]+\]/g, " ")).filter(
+              (word) => !row.emotes.includes(word),
+            );
+            return words(row.text).join(" ") === expected.join(" ") ? row : undefined;
+          },
+          45_000,
+          `the ${line.name} line as text`,
+        );
+        expect(shown.faults, line.name).toEqual([]);
+        expect(shown.name).toContain(hostileSender.username);
+        expect(shown.pwned).toBe(false);
+        expect(shown.listShown).toBe(true);
+      }
+      chat(2001, "after-hostile", "plain line after the corpus");
+      await showsText("plain line after the corpus");
+      expect(relay.kick.open.every((connection) => connection.socket.readyState === 1)).toBe(true);
     },
   );
 
@@ -257,5 +349,47 @@ describe("relay pages in the running program", () => {
     const created = (await chips())[3]!;
     await waitForPath(relay.program, `/app/relay/${created}`);
     await pageUntil("the five columns", "return document.querySelectorAll('article').length === 5");
+  });
+
+  it("moves a column dragged by its header past the others, and keeps the order in relay.json", async () => {
+    await navigateInPage(relay, "/app/relay/tab-b");
+    await waitForPath(relay.program, "/app/relay/tab-b");
+    await pageUntil("the three columns", "return document.querySelectorAll('article header').length === 3");
+    const headers = () =>
+      session().execute<(Rect & { name: string })[]>(
+        "return [...document.querySelectorAll('article header')].map((h) => { const r = h.getBoundingClientRect(); return { name: h.querySelector('.truncate')?.textContent, x: r.x, y: r.y, width: r.width, height: r.height }; })",
+      );
+    const [first, , last] = await headers();
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer3", "Streamer1", "Streamer2"]);
+    // Pressed beside the name, away from the close button; dropped on the last column's centre.
+    const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
+    const to = centre(last!);
+    await main.pointTo(from.x, from.y);
+    await main.press();
+    const steps = 12;
+    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    // Released once the page took the last move: the columns between give way, the last one too.
+    await pageUntil(
+      "the last column giving way",
+      "const h = document.querySelectorAll('article header')[2]; return h.getBoundingClientRect().x < arguments[0]",
+      last!.x - last!.width / 2,
+    );
+    await main.release();
+    await waitFor(
+      async () => ((await headers())[0]?.name === "Streamer1" ? true : undefined),
+      5000,
+      "the columns moved",
+    );
+    expect((await headers()).map(({ name }) => name)).toEqual(["Streamer1", "Streamer2", "Streamer3"]);
+    const stored = () => {
+      const file = JSON.parse(readFileSync(join(appDataFolder(relay.program.desktop), "relay.json"), "utf8"));
+      const tab = JSON.parse(JSON.parse(file.storage).json).state.tabs[0];
+      return tab.channels.map((channel: { slug: string }) => channel.slug).join(" ");
+    };
+    await waitFor(
+      () => (stored() === "streamer-1 streamer-2 streamer-3" ? true : undefined),
+      5000,
+      "the new order written",
+    );
   });
 });

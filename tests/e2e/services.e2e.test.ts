@@ -1,11 +1,12 @@
 import { execFile } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, describe, expect, it } from "vitest";
 import { type Certificates, makeCertificates } from "../fakes/certificates";
 import { FakeServer } from "../fakes/fake_server";
+import { recordedLines } from "../fakes/recorded_lines";
 import { SystemBrowser } from "../fakes/system_browser";
 import { minisign } from "../fakes/update_server";
 import { waitFor } from "./processes";
@@ -26,8 +27,6 @@ const CLIPBOARD_READER = resolve(
   import.meta.dirname,
   "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
 );
-
-const readLines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
 
 // The shell services of the page, through the real bridge of the real program, with stand-ins where a
 // person or another program would answer: a notification server on the test bus, a recording URL
@@ -157,8 +156,8 @@ describe("shell services", () => {
        return Notification.permission;`,
     );
     expect(permission).toBe("granted");
-    await waitFor(() => (readLines(record).length >= 2 ? true : undefined), 10_000, "two notifications");
-    expect(readLines(record).map((line) => JSON.parse(line))).toEqual([
+    await waitFor(() => (recordedLines(record).length >= 2 ? true : undefined), 10_000, "two notifications");
+    expect(recordedLines(record).map((line) => JSON.parse(line))).toEqual([
       { app: "Moravel Sablo", summary: "Link Copied", body: "a &lt;b&gt;&amp;&lt;/b&gt; b" },
       { app: "Sablo", summary: "Download Complete", body: "&lt;i&gt;x&lt;/i&gt; has been downloaded successfully" },
     ]);

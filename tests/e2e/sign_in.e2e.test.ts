@@ -53,11 +53,13 @@ describe("boot and sign-in", () => {
     session = program().session;
     await waitForHeading(session, "Health check failed... retrying");
     fakes.api.health = { body: { db: true, redis: false } };
+    const asked = requestsTo(fakes, "/api/v1/global/health").length;
     await fakes.api.server.listenAgain();
+    // The retry after an unhealthy answer shows that the page read that answer and stayed.
     await waitFor(
-      () => (requestsTo(fakes, "/api/v1/global/health").length > 0 ? true : undefined),
-      15_000,
-      "an unhealthy answer",
+      () => (requestsTo(fakes, "/api/v1/global/health").length >= asked + 2 ? true : undefined),
+      30_000,
+      "an unhealthy answer and the retry",
     );
     expect(await signInButtonShown(session)).toBe(false);
     fakes.api.health = { body: { db: true, redis: true } };

@@ -8,6 +8,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { ConverterArchive, zipArchive } from "../fakes/converter_archive";
 import { FakeServer } from "../fakes/fake_server";
 import { HlsHost } from "../fakes/hls_host";
+import { recordedLines } from "../fakes/recorded_lines";
 import { KickVideos } from "../fakes/kick_videos";
 import { defaultUser } from "../fakes/moravel_api";
 import { appDataFolder, SABLO, sabloProcesses } from "./harness";
@@ -28,14 +29,19 @@ const SLUG = "night/owl?#%";
 const VOD_TITLE = ".Night/Day stream";
 
 // The program behind a shell that writes its exit code into `dir`, since the driver that starts it keeps
-// the code to itself.
+// the code to itself. The code is written beside and renamed, so the file appears only with it inside.
 function exitRecordingWrapper(dir: string): string {
   const wrapper = join(dir, "sablo-wrapper.sh");
-  writeFileSync(wrapper, `#!/bin/sh\n'${SABLO}' "$@"\necho $? > '${join(dir, "exit-code")}'\n`, { mode: 0o755 });
+  const exitCode = join(dir, "exit-code");
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n'${SABLO}' "$@"\necho $? > '${exitCode}.part'\nmv '${exitCode}.part' '${exitCode}'\n`,
+    {
+      mode: 0o755,
+    },
+  );
   return wrapper;
 }
-
-const lines = (path: string) => (existsSync(path) ? readFileSync(path, "utf8").split("\n").filter(Boolean) : []);
 
 // The user's videos, the stream they point at and the converter archive; the program runs signed in,
 // with a notification server, a file manager and a tray host on its desktop, under a wrapper that
@@ -69,9 +75,9 @@ describe("videos pages and downloads", () => {
   const program = () => session().program;
   const desktop = () => program().desktop;
   const notifications = () =>
-    lines(join(desktop().folders.root, "notifications.jsonl")).map((line) => JSON.parse(line));
+    recordedLines(join(desktop().folders.root, "notifications.jsonl")).map((line) => JSON.parse(line));
   const shownFiles = () =>
-    lines(join(desktop().folders.root, "shown.jsonl"))
+    recordedLines(join(desktop().folders.root, "shown.jsonl"))
       .flatMap((line) => JSON.parse(line) as string[])
       .map((uri) => fileURLToPath(uri));
   const workingFolders = () => readdirSync(desktop().folders.tmp).filter((name) => name.startsWith("sablo-download-"));
@@ -145,13 +151,33 @@ describe("videos pages and downloads", () => {
     await until("return !document.querySelector('[role=dialog]')", "the dialog closed");
   };
 
+  // The second broadcast in its 640x360 quality, into the save dialog's suggestion.
+  const downloadSecondAt360p = async () => {
+    await openDownload(1);
+    await qualities();
+    await chooseQuality("640x360");
+    await startDownload();
+  };
+
+  // Once the page shows `path`, a request of the page's own to the Kick fake: a list request that the page
+  // made on entering would have reached the fake before it.
+  const settledAt = async (path: string) => {
+    await navigate(path);
+    await until("return !!document.querySelector(`a[aria-current=page][href='${arguments[0]}']`)", path, 20_000, path);
+    const asked = kick.server.requests.length;
+    await page("fetch(arguments[0]).catch(() => {})", `${kick.server.origin(KICK_HOST)}/settled`);
+    await waitFor(
+      () => (kick.server.requests.slice(asked).some((r) => r.path === "/settled") ? true : undefined),
+      10_000,
+      "the page's own request",
+    );
+  };
+
   it("with no Kick account asks Kick nothing and shows no empty text", async () => {
-    await navigate("/app/videos");
-    await new Promise((r) => setTimeout(r, 1500));
+    await settledAt("/app/videos");
     expect(kick.listRequests()).toEqual([]);
     expect(await page("return document.body.innerText")).not.toContain("You have no vods");
-    await navigate("/app/videos/clips");
-    await new Promise((r) => setTimeout(r, 500));
+    await settledAt("/app/videos/clips");
     expect(kick.listRequests()).toEqual([]);
     expect(await page("return document.body.innerText")).not.toContain("You have no clips");
 
@@ -243,14 +269,19 @@ describe("videos pages and downloads", () => {
       "Unknown (0.4Mbps, ~0MB)",
     ]);
     await chooseQuality("1280x720 (2.5Mbps, ~1MB)");
+    hls.holdSegments();
     await startDownload();
 
     const name = `Downloading ${VOD_TITLE}`;
     await until("return document.body.innerText.includes(arguments[0])", "the job in the sidebar", 10_000, name);
-    await until(
-      "return document.querySelector('[role=progressbar]') || [...document.querySelectorAll('[aria-label=Completed]')].length",
-      "the gauge or the check",
+    await waitFor(() => (hls.segmentRequests().length > 0 ? true : undefined), 20_000, "the held segments");
+    const shown = await until<number>(
+      "return Number(document.querySelector('[role=progressbar]')?.getAttribute('aria-valuenow')) || 0",
+      "the gauge's value",
     );
+    expect(shown).toBeGreaterThanOrEqual(1);
+    expect(shown).toBeLessThanOrEqual(90);
+    hls.releaseSegments();
     await until("return !!document.querySelector('[aria-label=Completed]')", "the completed job", 30_000);
     await waitFor(() => (notifications().length ? true : undefined), 10_000, "the notification");
     expect(notifications()).toEqual([
@@ -275,6 +306,29 @@ describe("videos pages and downloads", () => {
     expect(Number(probed.format.duration)).toBeCloseTo(hls.seconds, 0);
     expect(workingFolders()).toEqual([]);
     await until("return !document.body.innerText.includes(arguments[0])", "the completed job cleaned up", 10_000, name);
+  });
+
+  it("shows a download whose second segment answers 500 as gone, with no file and no notification", async () => {
+    const notified = notifications().length;
+    const shown = shownFiles().length;
+    hls.failSegments(["segment1.ts"]);
+    try {
+      await navigate("/app/videos");
+      await downloadSecondAt360p();
+      await waitFor(
+        () => (hls.server.requests.some((r) => r.path === "/vod/360p/segment1.ts") ? true : undefined),
+        20_000,
+        "the failing segment asked for",
+      );
+      await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
+      // The row was there from the job's start, before its segments were asked for.
+      await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the failed job's row gone");
+    } finally {
+      hls.failSegments([]);
+    }
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    expect(converters()).toEqual([]);
+    expect([notifications().length, shownFiles().length]).toEqual([notified, shown]);
   });
 
   it("downloads a clip's own playlist without a quality list", async () => {
@@ -307,10 +361,7 @@ describe("videos pages and downloads", () => {
     const notified = notifications().length;
     hls.holdSegments();
     await navigate("/app/videos");
-    await openDownload(1);
-    await qualities();
-    await chooseQuality("640x360");
-    await startDownload();
+    await downloadSecondAt360p();
     await waitFor(
       () => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined),
       20_000,
@@ -326,16 +377,26 @@ describe("videos pages and downloads", () => {
     await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
     hls.releaseSegments();
-    await new Promise((r) => setTimeout(r, 1000));
-    expect(notifications()).toHaveLength(notified);
+    // A later download to its end: the cancelled job, had it gone on, would have ended and told first.
+    rmSync(join(desktop().folders.home, "Night_Day stream.mp4"), { force: true });
+    await openDownload(0);
+    await qualities();
+    await chooseQuality("640x360");
+    await startDownload();
+    await waitFor(
+      () => (notifications().length > notified ? true : undefined),
+      30_000,
+      "the later download's notification",
+    );
+    expect(notifications().slice(notified)).toEqual([
+      { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
+    ]);
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
   });
 
   it("quits from the tray menu while a download runs: exit code 0, nothing left behind", async () => {
     hls.holdSegments();
-    await openDownload(1);
-    await qualities();
-    await chooseQuality("640x360");
-    await startDownload();
+    await downloadSecondAt360p();
     await waitFor(
       () => (hls.segmentRequests().length > 0 && workingFolders().length ? true : undefined),
       20_000,
@@ -343,7 +404,7 @@ describe("videos pages and downloads", () => {
     );
 
     const item = await waitFor(
-      () => /registered (\S+)/.exec(desktop().readLog("tray-host"))?.[1],
+      () => /registered (\S+)\n/.exec(desktop().readLog("tray-host"))?.[1],
       10_000,
       "the tray icon",
     );

@@ -57,10 +57,11 @@ export interface HlsHostOptions {
 // A loopback HLS host over HTTPS: a VOD master playlist at "/vod/master.m3u8" with two variants of equal
 // bandwidth (in playlist order), one without RESOLUTION and one over plain http, each variant's media
 // playlist, and a clip's media playlist at "/clip/playlist.m3u8". Segment answers can be held back
-// until released, to catch a download in the middle.
+// until released, to catch a download in the middle, and chosen segments can fail.
 export class HlsHost {
   private held: Promise<void> | undefined;
   private release: (() => void) | undefined;
+  private failing = new Set<string>();
 
   private constructor(
     readonly server: FakeServer,
@@ -94,6 +95,7 @@ export class HlsHost {
     const segmentRoute = async (request: { params: Record<string, string> }) => {
       const segment = stream.segments.get(request.params.segment ?? "");
       if (!segment) return { status: 404, body: "no such segment" };
+      if (fake.failing.has(request.params.segment!)) return { status: 500, body: "segment store down" };
       await fake.held;
       return { headers: { "content-type": "video/mp2t" }, body: segment };
     };
@@ -119,6 +121,11 @@ export class HlsHost {
   // Segment requests wait from now on until `releaseSegments`.
   holdSegments(): void {
     this.held ??= new Promise((resolve) => (this.release = resolve));
+  }
+
+  // These segments (names as "segment1.ts") are answered with 500 from now on; none for an empty list.
+  failSegments(names: string[]): void {
+    this.failing = new Set(names);
   }
 
   releaseSegments(): void {

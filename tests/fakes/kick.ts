@@ -117,15 +117,19 @@ export class KickFake {
     for (const { socket } of this.open) socket.send(text);
   }
 
-  // Pings every open connection; one that has not answered within `pongTimeoutMs` is closed.
-  ping(): void {
-    for (const connection of this.open) {
-      const before = connection.pongs;
-      connection.socket.send(JSON.stringify({ event: "pusher:ping", data: {} }));
+  // Pings every open connection; one that has not answered within `pongTimeoutMs` is closed. Settles
+  // once that check was made.
+  ping(): Promise<void> {
+    const open = this.open;
+    for (const { socket } of open) socket.send(JSON.stringify({ event: "pusher:ping", data: {} }));
+    const before = open.map(({ pongs }) => pongs);
+    return new Promise((resolve) =>
       setTimeout(() => {
-        if (connection.pongs === before) connection.socket.close(4201, "Pong reply not received");
-      }, this.pongTimeoutMs);
-    }
+        for (const [i, connection] of open.entries())
+          if (connection.pongs === before[i]) connection.socket.close(4201, "Pong reply not received");
+        resolve();
+      }, this.pongTimeoutMs),
+    );
   }
 
   closeAll(): void {

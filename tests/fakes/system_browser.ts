@@ -1,5 +1,6 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { recordedLines } from "./recorded_lines";
 
 // The folders of a desktop that the stand-in needs (tests/e2e/desktop.ts `Folders`).
 interface DesktopFolders {
@@ -66,6 +67,6 @@ esac
 
   // The addresses opened so far, in order.
   opened(): string[] {
-    return existsSync(this.record) ? readFileSync(this.record, "utf8").split("\n").filter(Boolean) : [];
+    return recordedLines(this.record);
   }
 }

@@ -158,7 +158,7 @@ describe("background work", () => {
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await show("/app");
-    expect(error).toHaveBeenCalledWith("Failed to update auto-start setting:", "no autostart folder");
+    expect(error.mock.calls).toEqual([["Failed to update auto-start setting:", "no autostart folder"]]);
   });
 });
 

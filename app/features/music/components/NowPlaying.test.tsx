@@ -90,6 +90,10 @@ describe("share button", () => {
     expect(fake.calls.find((call) => call.cmd === "plugin:notification|notify")?.args).toEqual({
       options: { title: "Link Copied", body: "Music history link copied to clipboard" },
     });
+    const shareCalls = fake.calls
+      .map((call) => call.cmd)
+      .filter((cmd) => cmd === "plugin:clipboard-manager|write_text" || cmd === "plugin:notification|notify");
+    expect(shareCalls).toEqual(["plugin:clipboard-manager|write_text", "plugin:notification|notify"]);
   });
 
   it("logs a failed clipboard write and shows no notification", async () => {

@@ -102,10 +102,12 @@ describe("ChatHub", () => {
           [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].every((socket) => socket.state === "closed"),
         ).toBe(true),
       );
+      const states = () => [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].map((socket) => socket.state);
       await vi.advanceTimersByTimeAsync(4999);
-      await new Promise((resolve) => setImmediate(resolve));
-      expect(connectionCounts()).toEqual([1, 1, 1]);
+      // The client's own state: a socket opened early would read "opening" before the fake could count it.
+      expect(states()).toEqual(["closed", "closed", "closed"]);
       await vi.advanceTimersByTimeAsync(1);
+      expect(states().every((state) => state !== "closed")).toBe(true);
       await eventually(() => {
         expect(connectionCounts()).toEqual([2, 2, 2]);
         expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);

@@ -51,6 +51,8 @@ const clips = {
 
 let answers: Record<string, unknown>;
 let fetched: string[];
+// The headers of each request, checked after each test: an expect inside the stub would fail only its fetch.
+let headers: unknown[];
 let fake: FakeBridge;
 
 function open(path: string) {
@@ -72,6 +74,7 @@ function open(path: string) {
       <RouterProvider router={router} />
     </QueryClientProvider>,
   );
+  return client;
 }
 const listButtons = () => screen.getAllByRole("button", { name: "Download" });
 
@@ -79,9 +82,10 @@ beforeEach(() => {
   account.current = { Provider: "kick", Username: "Me", Slug: "me" };
   answers = { "/api/v2/channels/me/videos": vods, "/api/v2/channels/me/clips": clips };
   fetched = [];
+  headers = [];
   vi.stubGlobal("fetch", async (url: string, init?: RequestInit) => {
     fetched.push(url);
-    expect(init?.headers).toBeUndefined();
+    headers.push(init?.headers);
     const body = answers[new URL(url).pathname];
     return new Response(typeof body === "string" ? body : JSON.stringify(body ?? null));
   });
@@ -94,6 +98,7 @@ beforeEach(() => {
   (fake.services as Record<string, string>).kick_api = KICK;
 });
 afterEach(() => {
+  expect(headers.filter((sent) => sent !== undefined)).toEqual([]);
   cleanup();
   vi.unstubAllGlobals();
   installBridge(undefined);
@@ -141,8 +146,15 @@ describe("Videos pages", () => {
 
   it("ask nothing and show no empty text without a Kick account", async () => {
     account.current = undefined;
-    open("/app/videos");
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    const client = open("/app/videos");
+    // The page's list query exists once the page has decided about it; it stays idle without a slug.
+    const query = await waitFor(() => {
+      const found = client.getQueryCache().find({ queryKey: ["vods", ""] });
+      expect(found).toBeDefined();
+      return found!;
+    });
+    expect(query.observers.length).toBeGreaterThan(0);
+    expect(query.state.fetchStatus).toBe("idle");
     expect(fetched).toEqual([]);
     expect(screen.queryByText("You have no vods")).toBeNull();
   });
@@ -158,9 +170,12 @@ describe("Videos pages", () => {
     for (const other of ["not json", { clips: "none" }, { data: [] }]) {
       answers[list] = other;
       fetched = [];
-      open(path);
-      await waitFor(() => expect(fetched).toHaveLength(1));
-      await new Promise((resolve) => setTimeout(resolve, 50));
+      const client = open(path);
+      // The list's query settled on the answer: what the page shows of it is drawn.
+      await waitFor(() => {
+        expect(fetched).toHaveLength(1);
+        expect(client.isFetching()).toBe(0);
+      });
       expect(screen.queryByText(text)).toBeNull();
       expect(screen.queryAllByRole("button", { name: "Download" })).toEqual([]);
       cleanup();

@@ -140,19 +140,17 @@ describe("KickChannel.loadHistory", () => {
     expect(received[1]!.extra.level).toBeUndefined();
   });
 
+  // A room of each row's own, so that no answer of another row can reach it.
   it.each([
-    ["an error page", { status: 500, body: "<html>oops</html>" }],
-    ["no message list", { body: { data: {} } }],
-    ["a dropped connection", { drop: true }],
-  ])("emits nothing for %s, without an uncaught rejection", async (_, reply) => {
-    const id = String(40 + Math.floor(Math.random() * 1000));
-    const { channel, received } = join(id);
+    ["an error page", "41", { status: 500, body: "<html>oops</html>" }],
+    ["no message list", "42", { body: { data: {} } }],
+    ["a dropped connection", "43", { drop: true }],
+  ])("emits nothing for %s, without an uncaught rejection", async (_, id, reply) => {
+    const { received } = join(id);
     services.kick.history(`c${id}`, reply);
-    channel.loadHistory();
-    await eventually(() =>
-      expect(services.kick.server.requests.some((r) => r.path === `/api/v2/channels/c${id}/messages`)).toBe(true),
-    );
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The handler's own promise: once it settles, whatever the answer made has been emitted.
+    await hub.kick.loadHistory(id);
+    expect(services.kick.server.requests.some((r) => r.path === `/api/v2/channels/c${id}/messages`)).toBe(true);
     expect(received).toEqual([]);
   });
 });

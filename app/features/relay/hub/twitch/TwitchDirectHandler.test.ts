@@ -59,11 +59,11 @@ describe("TwitchDirectHandler subscriptions", () => {
     hub.getChannel(descriptor("2"));
     hub.getChannel(descriptor("1"));
     await services.twitch.changes.until(() => services.twitch.open.length === 1);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    expect(services.routes.subscriptions).toEqual([]);
     services.twitch.welcome();
     await postedCount(2);
+    // A request sent before the welcome would have been sent before these, and without their session.
     expect(posted().map((s) => s.condition.broadcaster_user_id)).toEqual(["1", "2"]);
+    expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1", "session-1"]);
     expect(services.routes.subscriptions[0]).toMatchObject({
       contentType: "application/json",
       authorization: "Bearer chat-test-token",
