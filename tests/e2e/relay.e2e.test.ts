@@ -295,7 +295,11 @@ describe("relay pages in the running program", () => {
     await main.press();
     const steps = 10;
     for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
-    await sleep(100);
+    // Released once the page took the last move: the chip underneath is marked as the merge target.
+    await pageUntil(
+      "the chip underneath marked",
+      "return document.querySelector('[data-tab-id=tab-a]').classList.contains('ring-2')",
+    );
     await main.release();
     await waitFor(async () => ((await chips()).length === 3 ? true : undefined), 5000, "the merge");
     expect(await chips()).toEqual(["tab-b", "tab-empty", "tab-refused"]);
