@@ -59,6 +59,8 @@ export async function relayProgram(
     // Further hosts on the fakes' certificate and the services that fakes of them stand in for.
     hosts?: string[];
     services?: (certificates: Certificates) => Promise<Record<string, string>>;
+    // Scripts the Moravel chat routes before the program starts (a channel's emote table, say).
+    setUpChat?: (chat: ChatRoutes) => void;
   } & Pick<ProgramOptions, "windowManager"> = {},
 ): Promise<RelayProgram> {
   let fakes: Pick<RelayProgram, "kick" | "twitch" | "seventv" | "chat" | "search"> | undefined;
@@ -84,6 +86,7 @@ export async function relayProgram(
         });
       }
       const chat = addChatRoutes(api);
+      options.setUpChat?.(chat);
       const search = addSearchRoutes(api, options.hits);
       fakes = { kick, twitch, seventv, chat, search };
       return {

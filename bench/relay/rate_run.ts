@@ -1,0 +1,169 @@
+// One run of the relay benchmark at one rate, on a program of its own: a tab of five Kick channels, idle,
+// then a flood that lasts until every channel's ring is full and for a while after, then idle again with
+// full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
+// the idle frames as on the loaded ones.
+import { startChatImages, CHAT_IMAGE_HOSTS, type ChatImages } from "../../tests/fakes/chat_images";
+import { startFlood, subscribedRooms } from "../../tests/fakes/kick_flood";
+import { moravelEmote } from "../../tests/fakes/moravel_chat";
+import { sleep, waitFor } from "../../tests/e2e/processes";
+import { KICK_HOST, kickChannel, navigateInPage, relayProgram } from "../../tests/e2e/relay_program";
+import { waitForPath } from "../../tests/e2e/signed_in";
+import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
+import { programUse, type ProgramUse } from "./program_processes";
+
+export interface RunSettings {
+  rate: number;
+  channels: number;
+  senders: number;
+  idleMs: number;
+  afterFullMs: number;
+  maxFloodMs: number;
+  // How long after the flood's end the stored messages are counted.
+  settleMs: number;
+  // The rings' capacity when a log does not tell its own.
+  capacity: number;
+}
+
+export interface Counts {
+  arrived: number;
+  taken: number;
+  // Native calls since the flood's start, if the page's calls could be counted.
+  calls: number | undefined;
+}
+
+export interface RateResult {
+  settings: RunSettings;
+  bridge: BridgeCost;
+  // Frame intervals (ms): empty columns, during the flood, full columns after it.
+  idleFrames: number[];
+  loadedFrames: number[];
+  fullIdleFrames: number[];
+  sent: number;
+  floodSeconds: number;
+  atFloodEnd: Counts;
+  afterSettle: Counts;
+  // Latency (ms) of each flood message from the fake's send to its row in the DOM, for those seen there.
+  latencies: number[];
+  // Milliseconds from the flood's start to the moment every ring was full, if they filled.
+  fullAfterMs: number | undefined;
+  use: { start: ProgramUse; full: ProgramUse | undefined; end: ProgramUse };
+  images: ReturnType<ChatImages["served"]>;
+}
+
+const SAMPLE_MS = 1000;
+const CHANNEL_EMOTE = "benchPog";
+
+const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
+
+export async function runRate(settings: RunSettings): Promise<RateResult> {
+  const channels = Array.from({ length: settings.channels }, (_, i) => kickChannel(i + 1));
+  let images: ChatImages | undefined;
+  const relay = await relayProgram(
+    { tabs: [{ id: "bench", channels }], lastSelectedTab: "bench" },
+    {
+      hosts: Object.values(CHAT_IMAGE_HOSTS),
+      services: async (certificates) => {
+        images = await startChatImages(certificates);
+        return images.services;
+      },
+      setUpChat: (chat) => {
+        for (const channel of channels) {
+          chat.emotes.set(`${channel.channelId}/kick`, { body: { emotes: [moravelEmote(CHANNEL_EMOTE)] } });
+        }
+      },
+    },
+  );
+  try {
+    const session = relay.program.session;
+    const driverPid = relay.program.driverPid;
+    await waitFor(
+      () => (subscribedRooms(relay.kick).length === settings.channels ? true : undefined),
+      30_000,
+      "the rooms' subscriptions",
+    );
+    await navigateInPage(relay, "/app/relay");
+    await waitForPath(relay.program, "/app/relay/bench");
+    await installProbe(session, KICK_HOST);
+    await sleep(2000);
+    const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
+
+    const frames: number[] = [];
+    const seen: [number, number][] = [];
+    let last: PageSample | undefined;
+    const sample = async () => {
+      last = await samplePage(session, settings.channels, settings.capacity);
+      frames.push(...last.frames);
+      seen.push(...last.seen);
+      return last;
+    };
+    const sampleFor = async (ms: number) => {
+      frames.length = 0;
+      for (const end = Date.now() + ms; Date.now() < end;) {
+        await sleep(SAMPLE_MS);
+        await sample();
+      }
+      return intervals(frames);
+    };
+
+    await sample();
+    const idleFrames = await sampleFor(settings.idleMs);
+    const start = programUse(driverPid);
+    const before = last!;
+    const counts = (): Counts => ({
+      arrived: last!.arrived - before.arrived,
+      taken: last!.taken - before.taken,
+      calls: last!.calls === null || before.calls === null ? undefined : last!.calls - before.calls,
+    });
+
+    const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
+    const startedAt = Date.now();
+    frames.length = 0;
+    let fullAfterMs: number | undefined;
+    let full: ProgramUse | undefined;
+    for (;;) {
+      await sleep(SAMPLE_MS);
+      const { full: ringsFull } = await sample();
+      const elapsed = Date.now() - startedAt;
+      if (fullAfterMs === undefined && ringsFull) {
+        fullAfterMs = elapsed;
+        full = programUse(driverPid);
+      }
+      if (fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs) {
+        break;
+      }
+    }
+    flood.stop();
+    const stoppedAt = Date.now();
+    const floodSeconds = (stoppedAt - startedAt) / 1000;
+    const end = programUse(driverPid);
+    await sample();
+    const loadedFrames = intervals(frames);
+    const atFloodEnd = counts();
+
+    frames.length = 0;
+    await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
+    await sample();
+    const afterSettle = counts();
+    const fullIdleFrames = await sampleFor(settings.idleMs);
+
+    const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
+    return {
+      settings,
+      bridge,
+      idleFrames,
+      loadedFrames,
+      fullIdleFrames,
+      sent: flood.sent,
+      floodSeconds,
+      atFloodEnd,
+      afterSettle,
+      latencies,
+      fullAfterMs,
+      use: { start, full, end },
+      images: images!.served(),
+    };
+  } finally {
+    await relay.stop();
+    await images?.server.close();
+  }
+}
