@@ -18,12 +18,18 @@ import {
 } from "../../../tests/fakes/chat_corpus";
 import { twitchChatEvent } from "../../../tests/fakes/twitch_eventsub";
 import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 import { installFakeBridge } from "~/test/fake";
 import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import { ChatHub } from "./hub/ChatHub";
 import { ChatLog } from "./hub/ChatLog";
 import type { ChatMessage } from "./hub/types";
+
+// The row with the settings its column would pass down.
+const SettingsRow = ({ message }: { message: ChatMessage }) => (
+  <ChatMessageRow message={message} settings={useChatSettings()} />
+);
 
 let services: ChatServices;
 let hub: ChatHub;
@@ -76,7 +82,7 @@ function draw(message: ChatMessage, settings: Record<string, boolean> = {}) {
   });
   const { container } = render(
     <TooltipProvider>
-      <ChatMessageRow message={message} />
+      <SettingsRow message={message} />
     </TooltipProvider>,
   );
   return container;

@@ -55,6 +55,8 @@ describe("ChatColumn", () => {
     addMessage("kick", 9, message("same") as never);
     addMessage("kick", 9, message("late", "not a date") as never);
     render(<ChatColumn channel={channel} />);
+    expect(screen.queryByText("text of late")).toBeNull();
+    act(() => useMessageStore.getState().publish());
     expect(screen.getAllByText("text of same")).toHaveLength(2);
     expect(screen.getByText("text of late")).toBeTruthy();
   });

@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, type ReactNode, useRef, useState } from "react";
+import { type CSSProperties, type ReactNode, useCallback, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
 import { Button } from "~/components/ui/button";
@@ -14,7 +14,9 @@ import {
   useMessageStore,
 } from "~/features/relay/stores/useRelayStore";
 import { idText } from "~/features/relay/stores/relayTabs";
+import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
 import { ESTIMATED_ROW, useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
+import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -32,17 +34,19 @@ function sendTo(channel: RelayChannel, text: string) {
 
 export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProps) {
   const key = messageKey(channel.platform, channel.channelId);
-  const version = useStore(useMessageStore, (state) => state.messageHistory.get(key)?.version ?? 0);
+  // Drawn from the published view only: appends between publications wake nothing.
+  const view = useStore(useMessageStore, (state) => state.messageHistory.get(key)?.published ?? EMPTY_VIEW);
   const log = useMessageStore.getState().messageHistory.get(key);
+  const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({
-    count: log?.length ?? 0,
+    count: view.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ESTIMATED_ROW,
     overscan: 3,
-    getItemKey: (index) => log!.seqAt(index),
+    getItemKey: useCallback((index: number) => view.firstSeq + index, [view.firstSeq]),
   });
-  const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, log, version);
+  const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, view);
   const [text, setText] = useState("");
   const send = () => {
     sendTo(channel, text);
@@ -59,19 +63,25 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       )}
     >
       {header}
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="chat-list">
+      {/* Contained, so that a drawing of the list lays out nothing around it. */}
+      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
         <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((row) => (
-            <div
-              key={row.key}
-              data-index={row.index}
-              ref={virtualizer.measureElement}
-              className="absolute left-0 top-0 w-full"
-              style={{ transform: `translateY(${row.start}px)` }}
-            >
-              <ChatMessageRow message={log!.at(row.index)} />
-            </div>
-          ))}
+          {virtualizer.getVirtualItems().map((row) => {
+            const message = log?.bySeq(row.key as number);
+            return (
+              message && (
+                <div
+                  key={row.key}
+                  data-index={row.index}
+                  ref={virtualizer.measureElement}
+                  className="absolute left-0 top-0 w-full [contain:layout_style]"
+                  style={{ transform: `translateY(${row.start}px)` }}
+                >
+                  <ChatMessageRow message={message} settings={settings} />
+                </div>
+              )
+            );
+          })}
         </div>
       </div>
       <Button

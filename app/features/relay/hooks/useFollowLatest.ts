@@ -1,16 +1,17 @@
 import type { Virtualizer } from "@tanstack/react-virtual";
 import { type RefObject, useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
-import type { MessageLog } from "~/features/relay/stores/messageLog";
+import type { PublishedView } from "~/features/relay/stores/messageLog";
 import { type FollowState, followStep, initialFollow } from "~/features/relay/components/followRule";
+import { watchUserScrolls } from "./userScrollIntent";
 
 export const ESTIMATED_ROW = 20;
 
-// A column follows its latest message until the user scrolls away from the bottom or holds Alt.
-export function useFollowLatest<M>(
+// A column follows its latest message until the user scrolls away from the bottom or holds Alt. It draws
+// the published view of its channel, so it follows at most once per publication, not once per message.
+export function useFollowLatest(
   scrollerRef: RefObject<HTMLDivElement | null>,
   virtualizer: Virtualizer<HTMLDivElement, Element>,
-  log: MessageLog<M> | undefined,
-  version: number,
+  view: PublishedView,
 ) {
   const [paused, setPausedState] = useState(false);
   const follow = useRef<FollowState>(initialFollow);
@@ -19,7 +20,7 @@ export function useFollowLatest<M>(
     follow.current = { ...follow.current, paused: value };
     setPausedState(value);
   }, []);
-  const length = log?.length ?? 0;
+  const { length, firstSeq } = view;
 
   const scrollToLatest = useCallback(() => {
     // The jump itself is no upward scroll: were it to land short of the bottom while rows are measured,
@@ -31,41 +32,46 @@ export function useFollowLatest<M>(
 
   // Rows dropped from the front of a full log: forget their sizes and, while paused, move the view up by
   // their height, so that the rows in view stay where they are drawn.
-  const firstSeq = useRef(0);
+  const shownFirst = useRef(0);
   useLayoutEffect(() => {
-    const first = log?.firstSeq ?? 0;
     let dropped = 0;
-    for (let seq = firstSeq.current; seq < first; seq++) {
+    for (let seq = shownFirst.current; seq < firstSeq; seq++) {
       dropped += virtualizer.itemSizeCache.get(seq) ?? ESTIMATED_ROW;
       virtualizer.itemSizeCache.delete(seq);
     }
-    firstSeq.current = first;
+    shownFirst.current = firstSeq;
     const element = scrollerRef.current;
     if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
-  }, [log, version, virtualizer, scrollerRef]);
+  }, [firstSeq, virtualizer, scrollerRef]);
 
-  // Rows measured after a jump (taller than estimated, or pictures loaded) move the bottom: a followed
-  // column goes after it, else the view rests short of the latest message once the list settles.
+  // Once per drawing in which the column changed, before it is painted: the rows drawn in it have been
+  // measured already, so the jump lands on the bottom they make. Rows measured later (pictures loaded)
+  // change the total size, which is a drawing of its own.
   const totalSize = virtualizer.getTotalSize();
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
-  }, [version, paused, length, totalSize, virtualizer]);
+  }, [view, paused, length, totalSize, virtualizer]);
 
   useEffect(() => {
     const element = scrollerRef.current;
     if (!element) return;
+    const user = watchUserScrolls(element);
     const onScroll = () => {
       const next = followStep(follow.current, {
         offset: element.scrollTop,
         scrollSize: element.scrollHeight,
         viewportSize: element.clientHeight,
+        byUser: user.byUser(),
       });
       // While Alt is held nothing resumes following: the list's own adjustments near the bottom would.
       follow.current = altHeld.current ? { ...next, paused: true } : next;
       setPausedState(follow.current.paused);
     };
     element.addEventListener("scroll", onScroll, { passive: true });
-    return () => element.removeEventListener("scroll", onScroll);
+    return () => {
+      element.removeEventListener("scroll", onScroll);
+      user.stop();
+    };
   }, [scrollerRef]);
 
   const onAltReleased = useEffectEvent(() => scrollToLatest());

@@ -1,7 +1,8 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
+import { MessageLog } from "./messageLog";
 import { createMessageStore } from "./relayMessages";
 import { connectionKey, createRelayStore, messageKey, type RelayChannel, type RelayTab } from "./relayTabs";
 import { createConnectionStore } from "./relayConnectionsStore";
@@ -236,19 +237,65 @@ describe("useRelayStore", () => {
 describe("useMessageStore", () => {
   const message = (id: string) => ({ id });
 
+  // A scheduler driven by hand: the publications it was asked for run when the test says.
+  const byHand = () => {
+    const due: (() => void)[] = [];
+    return { schedule: (publish: () => void) => void due.push(publish), run: () => due.splice(0).forEach((f) => f()) };
+  };
+
   it("keeps the last 1,000 messages of a channel in order and leaves other channels and their readers alone", () => {
-    const store = createMessageStore<{ id: string }>();
+    const frames = byHand();
+    const store = createMessageStore<{ id: string }>(frames.schedule);
     store.getState().addMessage("twitch", 1, message("other"));
+    frames.run();
     const other = store.getState().messageHistory.get("twitch-1")!;
-    const otherVersions: number[] = [];
-    store.subscribe((state) => otherVersions.push(state.messageHistory.get("twitch-1")!.version));
+    const otherViews = new Set<unknown>();
+    store.subscribe((state) => otherViews.add(state.messageHistory.get("twitch-1")!.published));
     for (let i = 0; i < 1001; i++) store.getState().addMessage("kick", 1, message(`m${i}`));
+    frames.run();
     const log = store.getState().messageHistory.get(messageKey("kick", "1"))!;
     expect(log.length).toBe(1000);
     expect(log.toArray().map((m) => m.id)).toEqual(Array.from({ length: 1000 }, (_, i) => `m${i + 1}`));
     expect([log.seqAt(0), log.seqAt(999)]).toEqual([1, 1000]);
+    expect(log.published).toEqual({ firstSeq: 1, length: 1000 });
     expect(other.toArray()).toEqual([message("other")]);
-    expect(new Set(otherVersions)).toEqual(new Set([1]));
+    expect(otherViews).toEqual(new Set([other.published]));
+  });
+
+  it("appends at once but tells readers once per publication, for every channel changed together", () => {
+    const frames = byHand();
+    const store = createMessageStore<{ id: string }>(frames.schedule);
+    const woken = vi.fn();
+    store.subscribe(woken);
+    for (let i = 0; i < 5; i++) store.getState().addMessage("kick", 1, message(`a${i}`));
+    store.getState().addMessage("kick", 2, message("b"));
+    const history = store.getState().messageHistory;
+    expect(history.get("kick-1")!.length).toBe(5);
+    expect(woken).not.toHaveBeenCalled();
+    expect(history.get("kick-1")!.published).toEqual({ firstSeq: 0, length: 0 });
+    frames.run();
+    expect(woken).toHaveBeenCalledTimes(1);
+    expect([history.get("kick-1")!.published, history.get("kick-2")!.published]).toEqual([
+      { firstSeq: 0, length: 5 },
+      { firstSeq: 0, length: 1 },
+    ]);
+    // Nothing new: a publication asked for wakes nobody; the next append asks for one again.
+    store.getState().publish();
+    expect(woken).toHaveBeenCalledTimes(1);
+    store.getState().addMessage("kick", 2, message("c"));
+    frames.run();
+    expect(woken).toHaveBeenCalledTimes(2);
+  });
+
+  it("keeps the rows of a published view readable while appends overwrite the oldest slots", () => {
+    const log = new MessageLog<{ id: string }>(4);
+    for (let i = 0; i < 4; i++) log.push(message(`m${i}`));
+    log.publish();
+    // The ring holds one message beyond a cap of 4: two appends later the view's first row is gone.
+    for (let i = 4; i < 6; i++) log.push(message(`m${i}`));
+    const { firstSeq, length } = log.published;
+    expect(Array.from({ length }, (_, i) => log.bySeq(firstSeq + i)?.id)).toEqual([undefined, "m1", "m2", "m3"]);
+    expect(log.toArray().map((m) => m.id)).toEqual(["m2", "m3", "m4", "m5"]);
   });
 
   it("keeps two messages with one id as two rows with different keys", () => {

@@ -6,6 +6,12 @@ import { installFakeBridge } from "~/test/fake";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 import { builtInSettings, type SettingKey, useSettingsStore } from "~/stores/useSettingsStore";
 import { ChatMessageRow } from "./ChatMessageRow";
+import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+
+// The row with the settings its column would pass down.
+const SettingsRow = ({ message }: { message: ChatMessage }) => (
+  <ChatMessageRow message={message} settings={useChatSettings()} />
+);
 
 beforeAll(() => {
   const bridge = installFakeBridge();
@@ -65,7 +71,7 @@ function set(values: Partial<Record<SettingKey, boolean | number>>) {
 function row(chat: ChatMessage = message()) {
   const { container } = render(
     <TooltipProvider>
-      <ChatMessageRow message={chat} />
+      <SettingsRow message={chat} />
     </TooltipProvider>,
   );
   return container.querySelector<HTMLElement>("[data-part=message]")!;

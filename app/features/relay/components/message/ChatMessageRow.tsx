@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { ChatMessage } from "~/features/relay/hub/types";
 import { ChatAvatar } from "./ChatAvatar";
 import { ChatUsername } from "./ChatUsername";
@@ -7,12 +8,18 @@ import { PlatformBadge } from "./PlatformBadge";
 import { ProfileBadge } from "./ProfileBadge";
 import { profileLook } from "./profileStyle";
 import { httpsImage } from "./safeImage";
-import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 
 // One chat line as the relay settings want it. Everything from the chat source or the profile server is
-// drawn as text or as a checked image address, never as markup.
-export function ChatMessageRow({ message }: { message: ChatMessage }) {
-  const settings = useChatSettings();
+// drawn as text or as a checked image address, never as markup. A row is drawn once: again only when its
+// message or the column's settings change, not when other messages arrive.
+export const ChatMessageRow = memo(function ChatMessageRow({
+  message,
+  settings,
+}: {
+  message: ChatMessage;
+  settings: ChatSettings;
+}) {
   const look = profileLook(message.MVUser);
   const reply = message.extra?.replyMessage;
   const time = settings.showTimeStamps ? messageTime(message.createdAt, settings.twelveHour) : undefined;
@@ -73,4 +80,4 @@ export function ChatMessageRow({ message }: { message: ChatMessage }) {
       </span>
     </div>
   );
-}
+});
