@@ -20,6 +20,8 @@ export interface RunSettings {
   maxFloodMs: number;
   // How long after the flood's end the stored messages are counted.
   settleMs: number;
+  // How long the second idle baseline waits for the messages still in processing.
+  maxDrainMs: number;
   // The rings' capacity when a log does not tell its own.
   capacity: number;
 }
@@ -42,12 +44,18 @@ export interface RateResult {
   floodSeconds: number;
   atFloodEnd: Counts;
   afterSettle: Counts;
+  // Seconds after the count at settle until nothing was in processing, if it came to that.
+  drainSeconds: number | undefined;
   // Latency (ms) of each flood message from the fake's send to its row in the DOM, for those seen there.
   latencies: number[];
   // Milliseconds from the flood's start to the moment every ring was full, if they filled.
   fullAfterMs: number | undefined;
   use: { start: ProgramUse; full: ProgramUse | undefined; end: ProgramUse };
   images: ReturnType<ChatImages["served"]>;
+  // Requests the Moravel API fake answered in the flood and the connections it accepted for them.
+  api: { requests: number; connections: number };
+  // CPU time the benchmark's own process (the fakes and the driver's client) used in the flood.
+  fakesCpuSeconds: number;
 }
 
 const SAMPLE_MS = 1000;
@@ -115,6 +123,8 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
       calls: last!.calls === null || before.calls === null ? undefined : last!.calls - before.calls,
     });
 
+    const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
+    const cpuBefore = process.cpuUsage();
     const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
     const startedAt = Date.now();
     frames.length = 0;
@@ -122,8 +132,17 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     let full: ProgramUse | undefined;
     for (;;) {
       await sleep(SAMPLE_MS);
-      const { full: ringsFull } = await sample();
+      const { full: ringsFull, arrived, taken, held, calls } = await sample();
       const elapsed = Date.now() - startedAt;
+      if (process.env.BENCH_VERBOSE) {
+        const use = programUse(driverPid);
+        console.error(
+          `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${arrived}, taken ${taken}, held ${held}, ` +
+            `calls ${calls}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ${use.program.cpuSeconds.toFixed(1)} ` +
+            `web ${use.web.cpuSeconds.toFixed(1)} network ${use.network.cpuSeconds.toFixed(1)} ` +
+            `bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
+        );
+      }
       if (fullAfterMs === undefined && ringsFull) {
         fullAfterMs = elapsed;
         full = programUse(driverPid);
@@ -134,6 +153,11 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     }
     flood.stop();
     const stoppedAt = Date.now();
+    const cpuInFlood = process.cpuUsage(cpuBefore);
+    const api = {
+      requests: relay.api.server.requests.length - apiBefore.requests,
+      connections: relay.api.server.connectionsOpened - apiBefore.connections,
+    };
     const floodSeconds = (stoppedAt - startedAt) / 1000;
     const end = programUse(driverPid);
     await sample();
@@ -144,6 +168,14 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
     await sample();
     const afterSettle = counts();
+    // The second idle baseline begins once nothing is left in processing.
+    const drainStart = Date.now();
+    while (last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
+      await sleep(SAMPLE_MS);
+      await sample();
+    }
+    const drained = last!.arrived <= last!.taken;
+    const drainSeconds = (Date.now() - drainStart) / 1000;
     const fullIdleFrames = await sampleFor(settings.idleMs);
 
     const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
@@ -157,10 +189,13 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
       floodSeconds,
       atFloodEnd,
       afterSettle,
+      drainSeconds: drained ? drainSeconds : undefined,
       latencies,
       fullAfterMs,
       use: { start, full, end },
       images: images!.served(),
+      api,
+      fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
     };
   } finally {
     await relay.stop();

@@ -92,8 +92,12 @@ const ROWS: Row[] = [
   },
   { label: "frames idle: median (ms)", value: (run) => p50(run.idleFrames), digits: 2 },
   { label: "frames idle: p95 (ms)", value: (run) => p95(run.idleFrames), digits: 2 },
-  { label: "frames idle, full columns: median (ms)", value: (run) => p50(run.fullIdleFrames), digits: 2 },
-  { label: "frames idle, full columns: p95 (ms)", value: (run) => p95(run.fullIdleFrames), digits: 2 },
+  {
+    label: "frames idle, full columns, all processed: median (ms)",
+    value: (run) => p50(run.fullIdleFrames),
+    digits: 2,
+  },
+  { label: "frames idle, full columns, all processed: p95 (ms)", value: (run) => p95(run.fullIdleFrames), digits: 2 },
   { label: "frames loaded: median (ms)", value: (run) => p50(run.loadedFrames), digits: 2 },
   {
     label: "frames loaded: p95 (ms)",
@@ -130,6 +134,11 @@ const ROWS: Row[] = [
     digits: 2,
     target: { text: ">= 99", met: (run) => (storedShare(run) ?? 0) >= 99 },
   },
+  {
+    label: "then all processed after (s)",
+    value: (run) => run.drainSeconds,
+    missing: `not within the wait`,
+  },
   { label: "rows seen in the DOM", value: (run) => run.latencies.length, digits: 0 },
   { label: "latency send to row: median (ms)", value: (run) => p50(run.latencies), digits: 1, missing: "no row" },
   {
@@ -163,6 +172,12 @@ const ROWS: Row[] = [
       },
     },
   },
+  {
+    label: "CPU of the fakes' process in the flood (% of a core)",
+    value: (run) => share(run.fakesCpuSeconds, run.floodSeconds),
+  },
+  { label: "Moravel API requests in the flood", value: (run) => run.api.requests, digits: 0 },
+  { label: "Moravel API connections opened for them", value: (run) => run.api.connections, digits: 0 },
   { label: "avatar images served", value: (run) => run.images.avatars, digits: 0 },
   { label: "badge images served", value: (run) => run.images.badges, digits: 0 },
   { label: "emote images served", value: (run) => run.images.emotes, digits: 0 },

@@ -11,6 +11,7 @@ const RATES = numbers("BENCH_RATES", "100,250,500,1000");
 const [IDLE_MS] = numbers("BENCH_IDLE_MS", "10000");
 const [AFTER_FULL_MS] = numbers("BENCH_AFTER_FULL_MS", "20000");
 const [MAX_FLOOD_MS] = numbers("BENCH_MAX_FLOOD_MS", "120000");
+const [MAX_DRAIN_MS] = numbers("BENCH_MAX_DRAIN_MS", "60000");
 const [SENDERS] = numbers("BENCH_SENDERS", "2000");
 
 async function main(): Promise<void> {
@@ -26,6 +27,7 @@ async function main(): Promise<void> {
         afterFullMs: AFTER_FULL_MS!,
         maxFloodMs: MAX_FLOOD_MS!,
         settleMs: 3000,
+        maxDrainMs: MAX_DRAIN_MS!,
         capacity: 1000,
       }),
     );
