@@ -14,9 +14,12 @@ export function percentile(values: number[], p: number): number | undefined {
 
 type Figure = number | string | undefined;
 
+// A bound on the figure, which is judged as it is printed (rounded to its digits), so that a figure shown
+// at its bound meets it.
 interface Target {
   text: string;
-  met: (run: RateResult) => boolean | undefined;
+  bound: (run: RateResult) => number | undefined;
+  at: "most" | "least";
 }
 
 interface Row {
@@ -32,10 +35,6 @@ const p50 = (values: number[]) => percentile(values, 50);
 const p95 = (values: number[]) => percentile(values, 95);
 const share = (part: number, whole: number) => (whole > 0 ? (part / whole) * 100 : undefined);
 const storedShare = (run: RateResult) => share(run.afterSettle.taken, run.sent);
-const loadedMargin = (run: RateResult) => {
-  const [idle, loaded] = [p95(run.idleFrames), p95(run.loadedFrames)];
-  return idle === undefined || loaded === undefined ? undefined : { idle, loaded };
-};
 const growth = (run: RateResult) =>
   run.use.full === undefined ? undefined : (totalPss(run.use.end) / totalPss(run.use.full) - 1) * 100;
 
@@ -105,10 +104,11 @@ const ROWS: Row[] = [
     digits: 2,
     target: {
       text: "<= idle p95 + 2",
-      met: (run) => {
-        const margin = loadedMargin(run);
-        return margin && margin.loaded <= margin.idle + 2;
+      bound: (run) => {
+        const idle = p95(run.idleFrames);
+        return idle === undefined ? undefined : idle + 2;
       },
+      at: "most",
     },
   },
   { label: "flood length (s)", value: (run) => run.floodSeconds, digits: 1 },
@@ -132,7 +132,7 @@ const ROWS: Row[] = [
     label: "3 s after: stored, share of sent (%)",
     value: storedShare,
     digits: 2,
-    target: { text: ">= 99", met: (run) => (storedShare(run) ?? 0) >= 99 },
+    target: { text: ">= 99", bound: () => 99, at: "least" },
   },
   {
     label: "then all processed after (s)",
@@ -146,13 +146,7 @@ const ROWS: Row[] = [
     value: (run) => p95(run.latencies),
     digits: 1,
     missing: "no row",
-    target: {
-      text: "<= 250",
-      met: (run) => {
-        const latency = p95(run.latencies);
-        return latency !== undefined && latency <= 250;
-      },
-    },
+    target: { text: "<= 250", bound: () => 250, at: "most" },
   },
   {
     label: "rings full after (s)",
@@ -164,13 +158,7 @@ const ROWS: Row[] = [
     label: "PSS growth after rings full (%)",
     value: growth,
     missing: "never full",
-    target: {
-      text: "<= 10",
-      met: (run) => {
-        const value = growth(run);
-        return value !== undefined && value <= 10;
-      },
-    },
+    target: { text: "<= 10", bound: () => 10, at: "most" },
   },
   {
     label: "CPU of the fakes' process in the flood (% of a core)",
@@ -183,6 +171,8 @@ const ROWS: Row[] = [
   { label: "emote images served", value: (run) => run.images.emotes, digits: 0 },
 ];
 
+const measured = (value: Figure): value is number => typeof value === "number" && Number.isFinite(value);
+
 function cell(row: Row, run: RateResult): string {
   const value = row.value(run);
   if (value === undefined || (typeof value === "number" && !Number.isFinite(value))) {
@@ -191,11 +181,26 @@ function cell(row: Row, run: RateResult): string {
   return typeof value === "number" ? value.toFixed(row.digits ?? 1) : value;
 }
 
-export function printTable(runs: RateResult[]): boolean {
+// A figure that was not measured misses its target.
+function meets(row: Row, target: Target, run: RateResult): boolean {
+  const value = row.value(run);
+  const bound = target.bound(run);
+  if (!measured(value) || bound === undefined) return false;
+  const shown = Number(value.toFixed(row.digits ?? 1));
+  return target.at === "most" ? shown <= bound : shown >= bound;
+}
+
+export interface Table {
+  lines: string[];
+  // Every target was checked at its rate and met.
+  passed: boolean;
+}
+
+export function relayTable(runs: RateResult[]): Table {
   const atTarget = runs.find((run) => run.settings.rate === TARGET_RATE);
   const header = ["figure", ...runs.map((run) => `${run.settings.rate}/s`), `target at ${TARGET_RATE}/s`, ""];
   const lines = ROWS.map((row) => {
-    const verdict = row.target && (atTarget ? (row.target.met(atTarget) ? "PASS" : "MISS") : "not run");
+    const verdict = row.target && (atTarget ? (meets(row, row.target, atTarget) ? "PASS" : "MISS") : "not run");
     return [row.label, ...runs.map((run) => cell(row, run)), row.target?.text ?? "", verdict ?? ""];
   });
   const widths = header.map((_, i) => Math.max(...[header, ...lines].map((line) => line[i]!.length)));
@@ -205,13 +210,13 @@ export function printTable(runs: RateResult[]): boolean {
       .join("  ")
       .trimEnd();
   const first = runs[0]!.settings;
-  console.log(
-    `\nrelay: one tab of ${first.channels} Kick channels, ${first.senders} senders; idle ${first.idleMs / 1000} s, ` +
-      `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
-      `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again`,
-  );
-  console.log(format(header));
-  for (const line of lines) console.log(format(line));
+  const title =
+    `relay: one tab of ${first.channels} Kick channels, ${first.senders} senders; idle ${first.idleMs / 1000} s, ` +
+    `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
+    `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again`;
   const verdicts = lines.map((line) => line.at(-1));
-  return atTarget !== undefined && !verdicts.includes("MISS");
+  return {
+    lines: [title, format(header), ...lines.map(format)],
+    passed: atTarget !== undefined && !verdicts.includes("MISS"),
+  };
 }

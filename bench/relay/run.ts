@@ -2,7 +2,7 @@
 // at each rate of BENCH_RATES (messages a second over all five), each rate on a fresh program. Prints one
 // table of frame intervals, messages and their latency, and the memory and CPU time of the program's
 // processes, with the targets at 500 messages a second. Durations are settable for quick runs.
-import { printTable } from "./report";
+import { relayTable } from "./report";
 import { type RateResult, runRate } from "./rate_run";
 
 const numbers = (name: string, fallback: string) => (process.env[name] ?? fallback).split(",").map(Number);
@@ -33,7 +33,9 @@ async function main(): Promise<void> {
     );
     console.log(`${rate}/s done in ${((Date.now() - startedAt) / 1000).toFixed(0)} s`);
   }
-  printTable(runs);
+  const table = relayTable(runs);
+  console.log(`\n${table.lines.join("\n")}`);
+  console.log(table.passed ? "every target met" : "a target was missed or not run");
 }
 
 await main();
