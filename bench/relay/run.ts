@@ -10,8 +10,8 @@ const numbers = (name: string, fallback: string) => (process.env[name] ?? fallba
 const RATES = numbers("BENCH_RATES", "100,250,500,1000");
 const [IDLE_MS] = numbers("BENCH_IDLE_MS", "10000");
 const [AFTER_FULL_MS] = numbers("BENCH_AFTER_FULL_MS", "20000");
-const [MAX_FLOOD_MS] = numbers("BENCH_MAX_FLOOD_MS", "120000");
-const [MAX_DRAIN_MS] = numbers("BENCH_MAX_DRAIN_MS", "60000");
+const [MAX_FLOOD_MS] = numbers("BENCH_MAX_FLOOD_MS", "90000");
+const [MAX_DRAIN_MS] = numbers("BENCH_MAX_DRAIN_MS", "30000");
 const [SENDERS] = numbers("BENCH_SENDERS", "2000");
 
 async function main(): Promise<void> {
