@@ -38,12 +38,12 @@ export interface RateResult {
   bridge: BridgeCost;
   // Frame intervals (ms): empty columns, during the flood, full columns after it.
   idleFrames: number[];
-  loadedFrames: number[];
-  fullIdleFrames: number[];
+  loadedFrames: number[] | undefined;
+  fullIdleFrames: number[] | undefined;
   sent: number;
   floodSeconds: number;
-  atFloodEnd: Counts;
-  afterSettle: Counts;
+  atFloodEnd: Counts | undefined;
+  afterSettle: Counts | undefined;
   // Seconds after the count at settle until nothing was in processing, if it came to that.
   drainSeconds: number | undefined;
   // Latency (ms) of each flood message from the fake's send to its row in the DOM, for those seen there.
@@ -56,6 +56,8 @@ export interface RateResult {
   api: { requests: number; connections: number };
   // CPU time the benchmark's own process (the fakes and the driver's client) used in the flood.
   fakesCpuSeconds: number;
+  // Where the page stopped answering, if it did; the figures after it are not measured.
+  failure: string | undefined;
 }
 
 const SAMPLE_MS = 1000;
@@ -98,30 +100,41 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     const frames: number[] = [];
     const seen: [number, number][] = [];
     let last: PageSample | undefined;
-    const sample = async () => {
-      last = await samplePage(session, settings.channels, settings.capacity);
+    // Once the page stops answering (a crash, or a hang the driver gives up on), what is left unmeasured
+    // stays so, and the run ends with what it has.
+    let failure: string | undefined;
+    const sample = async (phase: string): Promise<PageSample | undefined> => {
+      if (failure) return undefined;
+      try {
+        last = await samplePage(session, settings.channels, settings.capacity);
+      } catch (error) {
+        failure = `${phase}: ${error instanceof Error ? error.message : String(error)}`;
+        return undefined;
+      }
       frames.push(...last.frames);
       seen.push(...last.seen);
       return last;
     };
-    const sampleFor = async (ms: number) => {
+    const sampleFor = async (ms: number, phase: string) => {
       frames.length = 0;
-      for (const end = Date.now() + ms; Date.now() < end;) {
+      for (const end = Date.now() + ms; Date.now() < end && !failure;) {
         await sleep(SAMPLE_MS);
-        await sample();
+        await sample(phase);
       }
-      return intervals(frames);
+      return failure ? undefined : intervals(frames);
     };
 
-    await sample();
-    const idleFrames = await sampleFor(settings.idleMs);
+    await sample("before the flood");
+    const idleFrames = (await sampleFor(settings.idleMs, "idle")) ?? [];
+    if (failure) throw new Error(`the page stopped answering before the flood (${failure})`);
     const start = programUse(driverPid);
     const before = last!;
-    const counts = (): Counts => ({
-      arrived: last!.arrived - before.arrived,
-      taken: last!.taken - before.taken,
-      calls: last!.calls === null || before.calls === null ? undefined : last!.calls - before.calls,
-    });
+    const counts = (now: PageSample | undefined): Counts | undefined =>
+      now && {
+        arrived: now.arrived - before.arrived,
+        taken: now.taken - before.taken,
+        calls: now.calls === null || before.calls === null ? undefined : now.calls - before.calls,
+      };
 
     const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
     const cpuBefore = process.cpuUsage();
@@ -132,18 +145,19 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     let full: ProgramUse | undefined;
     for (;;) {
       await sleep(SAMPLE_MS);
-      const { full: ringsFull, arrived, taken, held, calls } = await sample();
       const elapsed = Date.now() - startedAt;
+      const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
+      if (!now) break;
       if (process.env.BENCH_VERBOSE) {
         const use = programUse(driverPid);
         console.error(
-          `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${arrived}, taken ${taken}, held ${held}, ` +
-            `calls ${calls}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ${use.program.cpuSeconds.toFixed(1)} ` +
-            `web ${use.web.cpuSeconds.toFixed(1)} network ${use.network.cpuSeconds.toFixed(1)} ` +
-            `bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
+          `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
+            `held ${now.held}, calls ${now.calls}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
+            `${use.program.cpuSeconds.toFixed(1)} web ${use.web.cpuSeconds.toFixed(1)} network ` +
+            `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
         );
       }
-      if (fullAfterMs === undefined && ringsFull) {
+      if (fullAfterMs === undefined && now.full) {
         fullAfterMs = elapsed;
         full = programUse(driverPid);
       }
@@ -160,23 +174,21 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     };
     const floodSeconds = (stoppedAt - startedAt) / 1000;
     const end = programUse(driverPid);
-    await sample();
-    const loadedFrames = intervals(frames);
-    const atFloodEnd = counts();
+    const atFloodEnd = counts(await sample("at the flood's end"));
+    const loadedFrames = failure ? undefined : intervals(frames);
 
     frames.length = 0;
     await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
-    await sample();
-    const afterSettle = counts();
+    const afterSettle = counts(await sample("3 s after the flood"));
     // The second idle baseline begins once nothing is left in processing.
     const drainStart = Date.now();
-    while (last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
+    while (!failure && last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
       await sleep(SAMPLE_MS);
-      await sample();
+      await sample("waiting for the backlog");
     }
-    const drained = last!.arrived <= last!.taken;
+    const drained = !failure && last!.arrived <= last!.taken;
     const drainSeconds = (Date.now() - drainStart) / 1000;
-    const fullIdleFrames = await sampleFor(settings.idleMs);
+    const fullIdleFrames = await sampleFor(settings.idleMs, "idle with full columns");
 
     const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
     return {
@@ -196,6 +208,7 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
       images: images!.served(),
       api,
       fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
+      failure,
     };
   } finally {
     await relay.stop();

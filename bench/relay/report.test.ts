@@ -38,6 +38,7 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     images: { avatars: 1, badges: 1, emotes: 1 },
     api: { requests: 2000, connections: 4 },
     fakesCpuSeconds: 1,
+    failure: undefined,
   };
   change(result);
   return result;
@@ -67,7 +68,7 @@ describe("the relay table", () => {
     {
       label: "3 s after: stored, share of sent (%)",
       when: "under 99 %",
-      spoil: (r) => (r.afterSettle.taken = 989),
+      spoil: (r) => (r.afterSettle!.taken = 989),
       shown: "98.90",
     },
     {
@@ -116,8 +117,20 @@ describe("the relay table", () => {
     expect(relayTable(runs).passed).toBe(false);
   });
 
+  it("shows a page that stopped answering mid-flood: its later figures lost, the reason below", () => {
+    const lost = run(500, (r) => {
+      r.failure = "40 s into the flood: invalid session id";
+      r.atFloodEnd = r.afterSettle = r.fullIdleFrames = r.loadedFrames = undefined;
+    });
+    const table = relayTable([lost]);
+    expect(row([lost], "3 s after: stored, share of sent (%)").slice(1)).toEqual(["page lost", ">= 99", "MISS"]);
+    expect(row([lost], "frames loaded: p95 (ms)").slice(1)).toEqual(["page lost", "<= idle p95 + 2", "MISS"]);
+    expect(table.lines.at(-1)).toBe("500/s: the page stopped answering, 40 s into the flood: invalid session id");
+    expect(table.passed).toBe(false);
+  });
+
   it("says why a figure is missing rather than printing a number", () => {
-    const runs = [run(500, (r) => ((r.atFloodEnd.calls = undefined), (r.drainSeconds = undefined)))];
+    const runs = [run(500, (r) => ((r.atFloodEnd!.calls = undefined), (r.drainSeconds = undefined)))];
     expect(row(runs, "bridge: calls/s in the flood")[1]).toBe("not measured");
     expect(row(runs, "then all processed after (s)")[1]).toBe("not within the wait");
   });

@@ -31,10 +31,10 @@ interface Row {
   target?: Target;
 }
 
-const p50 = (values: number[]) => percentile(values, 50);
-const p95 = (values: number[]) => percentile(values, 95);
+const p50 = (values: number[] | undefined) => values && percentile(values, 50);
+const p95 = (values: number[] | undefined) => values && percentile(values, 95);
 const share = (part: number, whole: number) => (whole > 0 ? (part / whole) * 100 : undefined);
-const storedShare = (run: RateResult) => share(run.afterSettle.taken, run.sent);
+const storedShare = (run: RateResult) => run.afterSettle && share(run.afterSettle.taken, run.sent);
 const growth = (run: RateResult) =>
   run.use.full === undefined ? undefined : (totalPss(run.use.end) / totalPss(run.use.full) - 1) * 100;
 
@@ -86,7 +86,7 @@ const ROWS: Row[] = [
   { label: "bridge: HTTP request (3 calls), median (ms)", value: (run) => run.bridge.httpMedianMs, digits: 2 },
   {
     label: "bridge: calls/s in the flood",
-    value: (run) => run.atFloodEnd.calls && run.atFloodEnd.calls / run.floodSeconds,
+    value: (run) => run.atFloodEnd?.calls && run.atFloodEnd.calls / run.floodSeconds,
     digits: 0,
   },
   { label: "frames idle: median (ms)", value: (run) => p50(run.idleFrames), digits: 2 },
@@ -114,20 +114,20 @@ const ROWS: Row[] = [
   { label: "flood length (s)", value: (run) => run.floodSeconds, digits: 1 },
   { label: "messages sent", value: (run) => run.sent, digits: 0 },
   { label: "messages sent per second", value: (run) => run.sent / run.floodSeconds, digits: 0 },
-  { label: "at flood end: arrived at the page", value: (run) => run.atFloodEnd.arrived, digits: 0 },
+  { label: "at flood end: arrived at the page", value: (run) => run.atFloodEnd?.arrived, digits: 0 },
   {
     label: "at flood end: in processing",
-    value: (run) => run.atFloodEnd.arrived - run.atFloodEnd.taken,
+    value: (run) => run.atFloodEnd && run.atFloodEnd.arrived - run.atFloodEnd.taken,
     digits: 0,
   },
-  { label: "at flood end: stored", value: (run) => run.atFloodEnd.taken, digits: 0 },
-  { label: "3 s after: arrived at the page", value: (run) => run.afterSettle.arrived, digits: 0 },
+  { label: "at flood end: stored", value: (run) => run.atFloodEnd?.taken, digits: 0 },
+  { label: "3 s after: arrived at the page", value: (run) => run.afterSettle?.arrived, digits: 0 },
   {
     label: "3 s after: in processing",
-    value: (run) => run.afterSettle.arrived - run.afterSettle.taken,
+    value: (run) => run.afterSettle && run.afterSettle.arrived - run.afterSettle.taken,
     digits: 0,
   },
-  { label: "3 s after: stored", value: (run) => run.afterSettle.taken, digits: 0 },
+  { label: "3 s after: stored", value: (run) => run.afterSettle?.taken, digits: 0 },
   {
     label: "3 s after: stored, share of sent (%)",
     value: storedShare,
@@ -176,7 +176,7 @@ const measured = (value: Figure): value is number => typeof value === "number" &
 function cell(row: Row, run: RateResult): string {
   const value = row.value(run);
   if (value === undefined || (typeof value === "number" && !Number.isFinite(value))) {
-    return row.missing ?? "not measured";
+    return run.failure ? "page lost" : (row.missing ?? "not measured");
   }
   return typeof value === "number" ? value.toFixed(row.digits ?? 1) : value;
 }
@@ -215,8 +215,11 @@ export function relayTable(runs: RateResult[]): Table {
     `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
     `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again`;
   const verdicts = lines.map((line) => line.at(-1));
+  const failures = runs.flatMap((run) =>
+    run.failure ? [`${run.settings.rate}/s: the page stopped answering, ${run.failure}`] : [],
+  );
   return {
-    lines: [title, format(header), ...lines.map(format)],
+    lines: [title, format(header), ...lines.map(format), ...failures],
     passed: atTarget !== undefined && !verdicts.includes("MISS"),
   };
 }
