@@ -17,6 +17,9 @@ namespace appshell {
   options.connect_timeout = std::chrono::seconds(15);
   options.low_speed_bytes = 1;
   options.low_speed_time = std::chrono::seconds(30);
+  // A burst of the page's requests (a busy chat makes two per message) then queues for the connections
+  // already open instead of opening, and shaking hands on, one each, which costs more than the requests.
+  options.max_host_connections = 16;
   if (const auto& test = app.config().test; test && !test->ca_file.empty()) options.ca_file = test->ca_file;
   return base::net::Client::create(std::move(options));
 }

@@ -8,7 +8,15 @@ import { TokenStore } from "./TokenStore";
 export function isApiAddress(address: string): boolean {
   if (!URL.canParse(address)) return false;
   const url = new URL(address);
-  return url.username === "" && url.password === "" && url.origin === new URL(serviceAddress("moravel_api")).origin;
+  return url.username === "" && url.password === "" && url.origin === apiOrigin();
+}
+
+// The configured API's origin, parsed again only when the configured address changes.
+let parsedApi: { address: string; origin: string } | undefined;
+function apiOrigin(): string {
+  const configured = serviceAddress("moravel_api");
+  if (parsedApi?.address !== configured) parsedApi = { address: configured, origin: new URL(configured).origin };
+  return parsedApi.origin;
 }
 
 // The token a response hands over in its "authorization" header, or null. The first "Bearer " is taken

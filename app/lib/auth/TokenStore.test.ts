@@ -79,22 +79,39 @@ describe("the token move from store.json", () => {
   });
 });
 
-describe("gets in a burst", () => {
-  it("share one read while it is under way; an operation between them or a settled read is not shared", async () => {
+describe("the token in memory", () => {
+  it("shares one read among a burst, then answers from memory as set, rotate and delete replace it", async () => {
     const { fake, credentials, TokenStore } = await setUp({}, "first");
     const reads = () => fake.calls.filter((call) => call.cmd === "get_token").length;
-    await TokenStore.get();
     const release = credentials.hold("get");
     const burst = [TokenStore.get(), TokenStore.get(), TokenStore.get()];
-    const set = TokenStore.set("second");
-    const after = TokenStore.get();
     release();
-    expect(await Promise.all([...burst, set, after])).toEqual(["first", "first", "first", undefined, "second"]);
-    expect(reads()).toBe(3);
+    expect(await Promise.all(burst)).toEqual(["first", "first", "first"]);
+    expect(reads()).toBe(1);
+    // Known now: a storage that would fail a read is not asked.
     credentials.failing.add("get");
+    expect(await TokenStore.get()).toBe("first");
+    await TokenStore.set("second");
+    expect(await TokenStore.get()).toBe("second");
+    await TokenStore.rotate("third", TokenStore.generation());
+    expect(await TokenStore.get()).toBe("third");
+    // The logout drops it, and a rotation begun before the logout brings nothing back.
+    const before = TokenStore.generation();
+    await TokenStore.delete();
+    await TokenStore.rotate("late", before);
     await expect(TokenStore.get()).rejects.toBeDefined();
     credentials.failing.delete("get");
-    expect(await TokenStore.get()).toBe("second");
-    expect(reads()).toBe(5);
+    expect(await TokenStore.get()).toBeNull();
+    expect(reads()).toBe(3);
+  });
+
+  it("forgets the token when a write fails, and reads the storage again", async () => {
+    const { fake, credentials, TokenStore } = await setUp({}, "first");
+    await TokenStore.get();
+    credentials.failing.add("set");
+    await expect(TokenStore.set("second")).rejects.toBeDefined();
+    credentials.failing.delete("set");
+    expect(await TokenStore.get()).toBe("first");
+    expect(fake.calls.filter((call) => call.cmd === "get_token")).toHaveLength(2);
   });
 });

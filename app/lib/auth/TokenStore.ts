@@ -5,9 +5,10 @@ import { moveStoredToken } from "./moveStoredToken";
 // order they were asked for (the native side runs them on a pool), each after the run's token move, which
 // happens once and whose failure fails none of them.
 //
-// A get asked while the last operation asked is a get still under way reads what that one reads (nothing
-// comes between them), so it shares that read: a burst of requests then waits for one storage round trip,
-// not one each in turn. A settled get is never shared, so a later get reads the storage again.
+// The token last read or written is kept in memory, so a get reads the storage only while none is known:
+// every set and rotation replaces it, and a delete (the logout) or a failed write drops it. A get asked
+// while the last operation asked is a get still under way shares that one's read: a burst of requests
+// then waits for one storage round trip, not one each in turn.
 //
 // A delete (the logout) starts a new generation: a rotation from a request begun in an older one is
 // dropped, so a late response can never sign the user in again after a logout.
@@ -16,6 +17,20 @@ let move: Promise<void> | undefined;
 let queue: Promise<unknown> = Promise.resolve();
 let generation = 0;
 let sharedGet: Promise<string | null> | undefined;
+let known: { token: string | null } | undefined;
+
+async function read(): Promise<string | null> {
+  if (known) return known.token;
+  const token = await getToken();
+  known = { token };
+  return token;
+}
+
+async function write(token: string): Promise<void> {
+  known = undefined;
+  await setToken(token);
+  known = { token };
+}
 
 function inTurn<T>(operation: () => Promise<T>): Promise<T> {
   sharedGet = undefined;
@@ -30,19 +45,20 @@ export const TokenStore = {
   // The stored token, or null when none is stored.
   get(): Promise<string | null> {
     if (sharedGet) return sharedGet;
-    const read = inTurn(getToken);
+    const got = inTurn(read);
     const unshare = () => {
-      if (sharedGet === read) sharedGet = undefined;
+      if (sharedGet === got) sharedGet = undefined;
     };
-    read.then(unshare, unshare);
-    sharedGet = read;
-    return read;
+    got.then(unshare, unshare);
+    sharedGet = got;
+    return got;
   },
 
-  set: (token: string): Promise<void> => inTurn(() => setToken(token)),
+  set: (token: string): Promise<void> => inTurn(() => write(token)),
 
   delete: (): Promise<void> =>
     inTurn(async () => {
+      known = undefined;
       await deleteToken();
       generation++;
     }),
@@ -53,6 +69,6 @@ export const TokenStore = {
   // Stores a token that a response handed over, unless a delete happened since the request began.
   rotate: (token: string, since: number): Promise<void> =>
     inTurn(async () => {
-      if (since === generation) await setToken(token);
+      if (since === generation) await write(token);
     }),
 };

@@ -27,6 +27,21 @@ describe("shell client", () => {
     expect(fake.calls.at(-1)?.args).toEqual({ onEvent: `__CHANNEL__:${channel.id}` });
   });
 
+  it("sends the arguments as their JSON form", async () => {
+    const fake = installFakeBridge().on("download", () => null);
+    // eslint-disable-next-line no-sparse-arrays
+    const list = [1, undefined, , Number.NaN, -Infinity, "x", [new Date(0)]];
+    const args = {
+      list,
+      gone: undefined,
+      nested: { at: new Date(86_400_000), own: { toJSON: (key: string) => `own ${key}` }, boxed: new String("s") },
+      headers: [["accept", "*/*"]],
+      none: null,
+    };
+    await invoke("download", args);
+    expect(fake.calls.at(-1)?.args).toStrictEqual(JSON.parse(JSON.stringify(args)));
+  });
+
   it.each([
     { what: "a function", args: { handler: () => 1 } },
     { what: "a Symbol", args: { list: [1, { id: Symbol("x") }] } },

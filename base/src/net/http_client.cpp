@@ -142,6 +142,7 @@ std::expected<Client, std::string> Client::create(ClientOptions options) {
   if (!impl->multi) return std::unexpected("HTTP client could not be created: out of memory");
   // Keep every connection of a burst for the next one instead of libcurl's default of a few.
   curl_multi_setopt(impl->multi.get(), CURLMOPT_MAXCONNECTS, kMaxPooledConnections);
+  curl_multi_setopt(impl->multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, impl->options.max_host_connections);
   try {
     impl->loop = std::thread([raw = impl.get()] { raw->run_guarded(); });
   } catch (const std::system_error& e) {

@@ -182,24 +182,42 @@ TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
   EXPECT_EQ(r.error().text, "error sending request for url (" + server.base_url() + "/stall): cancelled");
 }
 
+// Sends `count` requests at once, each from a thread of its own; true when every one got `body`.
+bool all_answered(const Client& client, const HttpTestServer& server, int count, const std::string& body) {
+  std::vector<std::future<bool>> all;
+  for (int i = 0; i < count; ++i) {
+    all.push_back(std::async(std::launch::async, [&, i] {
+      auto r = client.get(at(server.base_url() + "/r" + std::to_string(i)));
+      return r.has_value() && r->body == body;
+    }));
+  }
+  bool answered = true;
+  for (auto& f : all) answered = f.get() && answered;
+  return answered;
+}
+
 TEST(HttpClient, ConcurrentRequestsShareOneConnectionPool) {
   Answer slow;
   slow.body = "segment";
   slow.delay = 50ms;
   HttpTestServer server([&](const sablo::test::RecordedRequest&) { return slow; });
   Client client = make_client();
-  for (int round = 0; round < 3; ++round) {
-    std::vector<std::future<bool>> all;
-    for (int i = 0; i < 10; ++i) {
-      all.push_back(std::async(std::launch::async, [&, i] {
-        auto r = client.get(at(server.base_url() + "/s" + std::to_string(i)));
-        return r.has_value() && r->body == "segment";
-      }));
-    }
-    for (auto& f : all) EXPECT_TRUE(f.get());
-  }
+  for (int round = 0; round < 3; ++round) EXPECT_TRUE(all_answered(client, server, 10, "segment"));
   EXPECT_EQ(server.requests().size(), 30u);
   EXPECT_LE(server.connections(), 10);
+}
+
+TEST(HttpClient, ABurstBeyondTheHostLimitWaitsForTheOpenConnections) {
+  Answer slow;
+  slow.body = "line";
+  slow.delay = 20ms;
+  HttpTestServer server([&](const sablo::test::RecordedRequest&) { return slow; });
+  ClientOptions options;
+  options.max_host_connections = 4;
+  Client client = make_client(options);
+  EXPECT_TRUE(all_answered(client, server, 40, "line"));
+  EXPECT_EQ(server.requests().size(), 40u);
+  EXPECT_LE(server.connections(), 4);
 }
 
 TEST(HttpClient, HttpsWithTheNamedCaOnly) {

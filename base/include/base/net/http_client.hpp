@@ -45,6 +45,9 @@ struct ClientOptions {
   std::chrono::seconds low_speed_time{60};
   // Trust these CA certificates instead of the system store (tests name their own CA here).
   std::optional<std::filesystem::path> ca_file;
+  // At most this many connections to one host at a time, the transfers beyond them waiting for one to
+  // come free; 0: no limit.
+  long max_host_connections = 0;
 };
 
 struct ResponseHead {
