@@ -46,6 +46,10 @@ export function programUse(driverPid: number): ProgramUse {
     use[kind].cpuSeconds += (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND;
     use[kind].processes++;
   }
+  // A kind with no process left (the program ended with its page) has no figures, rather than zeros.
+  for (const kind of PROCESS_KINDS) {
+    if (use[kind].processes === 0) use[kind] = { pssMiB: NaN, cpuSeconds: NaN, processes: 0 };
+  }
   return use;
 }
 
