@@ -2,12 +2,11 @@
 // then a flood that lasts until every channel's ring is full and for a while after, then idle again with
 // full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
 // the idle frames as on the loaded ones.
-import { startChatImages, CHAT_IMAGE_HOSTS, type ChatImages } from "../../tests/fakes/chat_images";
-import { startFlood, subscribedRooms } from "../../tests/fakes/kick_flood";
-import { moravelEmote } from "../../tests/fakes/moravel_chat";
-import { sleep, waitFor } from "../../tests/e2e/processes";
-import { KICK_HOST, kickChannel, navigateInPage, relayProgram } from "../../tests/e2e/relay_program";
-import { waitForPath } from "../../tests/e2e/signed_in";
+import type { ChatImages } from "../../tests/fakes/chat_images";
+import { startFlood } from "../../tests/fakes/kick_flood";
+import { sleep } from "../../tests/e2e/processes";
+import { KICK_HOST } from "../../tests/e2e/relay_program";
+import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
 import { programUse, type ProgramUse } from "./program_processes";
 
@@ -61,38 +60,16 @@ export interface RateResult {
 }
 
 const SAMPLE_MS = 1000;
-const CHANNEL_EMOTE = "benchPog";
 
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
 export async function runRate(settings: RunSettings): Promise<RateResult> {
-  const channels = Array.from({ length: settings.channels }, (_, i) => kickChannel(i + 1));
-  let images: ChatImages | undefined;
-  const relay = await relayProgram(
-    { tabs: [{ id: "bench", channels }], lastSelectedTab: "bench" },
-    {
-      hosts: Object.values(CHAT_IMAGE_HOSTS),
-      services: async (certificates) => {
-        images = await startChatImages(certificates);
-        return images.services;
-      },
-      setUpChat: (chat) => {
-        for (const channel of channels) {
-          chat.emotes.set(`${channel.channelId}/kick`, { body: { emotes: [moravelEmote(CHANNEL_EMOTE)] } });
-        }
-      },
-    },
-  );
+  const program = await floodProgram(settings.channels);
+  const { relay, images } = program;
   try {
     const session = relay.program.session;
     const driverPid = relay.program.driverPid;
-    await waitFor(
-      () => (subscribedRooms(relay.kick).length === settings.channels ? true : undefined),
-      30_000,
-      "the rooms' subscriptions",
-    );
-    await navigateInPage(relay, "/app/relay");
-    await waitForPath(relay.program, "/app/relay/bench");
+    await openTab(program);
     await installProbe(session, KICK_HOST);
     await sleep(2000);
     const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
@@ -205,13 +182,13 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
       latencies,
       fullAfterMs,
       use: { start, full, end },
-      images: images!.served(),
+      images: images.served(),
       api,
       fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
       failure,
     };
   } finally {
     await relay.stop();
-    await images?.server.close();
+    await images.server.close();
   }
 }

@@ -2,13 +2,12 @@
 // idle on a relay tab of five columns whose rings a flood has filled; each page is saved as a static copy
 // for MiniBrowser to show beside it.
 import { page } from "../../config/app.json";
-import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../tests/fakes/chat_images";
-import { startFlood, subscribedRooms } from "../../tests/fakes/kick_flood";
-import type { Certificates } from "../../tests/fakes/certificates";
+import type { ChatImages } from "../../tests/fakes/chat_images";
+import { startFlood } from "../../tests/fakes/kick_flood";
 import type { Launched } from "../../tests/e2e/harness";
 import { sleep, waitFor } from "../../tests/e2e/processes";
-import { KICK_HOST, kickChannel, navigateInPage, relayProgram } from "../../tests/e2e/relay_program";
-import { waitForPath } from "../../tests/e2e/signed_in";
+import { KICK_HOST } from "../../tests/e2e/relay_program";
+import { CHANNEL_EMOTE, floodProgram, openTab } from "../relay/flood_program";
 import { installProbe, samplePage } from "../relay/page_probe";
 import { memoryOf } from "./memory";
 import { savePageCopy } from "./page_copy";
@@ -75,40 +74,23 @@ async function fillColumns(program: Launched, flood: () => ReturnType<typeof sta
 }
 
 export async function measurePages(idleMs: number): Promise<PagesSample> {
-  const channels = Array.from({ length: CHANNELS }, (_, i) => kickChannel(i + 1));
-  let images: ChatImages | undefined;
-  const relay = await relayProgram(
-    { tabs: [{ id: "bench", channels }], lastSelectedTab: "bench" },
-    {
-      hosts: Object.values(CHAT_IMAGE_HOSTS),
-      services: async (certificates: Certificates) => {
-        images = await startChatImages(certificates);
-        return images.services;
-      },
-      afterLaunch: (program) => program.session.execute(WATCH_HOME),
-    },
-  );
+  const program = await floodProgram(CHANNELS, { afterLaunch: (launched) => launched.session.execute(WATCH_HOME) });
+  const { relay, images } = program;
   try {
-    const program = relay.program;
-    const homePaintMs = (await homePaintedAt(program)) - program.launchedAt;
+    const launched = relay.program;
+    const homePaintMs = (await homePaintedAt(launched)) - launched.launchedAt;
     await sleep(idleMs);
-    const homePssKb = memoryOf(program.driverPid, true).pssKb;
-    const home = await savePageCopy(program.session, page.scheme);
+    const homePssKb = memoryOf(launched.driverPid, true).pssKb;
+    const home = await savePageCopy(launched.session, page.scheme);
 
-    await waitFor(
-      () => (subscribedRooms(relay.kick).length === CHANNELS ? true : undefined),
-      30_000,
-      "the rooms' subscriptions",
-    );
-    await navigateInPage(relay, "/app/relay");
-    await waitForPath(program, "/app/relay/bench");
-    await fillColumns(program, () => startFlood(relay.kick, FILL_RATE));
+    await openTab(program);
+    await fillColumns(launched, () => startFlood(relay.kick, FILL_RATE, { channelEmote: CHANNEL_EMOTE }));
     await sleep(idleMs);
-    const relayPssKb = memoryOf(program.driverPid, true).pssKb;
-    const relayCopy = await savePageCopy(program.session, page.scheme);
-    return { homePaintMs, homePssKb, relayPssKb, copies: { home, relay: relayCopy }, images: images! };
+    const relayPssKb = memoryOf(launched.driverPid, true).pssKb;
+    const relayCopy = await savePageCopy(launched.session, page.scheme);
+    return { homePaintMs, homePssKb, relayPssKb, copies: { home, relay: relayCopy }, images };
   } catch (error) {
-    await images?.server.close();
+    await images.server.close();
     throw error;
   } finally {
     await relay.stop();
