@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
 import { kickMessage } from "../fakes/chat_services";
 import { appDataFolder } from "./harness";
 import { sleep, waitFor } from "./processes";
@@ -67,10 +68,10 @@ describe("relay pages in the running program", () => {
       "return [...document.querySelectorAll('[data-tab-id]')].map((chip) => chip.dataset.tabId)",
     );
   const subscribed = () => new Set(relay.kick.open.flatMap((connection) => connection.subscribed));
-  const chat = (room: number, id: string, content: string) =>
+  const chat = (room: number, id: string, content: string, sender: Record<string, unknown> = {}) =>
     relay.kick.chat(
       String(room),
-      kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }),
+      kickMessage({ id, chatroom_id: room, content, created_at: new Date().toISOString() }, sender),
     );
   // The index of the row at the top of the first column's view.
   // (While rows are moved to their measured places the point can fall between two for a moment.)
@@ -158,6 +159,75 @@ describe("relay pages in the running program", () => {
       await showsText("live line 89");
       // Following again: the view comes to rest at the bottom once the last rows are measured.
       await atLatest();
+    },
+  );
+
+  it(
+    "shows the hostile corpus in a column as text only, runs no script, and runs on",
+    { timeout: 180_000 },
+    async () => {
+      relay.chat.profiles.set("kick/hostile", { body: hostileProfileJson });
+      // The latest row of the first column (the one followed, so drawn), and whatever in the column came from
+      // outside: elements, event attributes, addresses and styles of the senders' making.
+      const latest = () =>
+        session().execute<{
+          text: string;
+          name: string;
+          emotes: string[];
+          faults: string[];
+          pwned: boolean;
+          listShown: boolean;
+        }>(
+          `const list = document.querySelector('[data-testid=chat-list]');
+         const rows = [...list.querySelectorAll('[data-index]')].sort((a, b) => a.dataset.index - b.dataset.index);
+         const row = rows.at(-1);
+         // An emote whose picture failed shows its name in its place: a picture, not part of the text.
+         const part = row?.querySelector('[data-part=text]')?.cloneNode(true);
+         part?.querySelectorAll('[data-part=emote]').forEach((emote) => emote.remove());
+         const text = part?.textContent ?? "";
+         const faults = [];
+         const tags = new Set(["DIV", "SPAN", "BUTTON", "IMG", "BR"]);
+         for (const element of list.querySelectorAll("*")) {
+           if (!tags.has(element.tagName)) faults.push("element " + element.tagName);
+           for (const { name, value } of element.attributes) {
+             if (name.startsWith("on")) faults.push("attribute " + name);
+             if (/javascript:|tracker\\.example|expression\\(/i.test(value)) faults.push(name + "=" + value);
+             if ((name === "src" || name === "href") && !/^(https:|data:image\\/|blob:)/.test(value)) faults.push(name + "=" + value);
+           }
+           if (/url\\(/i.test(element.style.cssText)) faults.push("style " + element.style.cssText);
+         }
+         return {
+           text,
+           name: row?.querySelector('[data-part=username]')?.textContent ?? "",
+           emotes: [...(row?.querySelectorAll('[data-part=emote]') ?? [])].map((emote) => emote.alt ?? emote.textContent),
+           faults,
+           pwned: "__pwned" in window,
+           listShown: getComputedStyle(list).display !== "none",
+         };`,
+        );
+      const words = (text: string) => text.split(/\s+/).filter(Boolean);
+      for (const [index, line] of hostileLines.entries()) {
+        chat(2001, `hostile-${index}`, line.content, hostileSender);
+        // Shown as sent, less Kick's emote tokens and the words the row draws as emote pictures.
+        const shown = await waitFor(
+          async () => {
+            const row = await latest();
+            const expected = words(line.content.replace(/\[emote:\d+:[\w|-]+\]/g, " ")).filter(
+              (word) => !row.emotes.includes(word),
+            );
+            return words(row.text).join(" ") === expected.join(" ") ? row : undefined;
+          },
+          45_000,
+          `the ${line.name} line as text`,
+        );
+        expect(shown.faults, line.name).toEqual([]);
+        expect(shown.name).toContain(hostileSender.username);
+        expect(shown.pwned).toBe(false);
+        expect(shown.listShown).toBe(true);
+      }
+      chat(2001, "after-hostile", "plain line after the corpus");
+      await showsText("plain line after the corpus");
+      expect(relay.kick.open.every((connection) => connection.socket.readyState === 1)).toBe(true);
     },
   );
 

@@ -61,6 +61,35 @@ describe("ChatColumn", () => {
     expect(screen.getByText("text of late")).toBeTruthy();
   });
 
+  it("follows through the list's own offset changes and pauses only for the user's scrolling", () => {
+    // Rows measured far from the 20 px estimate, so the list moves its offset when they are drawn.
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      const height = this.dataset.index === undefined ? 400 : 90;
+      return { x: 0, y: 0, top: 0, left: 0, right: 400, bottom: height, width: 400, height, toJSON: () => ({}) };
+    });
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(9000);
+    render(<ChatColumn channel={channel} />);
+    const { addMessage, publish } = useMessageStore.getState();
+    for (let i = 0; i < 40; i++) addMessage("kick", 9, message(`m${i}`) as never);
+    act(() => publish());
+    const list = screen.getByTestId("chat-list");
+    const jump = screen.getByLabelText("Jump to latest");
+    const report = (offset: number) =>
+      act(() => {
+        list.scrollTop = offset;
+        list.dispatchEvent(new Event("scroll"));
+      });
+    // Falls of the offset far from the bottom (8,600) that no input caused leave the column following.
+    for (const offset of [8000, 3000, 1000]) report(offset);
+    expect(jump.className).toContain("opacity-0");
+    // The user's wheel: the second report away from the bottom after one that moved up pauses it.
+    list.dispatchEvent(new WheelEvent("wheel", { deltaY: -120 }));
+    report(900);
+    expect(jump.className).toContain("opacity-0");
+    report(800);
+    expect(jump.className).toContain("opacity-100");
+  });
+
   it("sends the text as typed, clears the box at once and swallows a refused send", async () => {
     const sent: string[] = [];
     let refuse!: (reason: unknown) => void;

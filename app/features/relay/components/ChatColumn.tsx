@@ -44,6 +44,9 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
     getScrollElement: () => scroller.current,
     estimateSize: () => ESTIMATED_ROW,
     overscan: 3,
+    // A publication draws every column once; the list's own updates need not force a drawing of their own
+    // inside it (measured: about a third of a publication's cost with five columns).
+    useFlushSync: false,
     getItemKey: useCallback((index: number) => view.firstSeq + index, [view.firstSeq]),
   });
   const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, view);
