@@ -5,7 +5,7 @@ import { defineConfig } from "vitest/config";
 export default defineConfig({
   resolve: { alias: { "~": fileURLToPath(new URL("./app", import.meta.url)) } },
   test: {
-    include: ["app/**/*.test.{ts,tsx}"],
+    include: ["app/**/*.test.{ts,tsx}", "bench/**/*.test.ts"],
     environment: "node",
     setupFiles: ["app/test/setup.ts"],
     // A safety bound: some cases still import their modules afresh, and on a loaded machine the first
