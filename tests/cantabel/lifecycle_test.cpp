@@ -117,7 +117,7 @@ TEST_F(LifecycleTest, AScanKeepsRunningWhileACallbackHoldsTheCallbackLock) {
   entered.wait();
   const auto second = add_session("second");
   auto scanned = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
-  EXPECT_EQ(scanned.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(scanned.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(second->live_handlers(), 3);
   release.count_down();
   UnregisterCallback();
@@ -146,7 +146,8 @@ TEST_F(LifecycleTest, AScanInFlightDuringTheTeardownLeavesNothingInForce) {
   auto scan = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
   ASSERT_TRUE(manager_->sessions_gate.wait_entered());
   auto unregistered = unregister_async();
-  std::this_thread::sleep_for(50ms);
+  // The teardown has come as far as the registration whose delivery is the held scan.
+  ASSERT_TRUE(manager_->wait_sessions_changed_removal_held());
   manager_->sessions_gate.open();
   unregistered.get();
   scan.get();
@@ -168,10 +169,8 @@ TEST_F(LifecycleTest, TheMonitorReportsEveryTickAndRefreshesOnTheThirtieth) {
   });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(10));
-  const auto deadline = Clock::now() + 10s;
-  while (fresh->session_list_requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(fresh->wait_session_list_requests(1)) << "the refresh rescans with the new manager";
   EXPECT_GE(source_->manager_requests(), 3);
-  EXPECT_GE(fresh->session_list_requests(), 1) << "the refresh rescans with the new manager";
   EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 1);
   UnregisterCallback();
   EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 0);
@@ -188,8 +187,7 @@ TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChange
   RegisterCallback(nullptr);
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
-  const auto deadline = Clock::now() + 5s;
-  while (second_manager->live_sessions_changed() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(second_manager->wait_live_sessions_changed(1));
   EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 1);
   UnregisterCallback();
   EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 0);

@@ -147,6 +147,7 @@ struct HttpTestServer::Impl {
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::condition_variable slot_free;
+  mutable std::condition_variable request_recorded;
   std::vector<RecordedRequest> recorded;
   int accepted = 0;
   int active = 0;
@@ -226,6 +227,7 @@ struct HttpTestServer::Impl {
         std::lock_guard lock(mutex);
         recorded.push_back(request);
       }
+      request_recorded.notify_all();
       Answer answer = handler(request);
       if (!send_answer(conn, answer) || !keep_alive) return;
     }
@@ -319,6 +321,11 @@ std::filesystem::path HttpTestServer::ca_file() const { return impl_->tls_dir / 
 std::vector<RecordedRequest> HttpTestServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->recorded;
+}
+
+bool HttpTestServer::wait_for_requests(std::size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->request_recorded.wait_for(lock, bound, [&] { return impl_->recorded.size() >= count; });
 }
 
 int HttpTestServer::connections() const {
