@@ -140,6 +140,12 @@ TEST_F(LifecycleTest, UnregisterWaitsForASetupStillRequestingItsManager) {
 
 TEST_F(LifecycleTest, AScanInFlightDuringTheTeardownLeavesNothingInForce) {
   const auto session = add_session("player");
+  // The monitor's refreshes fail and keep the manager, so they never scan: the one scan held at the gate
+  // is the raised one.
+  source_->edit([](fake::SourceScript& s) {
+    s.requests = {std::shared_ptr<SessionManager>(s.manager)};
+    s.later_error = SourceError{"busy"};
+  });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
   manager_->sessions_gate.close();
@@ -185,10 +191,12 @@ TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChange
     s.requests = {std::shared_ptr<SessionManager>(manager_), std::shared_ptr<SessionManager>(second_manager)};
   });
   RegisterCallback(nullptr);
+  ASSERT_TRUE(manager_->wait_live_sessions_changed(1)) << "the first setup registered";
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
-  ASSERT_TRUE(second_manager->wait_live_sessions_changed(1));
-  EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 1);
+  // The second setup has registered with its manager once it removed the first registration.
+  ASSERT_TRUE(manager_->wait_live_sessions_changed(0));
+  EXPECT_EQ(second_manager->live_sessions_changed(), 1);
   UnregisterCallback();
   EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 0);
 }

@@ -17,8 +17,9 @@ inline void start_private_session_bus() {
   g_test_dbus_up(bus);
 }
 
-// Turns the default main context until `done` holds, sleeping between its events (what `done` reads
-// changes only on this context); false once a minute has passed without it.
+// Turns the default main context until `done` holds, sleeping between its events; false once a minute
+// has passed without it. A condition that asks another connection (a menu's layout) can turn true on an
+// event that a nested call already took, so the loop also looks again every 100 ms.
 inline bool spin_until(const std::function<bool()>& done) {
   bool expired = false;
   base::GSourcePtr bound(g_timeout_source_new_seconds(60));
@@ -30,7 +31,12 @@ inline bool spin_until(const std::function<bool()>& done) {
       },
       &expired, nullptr);
   g_source_attach(bound.get(), nullptr);
+  base::GSourcePtr look_again(g_timeout_source_new(100));
+  g_source_set_callback(
+      look_again.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(look_again.get(), nullptr);
   while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  g_source_destroy(look_again.get());
   g_source_destroy(bound.get());
   return done();
 }

@@ -9,6 +9,7 @@ namespace cantabel::fake {
 void Gate::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
+  entered_ = 0;  // calls that passed before do not count as held
 }
 
 void Gate::open() {
@@ -273,7 +274,10 @@ Result<std::shared_ptr<SessionManager>> FakeSource::request_manager() {
   request_gate.pass();
   std::lock_guard lock(mutex_);
   ++requests_;
-  if (script_.requests.empty()) return script_.manager;
+  if (script_.requests.empty()) {
+    if (script_.later_error) return std::unexpected(*script_.later_error);
+    return script_.manager;
+  }
   auto answer = std::move(script_.requests.front());
   script_.requests.pop_front();
   return answer;

@@ -28,7 +28,8 @@ class Gate {
   void open();
   // Called by the fake at the gated step.
   void pass();
-  // Whether a call reached the gate (and is held there, while it is closed) within the timeout.
+  // Whether a call reached the gate since it was last closed (and is held there, while it still is)
+  // within the timeout.
   [[nodiscard]] bool wait_entered(std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
  private:
@@ -166,9 +167,10 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
 
 struct SourceScript {
   ThreadInit init = ThreadInit::Initialized;
-  // Answers of request_manager, in turn; when none is left, `manager` is given.
+  // Answers of request_manager, in turn; when none is left, `manager` is given, or `later_error` if set.
   std::deque<Result<std::shared_ptr<SessionManager>>> requests;
   std::shared_ptr<SessionManager> manager;
+  std::optional<SourceError> later_error;
 };
 
 class FakeSource final : public MediaSource {
