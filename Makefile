@@ -3,7 +3,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
+.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
 
 setup: build/.setup-stamp
 
@@ -28,9 +28,9 @@ test-web: setup
 
 # The fuzz targets (ZIP reader, playlist parsers, bridge messages, asset paths), each for a bounded time
 # (FUZZ_SECONDS, default 25); they run before the native tests so that the test runners' summaries close
-# the output.
+# the output. Their build is incremental (build/fuzz/build.ninja).
 fuzz: native
-	NATIVE=$(NATIVE) scripts/fuzz.sh
+	NATIVE=$(NATIVE) JOBS=$(JOBS) scripts/fuzz.sh
 
 # The real program under Xvfb, driven by WebKitWebDriver, against the loopback fakes.
 test-e2e: build
@@ -64,7 +64,13 @@ typecheck: setup
 lint: setup
 	npm run lint
 
-test: check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
+TEST_STAGES = check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
+
+test: $(TEST_STAGES)
+
+# The stages of `make test` in their order, for CI, which times each.
+test-stages:
+	@echo $(TEST_STAGES)
 
 # Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser, for the first page and
 # for the signed-in Home and relay pages (MiniBrowser shows their saved copies).

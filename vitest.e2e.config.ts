@@ -1,4 +1,5 @@
 import { defineConfig } from "vitest/config";
+import { desktopWorkers } from "./tests/e2e/desktop_workers";
 
 // End-to-end tests: real WebKit processes on desktops of their own, and the fakes they talk to.
 export default defineConfig({
@@ -8,7 +9,6 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     teardownTimeout: 30_000,
-    // Each file runs its own X server and WebKit; the machine's cores are shared.
-    maxWorkers: 2,
+    maxWorkers: desktopWorkers(),
   },
 });

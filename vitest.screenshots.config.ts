@@ -1,4 +1,5 @@
 import { defineConfig } from "vitest/config";
+import { desktopWorkers } from "./tests/e2e/desktop_workers";
 
 // `make screenshots`: the real program on desktops of its own, as the end-to-end tests run it, saving
 // pictures of every page into build/screenshots; not part of `make test`.
@@ -9,6 +10,6 @@ export default defineConfig({
     testTimeout: 120_000,
     hookTimeout: 60_000,
     teardownTimeout: 30_000,
-    maxWorkers: 2,
+    maxWorkers: desktopWorkers(),
   },
 });

@@ -3,20 +3,26 @@
 //                                                 returns from main with the callback still registered
 //   cantabel_host_probe no-bus LIBRARY           registers, unregisters and unloads; prints "unloaded" when
 //                                                 the library is no longer mapped
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <mutex>
 
 #include "loaded_library.hpp"
 
 namespace {
 
-std::atomic<bool> g_reported = false;
+std::mutex g_reportMutex;
+std::condition_variable g_reportCv;
+bool g_reported = false;
 cantabel::testing::LoadedLibrary* g_library = nullptr;  // never unloaded: the process just ends
 
-void on_report(const char*) { g_reported = true; }
+void on_report(const char*) {
+  std::lock_guard lock(g_reportMutex);
+  g_reported = true;
+  g_reportCv.notify_all();
+}
 
 }  // namespace
 
@@ -27,16 +33,19 @@ int main(int argc, char** argv) {
   if (mode == "exit-registered") {
     g_library = new cantabel::testing::LoadedLibrary(path);
     g_library->register_callback(&on_report);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!g_reported && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    std::puts(g_reported ? "reported" : "silent");
+    bool reported = false;
+    {
+      std::unique_lock lock(g_reportMutex);
+      reported = g_reportCv.wait_for(lock, 1min, [] { return g_reported; });
+    }
+    std::puts(reported ? "reported" : "silent");
     return 0;
   }
   if (mode == "no-bus") {
     {
       cantabel::testing::LoadedLibrary library(path);
       library.register_callback(&on_report);
-      std::this_thread::sleep_for(300ms);
+      // The unregister joins the setup, so its error line is written however soon this comes.
       library.unregister_callback();
     }
     if (!cantabel::testing::LoadedLibrary::is_mapped(path)) std::puts("unloaded");

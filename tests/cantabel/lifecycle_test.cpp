@@ -117,7 +117,7 @@ TEST_F(LifecycleTest, AScanKeepsRunningWhileACallbackHoldsTheCallbackLock) {
   entered.wait();
   const auto second = add_session("second");
   auto scanned = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
-  EXPECT_EQ(scanned.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(scanned.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(second->live_handlers(), 3);
   release.count_down();
   UnregisterCallback();
@@ -140,13 +140,20 @@ TEST_F(LifecycleTest, UnregisterWaitsForASetupStillRequestingItsManager) {
 
 TEST_F(LifecycleTest, AScanInFlightDuringTheTeardownLeavesNothingInForce) {
   const auto session = add_session("player");
+  // The monitor's refreshes fail and keep the manager, so they never scan: the one scan held at the gate
+  // is the raised one.
+  source_->edit([](fake::SourceScript& s) {
+    s.requests = {std::shared_ptr<SessionManager>(s.manager)};
+    s.later_error = SourceError{"busy"};
+  });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
   manager_->sessions_gate.close();
   auto scan = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
   ASSERT_TRUE(manager_->sessions_gate.wait_entered());
   auto unregistered = unregister_async();
-  std::this_thread::sleep_for(50ms);
+  // The teardown has come as far as the registration whose delivery is the held scan.
+  ASSERT_TRUE(manager_->wait_sessions_changed_removal_held());
   manager_->sessions_gate.open();
   unregistered.get();
   scan.get();
@@ -168,10 +175,8 @@ TEST_F(LifecycleTest, TheMonitorReportsEveryTickAndRefreshesOnTheThirtieth) {
   });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(10));
-  const auto deadline = Clock::now() + 10s;
-  while (fresh->session_list_requests() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(fresh->wait_session_list_requests(1)) << "the refresh rescans with the new manager";
   EXPECT_GE(source_->manager_requests(), 3);
-  EXPECT_GE(fresh->session_list_requests(), 1) << "the refresh rescans with the new manager";
   EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 1);
   UnregisterCallback();
   EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 0);
@@ -186,11 +191,12 @@ TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChange
     s.requests = {std::shared_ptr<SessionManager>(manager_), std::shared_ptr<SessionManager>(second_manager)};
   });
   RegisterCallback(nullptr);
+  ASSERT_TRUE(manager_->wait_live_sessions_changed(1)) << "the first setup registered";
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
-  const auto deadline = Clock::now() + 5s;
-  while (second_manager->live_sessions_changed() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 1);
+  // The second setup has registered with its manager once it removed the first registration.
+  ASSERT_TRUE(manager_->wait_live_sessions_changed(0));
+  EXPECT_EQ(second_manager->live_sessions_changed(), 1);
   UnregisterCallback();
   EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 0);
 }

@@ -77,7 +77,7 @@ TEST_F(MprisTest, TheFirstReportIsTheArrayOfThePlayersRecords) {
   player.command("status Playing");
   player.command("art file://" + art);
   library_.register_callback(&Reports::record);
-  ASSERT_TRUE(Reports::wait_for(1, 10s));
+  ASSERT_TRUE(Reports::wait_for(1));
   EXPECT_EQ(Reports::all()[0], R"([{"app":"alpha","artist":"Band","cover":"iVBORw0KGgoAAAANSUhEUg==","duration":215,)"
                                R"("isPlaying":true,"name":"Song \"One\"","position":12}])");
 
@@ -223,7 +223,7 @@ TEST_F(MprisTest, AnHttpsCoverIsAskedForOncePerUrlAndNotEveryReport) {
   const auto record = wait_for_record("Remote");
   ASSERT_FALSE(record.is_null());
   EXPECT_EQ(record["cover"], "");
-  ASSERT_TRUE(Reports::wait_for(Reports::count() + 5, 10s));
+  ASSERT_TRUE(Reports::wait_for(Reports::count() + 5));
   EXPECT_EQ(server.connections(), 1);
 }
 

@@ -95,7 +95,7 @@ export class Launched {
     const env = async (desktop: Desktop) => {
       if (options.storeFiles) placeStoreFiles(desktop, options.storeFiles);
       await options.beforeStart?.(desktop);
-      const services = loopbackServices(await freePort(), options.services);
+      const services = await loopbackServices(options.services);
       const config = writeTestConfig(desktop.folders.root, services, options.certificates);
       return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
     };

@@ -1,4 +1,5 @@
 import { mkdtempSync, rmSync } from "node:fs";
+import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
@@ -7,6 +8,15 @@ import { FakeServer } from "../fakes/fake_server";
 import { programForFile } from "./program";
 
 const FAKE_HOST = "api.mv.localhost";
+
+// How a TCP connection to the port ended: the error's code, or "closed" without one.
+function connectionEnd(port: number): Promise<string> {
+  return new Promise((resolve) => {
+    const socket = connect(port, "127.0.0.1");
+    socket.on("error", (error: NodeJS.ErrnoException) => resolve(error.code ?? "error"));
+    socket.on("close", () => resolve("closed"));
+  });
+}
 
 // The seam every later test stands on: the configured addresses reach the page, and the web view takes the
 // fakes' certificate for the configured hosts and for no other name that the certificate carries.
@@ -31,6 +41,15 @@ describe("test configuration", () => {
     expect(services).toMatchObject({ moravel_api: fake.origin(FAKE_HOST) });
     const addresses = Object.values(services).filter((value) => URL.canParse(value));
     for (const address of addresses) expect(new URL(address).hostname).toMatch(/^127\.0\.0\.1$|\.localhost$/);
+  });
+
+  it("points every service it does not fake at one listener that resets each connection as it comes", async () => {
+    const services = await program().session.execute<Record<string, string>>("return window.__SABLO__.services");
+    const others = Object.entries(services).filter(([name, value]) => name !== "moravel_api" && URL.canParse(value));
+    const ports = new Set(others.map(([, address]) => Number(new URL(address).port)));
+    expect(ports.size).toBe(1);
+    const [port] = ports;
+    for (let attempt = 0; attempt < 3; attempt++) expect(await connectionEnd(port!)).toBe("ECONNRESET");
   });
 
   it.each([

@@ -2,6 +2,7 @@
 // no more jobs for the rest of the process.
 #include "m3u8downloader/commands.hpp"
 
+#include "file_wait.hpp"
 #include "http_test_server.hpp"
 #include "recording_emitter.hpp"
 #include "ts_packets.hpp"
@@ -12,11 +13,9 @@
 #include <cerrno>
 #include <fstream>
 #include <future>
-#include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
 using sablo::test::Answer;
 using sablo::test::HttpTestServer;
 namespace fs = std::filesystem;
@@ -52,14 +51,13 @@ TEST(CancelAllDownloads, EndsEveryJobWithItsCleanUpAndRefusesLaterOnes) {
   };
   auto converting = job("/live.m3u8", "converting.mp4");
   auto fetching = job("/held.m3u8", "fetching.mp4");
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!(fs::exists(pid_file) && fs::file_size(pid_file) > 0 && server.requests().size() == 6)) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "both jobs under way";
-    std::this_thread::sleep_for(10ms);
-  }
+  // Both jobs under way: every request made, the held one among them, and the converter running.
+  ASSERT_TRUE(server.wait_for_requests(6));
   pid_t converter_pid = 0;
-  std::ifstream(pid_file) >> converter_pid;
-  ASSERT_GT(converter_pid, 0);
+  ASSERT_TRUE(sablo::test::wait_for_file(pid_file, [&] {
+    std::ifstream(pid_file) >> converter_pid;
+    return converter_pid > 0;
+  }));
 
   sablo::m3u8::cancel_all_downloads();
   // It returns only after each job has ended: its clean-up is done the moment it returns.

@@ -1,6 +1,7 @@
 #include "m3u8downloader/commands.hpp"
 #include "read_file.hpp"
 
+#include "file_wait.hpp"
 #include "http_test_server.hpp"
 #include "recording_emitter.hpp"
 #include "ts_packets.hpp"
@@ -11,7 +12,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <future>
-#include <thread>
 
 namespace {
 
@@ -84,14 +84,6 @@ class ProcessVideo : public ::testing::Test {
 
   std::future<std::expected<void, std::string>> start(const HttpTestServer& server, const ConverterPath& converter) {
     return std::async(std::launch::async, [&, converter] { return run(server, converter); });
-  }
-
-  static bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
   }
 
   fs::path root_;
@@ -168,7 +160,7 @@ TEST_F(ProcessVideo, SegmentsRunTwentyAtATimeInChunks) {
     ++arrivals;
     peak = std::max(peak, ++active);
     arrived.notify_all();
-    arrived.wait_for(lock, 5s, [&] { return arrivals >= chunk_end; });
+    arrived.wait_for(lock, 60s, [&] { return arrivals >= chunk_end; });
     --active;
     return it->second;
   });
@@ -293,9 +285,9 @@ TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
   stalled.fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes({{"/media/index.m3u8?token=1", stalled}}));
   auto job = start(server, fake_converter("exit 0"));
-  ASSERT_TRUE(eventually([&] { return server.requests().size() == 1; }));
+  ASSERT_TRUE(server.wait_for_requests(1));
   cancel_download(output_);
-  ASSERT_EQ(job.wait_for(3s), std::future_status::ready);
+  ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(job.get().error(), "Download cancelled");
   EXPECT_EQ(emitter_.count(), 0u);
 }
@@ -305,14 +297,14 @@ TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {
   routes["/media/seg2.ts"].fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes(routes));
   auto job = start(server, fake_converter("exit 0"));
-  ASSERT_TRUE(eventually([&] { return server.requests().size() == 4; }));
+  ASSERT_TRUE(server.wait_for_requests(4));
 
   cancel_download((root_ / "out" / "VIDEO.mp4").string());
   cancel_download((root_ / "out" / "./video.mp4").string());
   EXPECT_EQ(job.wait_for(300ms), std::future_status::timeout) << "other paths name other jobs";
 
   cancel_download(output_);
-  ASSERT_EQ(job.wait_for(3s), std::future_status::ready);
+  ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(job.get().error(), "Download cancelled");
   cancel_download(output_);  // no job any more: nothing happens
 }
@@ -320,10 +312,10 @@ TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {
 TEST_F(ProcessVideo, CancelKillsASilentConverterAndDeletesWhatItWrote) {
   HttpTestServer server(HttpTestServer::routes(synthetic_stream(2)));
   auto job = start(server, fake_converter("for last; do :; done; echo partial > \"$last\"; exec sleep 30"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(output_); }));
+  ASSERT_TRUE(sablo::test::wait_for_file(output_, [&] { return fs::exists(output_); }));
   auto started = std::chrono::steady_clock::now();
   cancel_download(output_);
-  ASSERT_EQ(job.wait_for(3s), std::future_status::ready);
+  ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(job.get().error(), "Download cancelled");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   EXPECT_FALSE(fs::exists(output_));

@@ -147,6 +147,8 @@ struct HttpTestServer::Impl {
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
   std::condition_variable slot_free;
+  mutable std::condition_variable request_recorded;
+  std::condition_variable stop_requested;
   std::vector<RecordedRequest> recorded;
   int accepted = 0;
   int active = 0;
@@ -158,10 +160,8 @@ struct HttpTestServer::Impl {
   std::thread acceptor;
 
   void sleep_unless_stopped(std::chrono::milliseconds how_long) {
-    auto until = std::chrono::steady_clock::now() + how_long;
-    while (!stopping && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::min(how_long, std::chrono::milliseconds(10)));
-    }
+    std::unique_lock lock(mutex);
+    stop_requested.wait_for(lock, how_long, [&] { return stopping.load(); });
   }
 
   void accept_loop() {
@@ -226,6 +226,7 @@ struct HttpTestServer::Impl {
         std::lock_guard lock(mutex);
         recorded.push_back(request);
       }
+      request_recorded.notify_all();
       Answer answer = handler(request);
       if (!send_answer(conn, answer) || !keep_alive) return;
     }
@@ -300,8 +301,13 @@ HttpTestServer::HttpTestServer(Handler handler, Tls tls) : impl_(std::make_uniqu
 }
 
 HttpTestServer::~HttpTestServer() {
-  impl_->stopping = true;
+  {
+    // Under the lock, so that a delay between its check and its wait still hears of the stop.
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
   impl_->slot_free.notify_all();
+  impl_->stop_requested.notify_all();
   impl_->acceptor.join();
   for (auto& worker : impl_->workers) worker.thread.join();
   if (!impl_->tls_dir.empty()) {
@@ -319,6 +325,11 @@ std::filesystem::path HttpTestServer::ca_file() const { return impl_->tls_dir / 
 std::vector<RecordedRequest> HttpTestServer::requests() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->recorded;
+}
+
+bool HttpTestServer::wait_for_requests(std::size_t count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->request_recorded.wait_for(lock, bound, [&] { return impl_->recorded.size() >= count; });
 }
 
 int HttpTestServer::connections() const {

@@ -56,6 +56,9 @@ class HttpTestServer {
   // The PEM file of the test CA (Tls::On only).
   [[nodiscard]] std::filesystem::path ca_file() const;
   [[nodiscard]] std::vector<RecordedRequest> requests() const;
+  // Waits until `count` requests have been recorded; false if the bound passed first.
+  [[nodiscard]] bool wait_for_requests(std::size_t count,
+                                       std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
   // Connections accepted so far.
   [[nodiscard]] int connections() const;
 

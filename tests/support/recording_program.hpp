@@ -2,12 +2,12 @@
 // A stand-in program for launch tests: a shell script, at a path of the test's choosing, that writes the
 // arguments it was started with to a file.
 
-#include <chrono>
+#include "file_wait.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sablo::testing {
@@ -24,10 +24,10 @@ class RecordingProgram {
 
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-  // The arguments of the one run, the program path first; none if it did not run within five seconds.
+  // The arguments of the one run, the program path first; none if it did not run within a minute.
   [[nodiscard]] std::optional<std::vector<std::string>> wait_for_run() const {
-    for (int i = 0; i < 250 && !std::filesystem::exists(record_); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The record appears whole: the script writes it beside and renames it.
+    if (!sablo::test::wait_for_file(record_, [&] { return std::filesystem::exists(record_); })) return std::nullopt;
     std::ifstream in(record_, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::string> args;

@@ -6,7 +6,6 @@
 
 #include <gio/gio.h>
 
-#include <chrono>
 #include <functional>
 
 namespace sablo::testing {
@@ -18,10 +17,27 @@ inline void start_private_session_bus() {
   g_test_dbus_up(bus);
 }
 
-// Turns the default main context until `done` holds or five seconds pass.
+// Turns the default main context until `done` holds, sleeping between its events; false once a minute
+// has passed without it. A condition that asks another connection (a menu's layout) can turn true on an
+// event that a nested call already took, so the loop also looks again every 100 ms.
 inline bool spin_until(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
+  bool expired = false;
+  base::GSourcePtr bound(g_timeout_source_new_seconds(60));
+  g_source_set_callback(
+      bound.get(),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired, nullptr);
+  g_source_attach(bound.get(), nullptr);
+  base::GSourcePtr look_again(g_timeout_source_new(100));
+  g_source_set_callback(
+      look_again.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(look_again.get(), nullptr);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  g_source_destroy(look_again.get());
+  g_source_destroy(bound.get());
   return done();
 }
 
@@ -43,7 +59,7 @@ inline base::GVariantPtr call(GDBusConnection* bus, const char* name, const char
     GVariant* reply = nullptr;
   } result;
   g_dbus_connection_call(
-      bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 60000, nullptr,
       [](GObject* source, GAsyncResult* res, gpointer data) {
         auto* r = static_cast<Result*>(data);
         r->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);

@@ -9,6 +9,7 @@ namespace cantabel::fake {
 void Gate::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
+  entered_ = 0;  // calls that passed before do not count as held
 }
 
 void Gate::open() {
@@ -55,6 +56,7 @@ EventToken Registrations<Handler>::add(Handler handler) {
   std::lock_guard lock(mutex_);
   const EventToken token = next_++;
   handlers_.emplace(token, std::make_shared<Handler>(std::move(handler)));
+  cv_.notify_all();
   return token;
 }
 
@@ -62,6 +64,8 @@ template <typename Handler>
 void Registrations<Handler>::remove(EventToken token) {
   std::unique_lock lock(mutex_);
   handlers_.erase(token);
+  if (running_[token] > 0) ++removals_held_;
+  cv_.notify_all();
   cv_.wait(lock, [&] { return running_[token] == 0; });
   running_.erase(token);
 }
@@ -89,6 +93,18 @@ template <typename Handler>
 int Registrations<Handler>::live() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(handlers_.size());
+}
+
+template <typename Handler>
+bool Registrations<Handler>::wait_live(int count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, bound, [&] { return static_cast<int>(handlers_.size()) == count; });
+}
+
+template <typename Handler>
+bool Registrations<Handler>::wait_removal_held(std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return cv_.wait_for(lock, bound, [&] { return removals_held_ > 0; });
 }
 
 FakeSession::FakeSession(std::string app_id) { script_.app_id = std::move(app_id); }
@@ -157,6 +173,19 @@ int FakeManager::session_list_requests() const {
   return list_requests_;
 }
 
+bool FakeManager::wait_session_list_requests(int count, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mutex_);
+  return list_requested_.wait_for(lock, bound, [&] { return list_requests_ >= count; });
+}
+
+bool FakeManager::wait_live_sessions_changed(int count, std::chrono::milliseconds bound) const {
+  return sessions_changed_.wait_live(count, bound);
+}
+
+bool FakeManager::wait_sessions_changed_removal_held(std::chrono::milliseconds bound) const {
+  return sessions_changed_.wait_removal_held(bound);
+}
+
 namespace {
 
 class FakeList final : public SessionList {
@@ -187,6 +216,7 @@ Result<std::shared_ptr<SessionList>> FakeManager::sessions() {
     ++list_requests_;
     script = script_;
   }
+  list_requested_.notify_all();
   if (script.sessions_error) return std::unexpected(*script.sessions_error);
   if (script.null_list) return std::shared_ptr<SessionList>();
   return std::make_shared<FakeList>(std::move(script));
@@ -244,7 +274,10 @@ Result<std::shared_ptr<SessionManager>> FakeSource::request_manager() {
   request_gate.pass();
   std::lock_guard lock(mutex_);
   ++requests_;
-  if (script_.requests.empty()) return script_.manager;
+  if (script_.requests.empty()) {
+    if (script_.later_error) return std::unexpected(*script_.later_error);
+    return script_.manager;
+  }
   auto answer = std::move(script_.requests.front());
   script_.requests.pop_front();
   return answer;

@@ -28,8 +28,9 @@ class Gate {
   void open();
   // Called by the fake at the gated step.
   void pass();
-  // Whether a call reached the gate (and is held there, while it is closed) within the timeout.
-  [[nodiscard]] bool wait_entered(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Whether a call reached the gate since it was last closed (and is held there, while it still is)
+  // within the timeout.
+  [[nodiscard]] bool wait_entered(std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
  private:
   std::mutex mutex_;
@@ -84,12 +85,17 @@ class Registrations {
   template <typename... Args>
   void raise(const Args&... args);
   [[nodiscard]] int live() const;
+  // Whether `count` handlers are in force within the bound.
+  [[nodiscard]] bool wait_live(int count, std::chrono::milliseconds bound) const;
+  // Whether a removal waits for a running call of its handler within the bound.
+  [[nodiscard]] bool wait_removal_held(std::chrono::milliseconds bound) const;
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable cv_;
+  mutable std::condition_variable cv_;
   std::map<EventToken, std::shared_ptr<Handler>> handlers_;
   std::map<EventToken, int> running_;
+  int removals_held_ = 0;
   EventToken next_ = 1;
 };
 
@@ -137,6 +143,14 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
   void raise_sessions_changed();
   [[nodiscard]] int live_sessions_changed() const;
   [[nodiscard]] int session_list_requests() const;
+  // Waits for that many sessions-changed registrations in force, or for that many session list requests.
+  [[nodiscard]] bool wait_live_sessions_changed(int count,
+                                                std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
+  [[nodiscard]] bool wait_session_list_requests(int count,
+                                                std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
+  // Whether a removal of a sessions-changed registration waits for the delivery that is running.
+  [[nodiscard]] bool wait_sessions_changed_removal_held(
+      std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
   Gate sessions_gate;
 
   Result<std::shared_ptr<SessionList>> sessions() override;
@@ -145,6 +159,7 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable list_requested_;
   ManagerScript script_;
   int list_requests_ = 0;
   Registrations<SessionsChangedHandler> sessions_changed_;
@@ -152,9 +167,10 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
 
 struct SourceScript {
   ThreadInit init = ThreadInit::Initialized;
-  // Answers of request_manager, in turn; when none is left, `manager` is given.
+  // Answers of request_manager, in turn; when none is left, `manager` is given, or `later_error` if set.
   std::deque<Result<std::shared_ptr<SessionManager>>> requests;
   std::shared_ptr<SessionManager> manager;
+  std::optional<SourceError> later_error;
 };
 
 class FakeSource final : public MediaSource {

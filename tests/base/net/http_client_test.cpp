@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <thread>
 
 namespace {
 
@@ -174,9 +173,10 @@ TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
   Client client = make_client();
   std::atomic<bool> cancel{false};
   auto pending = std::async(std::launch::async, [&] { return client.get(at(server.base_url() + "/stall", &cancel)); });
-  std::this_thread::sleep_for(100ms);
+  // Cancelled only once the transfer is under way: the server has its request and holds the answer.
+  ASSERT_TRUE(server.wait_for_requests(1));
   cancel = true;
-  ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(pending.wait_for(60s), std::future_status::ready);
   auto r = pending.get();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text, "error sending request for url (" + server.base_url() + "/stall): cancelled");

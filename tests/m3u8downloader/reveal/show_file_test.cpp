@@ -1,5 +1,6 @@
 #include "m3u8downloader/show_file.hpp"
 #include "file_manager.hpp"
+#include "file_wait.hpp"
 #include "sample_archives.hpp"
 #include "scratch_dir.hpp"
 
@@ -130,16 +131,15 @@ class ShowFile : public ::testing::Test {
 
   static fs::path opened_file() { return home_->path() / "opened.txt"; }
 
-  // The lines the folder handler recorded, once it has written `count` of them or after a while.
+  // The lines the folder handler recorded, once it has written `count` of them or after a long while.
   static std::vector<std::string> opened(std::size_t count) {
     std::vector<std::string> lines;
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+    (void)sablo::test::wait_for_file(opened_file(), [&] {
       lines.clear();
       std::ifstream in(opened_file());
       for (std::string line; std::getline(in, line);) lines.push_back(line);
-      if (lines.size() >= count) break;
-      std::this_thread::sleep_for(20ms);
-    }
+      return lines.size() >= count;
+    });
     return lines;
   }
 

@@ -141,9 +141,9 @@ TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
 TEST_F(Routed, CancelStopsARequestInFlight) {
   auto rid = value_of(fetch({{"url", base + "/stall"}}));
   auto sent = app.call_async(plugin, "fetch_send", {{"rid", rid}}, allow_list());
-  while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(server.wait_for_requests(1));
   value_of(call("fetch_cancel", {{"rid", rid}}));
-  ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(sent.wait_for(std::chrono::minutes(1)), std::future_status::ready);
   auto answer = sent.get();
   EXPECT_EQ(answer["error"], "error sending request for url (" + base + "/stall): cancelled");
 }

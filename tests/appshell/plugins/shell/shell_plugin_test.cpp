@@ -1,4 +1,5 @@
 #include "appshell/plugins/shell.hpp"
+#include "file_wait.hpp"
 #include "read_file.hpp"
 
 #include "threaded_app.hpp"
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -38,12 +38,12 @@ struct RecordingHandler {
     setenv("XDG_DATA_DIRS", (folders.data_dir() / "none").c_str(), 1);
   }
   std::string opened(std::size_t lines) {
-    for (int i = 0; i < 500; ++i) {
-      std::string text = sablo::test::read_file(record);
-      if (std::ranges::count(text, '\n') >= static_cast<long>(lines)) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
+    std::string text;
+    bool complete = sablo::test::wait_for_file(record, [&] {
+      text = sablo::test::read_file(record);
+      return std::ranges::count(text, '\n') >= static_cast<long>(lines);
+    });
+    return complete ? text : "";
   }
 };
 
