@@ -60,6 +60,22 @@ describe("relay pages in the running program", () => {
       selector,
     );
   };
+  // Drags with the pointer from `from` to `to` over `handle`, held at the end. The drag facility takes the
+  // move that passes its 8 px as the start only: moves that the loaded web view merged into that one would
+  // leave the element where it was. So the rest of the way is moved once the page shows the drag begun.
+  const dragTo = async (handle: string, from: { x: number; y: number }, to: { x: number; y: number }) => {
+    await main.pointTo(from.x, from.y);
+    await main.press();
+    const start = Math.sign(to.x - from.x) * 10;
+    await main.movePointerBy(start, 0);
+    await pageUntil(
+      `the drag of ${handle} begun`,
+      "return document.querySelector(arguments[0])?.getAttribute('aria-pressed') === 'true'",
+      handle,
+    );
+    const steps = 10;
+    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x - start) / steps), 0);
+  };
   const typeKeys = async (text: string) => {
     for (const char of text) await main.key(char === " " ? "space" : char === "-" ? "minus" : char);
   };
@@ -291,10 +307,7 @@ describe("relay pages in the running program", () => {
   it("merges a chip dropped onto another, and keeps the merge in relay.json", async () => {
     const from = centre(await rectOf("[data-tab-id=tab-b]"));
     const to = centre(await rectOf("[data-tab-id=tab-a]"));
-    await main.pointTo(from.x, from.y);
-    await main.press();
-    const steps = 10;
-    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    await dragTo("[data-tab-id=tab-b]", from, to);
     // Released once the page took the last move: the chip underneath is marked as the merge target.
     await pageUntil(
       "the chip underneath marked",
@@ -368,10 +381,7 @@ describe("relay pages in the running program", () => {
     // Pressed beside the name, away from the close button; dropped on the last column's centre.
     const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
     const to = centre(last!);
-    await main.pointTo(from.x, from.y);
-    await main.press();
-    const steps = 12;
-    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    await dragTo("article header", from, to);
     // Released once the page took the last move: the columns between give way, the last one too.
     await pageUntil(
       "the last column giving way",
