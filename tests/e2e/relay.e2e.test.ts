@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
 import { kickMessage } from "../fakes/chat_services";
 import { appDataFolder } from "./harness";
-import { sleep, waitFor } from "./processes";
+import { waitFor } from "./processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
 import { waitForPath } from "./signed_in";
 import { XWindow } from "./x11";
@@ -59,6 +59,22 @@ describe("relay pages in the running program", () => {
       "return document.activeElement?.matches(arguments[0]) || !document.querySelector(arguments[0])?.matches('input')",
       selector,
     );
+  };
+  // Drags with the pointer from `from` to `to` over `handle`, held at the end. The drag facility takes the
+  // move that passes its 8 px as the start only: moves that the loaded web view merged into that one would
+  // leave the element where it was. So the rest of the way is moved once the page shows the drag begun.
+  const dragTo = async (handle: string, from: { x: number; y: number }, to: { x: number; y: number }) => {
+    await main.pointTo(from.x, from.y);
+    await main.press();
+    const start = Math.sign(to.x - from.x) * 10;
+    await main.movePointerBy(start, 0);
+    await pageUntil(
+      `the drag of ${handle} begun`,
+      "return document.querySelector(arguments[0])?.getAttribute('aria-pressed') === 'true'",
+      handle,
+    );
+    const steps = 10;
+    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x - start) / steps), 0);
   };
   const typeKeys = async (text: string) => {
     for (const char of text) await main.key(char === " " ? "space" : char === "-" ? "minus" : char);
@@ -291,10 +307,7 @@ describe("relay pages in the running program", () => {
   it("merges a chip dropped onto another, and keeps the merge in relay.json", async () => {
     const from = centre(await rectOf("[data-tab-id=tab-b]"));
     const to = centre(await rectOf("[data-tab-id=tab-a]"));
-    await main.pointTo(from.x, from.y);
-    await main.press();
-    const steps = 10;
-    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    await dragTo("[data-tab-id=tab-b]", from, to);
     // Released once the page took the last move: the chip underneath is marked as the merge target.
     await pageUntil(
       "the chip underneath marked",
@@ -322,24 +335,42 @@ describe("relay pages in the running program", () => {
     const requestsBefore = relay.kick.server.requests.length;
     await navigateInPage(relay, "/app/relay/new");
     await waitForPath(relay.program, "/app/relay/new");
-    await clickOn("input[placeholder='Search for a streamer']");
+    // Focused by the page as it opens. A click to focus it could reach the page after the keys typed next
+    // (the web view queues pointer and key events apart) and land where the box was before a chip moved it.
+    const box = "input[placeholder='Search for a streamer']";
+    await pageUntil("the search box focused", "return document.activeElement?.matches(arguments[0])", box);
+    const boxShows = (text: string) =>
+      pageUntil(
+        `"${text}" in the box`,
+        "return document.querySelector(arguments[0]).value === arguments[1]",
+        box,
+        text,
+      );
     await typeKeys("streamer 5");
+    // The options shown are those of the whole text only once the page took every key.
+    await boxShows("streamer 5");
     await showsText("Streamer 5");
     const search = relay.search.searches.find((entry) => entry.q === "streamer 5")!;
     expect(search.request.path).toContain("q=streamer%205");
     expect(search.request.headers.authorization).toBe(`Bearer ${relay.token}`);
     await main.key("Return");
     await showsText("Streamer5");
-    for (const name of ["streamer-6", "streamer-7", "streamer-8", "streamer-9", "streamer-10"]) {
-      await typeKeys(name);
+    // The next name is typed once the page added the last one: a lookup that ends empties the box.
+    for (const n of [6, 7, 8, 9]) {
+      await typeKeys(`streamer-${n}`);
       await main.key("Return");
-      await pageUntil(
-        "the box emptied",
-        "return document.querySelector(\"input[placeholder='Search for a streamer']\").value === '' || arguments[0]",
-        name === "streamer-10",
-      );
+      await showsText(`Streamer${n}`);
     }
-    await sleep(500);
+    await typeKeys("streamer-10");
+    await main.key("Return");
+    // A key after the refused Enter: once the page shows it, the Enter was handled, and no lookup runs.
+    await main.key("BackSpace");
+    await boxShows("streamer-1");
+    expect(
+      await session().execute<string>(
+        "return document.querySelector(\"button.mv-button[class*='bg-brand']\").textContent",
+      ),
+    ).toBe("Add Channels");
     // The hub looks up each channel it joins by slug too; only the page's lookups since it opened count.
     const lookups = relay.kick.server.requests
       .slice(requestsBefore)
@@ -368,10 +399,7 @@ describe("relay pages in the running program", () => {
     // Pressed beside the name, away from the close button; dropped on the last column's centre.
     const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
     const to = centre(last!);
-    await main.pointTo(from.x, from.y);
-    await main.press();
-    const steps = 12;
-    for (let i = 0; i < steps; i++) await main.movePointerBy(Math.round((to.x - from.x) / steps), 0);
+    await dragTo("article header", from, to);
     // Released once the page took the last move: the columns between give way, the last one too.
     await pageUntil(
       "the last column giving way",
