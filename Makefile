@@ -66,11 +66,14 @@ lint: setup
 
 test: check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
 
-# Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser.
+# Not part of `make test`: start-up time and idle memory beside WebKit's MiniBrowser, for the first page and
+# for the signed-in Home and relay pages (MiniBrowser shows their saved copies).
 bench-startup: build
 	npm run bench:startup
 
-# Not part of `make test`: the relay page's frame times, stored messages and memory under a chat flood.
+# Not part of `make test`: the relay page under a chat flood at 100 to 1,000 messages/s, one table with the
+# targets (frames, messages and their latency, each process's memory and CPU, the bridge's cost).
+# BENCH_RATES, BENCH_IDLE_MS, BENCH_AFTER_FULL_MS, BENCH_MAX_FLOOD_MS and BENCH_MAX_DRAIN_MS shorten it.
 bench-relay: build
 	npm run bench:relay
 

@@ -5,7 +5,7 @@ import { defineConfig } from "vitest/config";
 export default defineConfig({
   resolve: { alias: { "~": fileURLToPath(new URL("./app", import.meta.url)) } },
   test: {
-    include: ["app/**/*.test.{ts,tsx}"],
+    include: ["app/**/*.test.{ts,tsx}", "bench/**/*.test.ts"],
     environment: "node",
     // Many cases import their modules afresh (stores that read their file at import, once-per-run state);
     // on a loaded machine the first such import of a file can take seconds.

@@ -1,20 +1,24 @@
 // Start-up benchmark: the program beside WebKit's MiniBrowser showing the same first page (the program's
 // from its embedded files, MiniBrowser's from a loopback server of the same build), each on a desktop of
 // its own. Prints, per figure, the median of several runs and the ratio.
-import { existsSync } from "node:fs";
-import { resolve } from "node:path";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { Desktop } from "../../tests/e2e/desktop";
 import { Launched, MINIBROWSER } from "../../tests/e2e/harness";
 import { sleep, withTimeout } from "../../tests/e2e/processes";
 import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
 import { memoryOf } from "./memory";
+import { measurePages, type PagesSample } from "./signed_in_pages";
 import { StaticSite } from "./static_site";
+import type { ChatImages } from "../../tests/fakes/chat_images";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+const PAGE_RUNS = Number(process.env.BENCH_PAGE_RUNS ?? 3);
 const IDLE_MS = 5000;
 const TARGET_RATIO = 1.2;
 const FIRST_PAGE = "/splash/loader";
 const CLIENT = resolve(import.meta.dirname, "../../build/client");
+const COPIES = resolve(import.meta.dirname, "../../build/bench-startup");
 
 interface Sample {
   paintMs: number;
@@ -39,13 +43,18 @@ async function measureSablo(): Promise<Sample> {
 }
 
 // MiniBrowser without automation, under which it would open a second view and load only when told: it
-// loads the page from its command line, as for a user, and the page's head script reports the paint.
-async function measureMiniBrowser(site: StaticSite): Promise<Sample> {
+// loads the page from its command line, as for a user, and the page's head script reports the paint. The
+// pictures in a saved copy come from the fakes, whose certificate it does not know.
+async function measureMiniBrowser(site: StaticSite, path = FIRST_PAGE): Promise<Sample> {
   const desktop = await Desktop.start();
   try {
     const painted = site.nextMessage();
     const launchedAt = Date.now();
-    const browser = desktop.spawn("minibrowser", MINIBROWSER, ["--geometry=768x750", `${site.origin}${FIRST_PAGE}`]);
+    const browser = desktop.spawn("minibrowser", MINIBROWSER, [
+      "--geometry=768x750",
+      "--ignore-tls-errors",
+      `${site.origin}${path}`,
+    ]);
     const paint = firstPaint(JSON.parse(await withTimeout(painted, 30_000, "MiniBrowser's first paint")) as PaintTimes);
     await sleep(IDLE_MS);
     const memory = memoryOf(browser.pid, false);
@@ -93,6 +102,68 @@ function report(samples: Record<Contender, Sample[]>): void {
   }
 }
 
+const PAGE_FIGURES: {
+  label: string;
+  sablo: (s: PagesSample) => number;
+  theirs: (s: Sample) => number;
+  scale: number;
+}[] = [
+  { label: "launch to signed-in Home painted (ms)", sablo: (s) => s.homePaintMs, theirs: (s) => s.paintMs, scale: 1 },
+  { label: "idle PSS on Home (MiB)", sablo: (s) => s.homePssKb, theirs: (s) => s.pssKb, scale: 1 / 1024 },
+];
+const RELAY_FIGURE = "idle PSS, relay tab of 5 full columns (MiB)";
+
+// The signed-in pages: each run of the program saves its pages, and MiniBrowser shows the copies of the
+// last run, as many times.
+async function measurePagesBeside(site: StaticSite): Promise<void> {
+  const ours: PagesSample[] = [];
+  const home: Sample[] = [];
+  const relay: Sample[] = [];
+  let images: ChatImages | undefined;
+  try {
+    for (let run = 0; run < PAGE_RUNS; run++) {
+      await images?.server.close();
+      const sample = await measurePages(IDLE_MS);
+      images = sample.images;
+      ours.push(sample);
+      process.stdout.write(".");
+    }
+    // Kept beside the build, for a look at what MiniBrowser was shown.
+    mkdirSync(COPIES, { recursive: true });
+    for (const [name, html] of Object.entries(ours.at(-1)!.copies)) {
+      writeFileSync(join(COPIES, `${name}.html`), html);
+      site.addPage(`/copy/${name}`, html);
+    }
+    for (let run = 0; run < PAGE_RUNS; run++) {
+      home.push(await measureMiniBrowser(site, "/copy/home"));
+      relay.push(await measureMiniBrowser(site, "/copy/relay"));
+      process.stdout.write(".");
+    }
+  } finally {
+    await images?.server.close();
+  }
+  const cell = (values: number[], scale: number) =>
+    `${(median(values) * scale).toFixed(1)} (${(Math.min(...values) * scale).toFixed(0)}-${(Math.max(...values) * scale).toFixed(0)})`;
+  const row = (label: string, mine: number[], theirs: number[], scale: number) =>
+    console.log(
+      `${label.padEnd(46)}${cell(mine, scale).padEnd(22)}${cell(theirs, scale).padEnd(22)}${(median(mine) / median(theirs)).toFixed(2)}x`,
+    );
+  console.log(
+    `\nsigned-in pages, ${PAGE_RUNS} runs each, median (min-max); MiniBrowser shows a static copy of the same page ` +
+      `(its rendered DOM and styles); memory ${IDLE_MS / 1000} s idle; no targets`,
+  );
+  console.log(`${"figure".padEnd(46)}${"sablo".padEnd(22)}${"MiniBrowser".padEnd(22)}ratio`);
+  for (const figure of PAGE_FIGURES) {
+    row(figure.label, ours.map(figure.sablo), home.map(figure.theirs), figure.scale);
+  }
+  row(
+    RELAY_FIGURE,
+    ours.map((s) => s.relayPssKb),
+    relay.map((s) => s.pssKb),
+    1 / 1024,
+  );
+}
+
 async function main(): Promise<void> {
   if (!existsSync(`${CLIENT}/index.html`)) {
     console.error("build the web UI first (make build): build/client is needed");
@@ -111,10 +182,11 @@ async function main(): Promise<void> {
         process.stdout.write(".");
       }
     }
+    report(samples);
+    await measurePagesBeside(site);
   } finally {
     await site.close();
   }
-  report(samples);
 }
 
 await main();

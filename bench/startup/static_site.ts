@@ -22,7 +22,8 @@ function decoded(path: string): string {
 
 // Serves the web UI's build folder over loopback HTTP the way the program answers its own scheme: a path
 // names a file, else that name with ".html" or "/index.html", else the HTML entry.
-// With `headScript`, every HTML answer carries that script at the end of its head.
+// With `headScript`, every HTML answer carries that script at the end of its head; `addPage` adds documents
+// of its own.
 export class StaticSite {
   private constructor(private readonly server: Server) {}
 
@@ -31,13 +32,16 @@ export class StaticSite {
       if (req.method === "POST") return site.receive(req, res);
       // A leading "/" keeps normalize from climbing above the build folder.
       const path = normalize(decoded(new URL(req.url ?? "/", "http://site").pathname)).replace(/\/$/, "");
+      const page = site.pages.get(path);
+      if (page !== undefined) {
+        res.writeHead(200, { "content-type": "text/html" }).end(withHead(page));
+        return;
+      }
       const name = path === "" ? "index.html" : path.slice(1);
       for (const candidate of [name, `${name}.html`, `${name}/index.html`, "index.html"]) {
         try {
           let body = await readFile(join(root, candidate));
-          if (headScript && candidate.endsWith(".html")) {
-            body = Buffer.from(body.toString().replace("</head>", `<script>${headScript}</script></head>`));
-          }
+          if (candidate.endsWith(".html")) body = Buffer.from(withHead(body.toString()));
           res.writeHead(200, { "content-type": TYPES[extname(candidate)] ?? "application/octet-stream" }).end(body);
           return;
         } catch {
@@ -46,12 +50,20 @@ export class StaticSite {
       }
       res.writeHead(404).end();
     });
+    const withHead = (html: string) =>
+      headScript ? html.replace("</head>", `<script>${headScript}</script></head>`) : html;
     const site = new StaticSite(server);
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
     return site;
   }
 
   private waiting: ((body: string) => void)[] = [];
+  private readonly pages = new Map<string, string>();
+
+  // Serves `html` at `path` ("/home", say), ahead of the build's files.
+  addPage(path: string, html: string): void {
+    this.pages.set(path, html);
+  }
 
   // The body of the next POST that a page sends (a beacon of the head script).
   nextMessage(): Promise<string> {

@@ -7,7 +7,7 @@ import { addSearchRoutes, type SearchHit } from "../fakes/moravel_search";
 import { SevenTvFake } from "../fakes/seventv";
 import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
 import type { ProgramOptions } from "./harness";
-import { type SignedIn, signedInProgram } from "./signed_in";
+import { type SignedIn, type SignedInOptions, signedInProgram } from "./signed_in";
 
 export const KICK_HOST = "kick.mv.localhost";
 export const TWITCH_HOST = "eventsub.mv.localhost";
@@ -59,11 +59,15 @@ export async function relayProgram(
     // Further hosts on the fakes' certificate and the services that fakes of them stand in for.
     hosts?: string[];
     services?: (certificates: Certificates) => Promise<Record<string, string>>;
-  } & Pick<ProgramOptions, "windowManager"> = {},
+    // Scripts the Moravel chat routes before the program starts (a channel's emote table, say).
+    setUpChat?: (chat: ChatRoutes) => void;
+  } & Pick<ProgramOptions, "windowManager"> &
+    Pick<SignedInOptions, "afterLaunch"> = {},
 ): Promise<RelayProgram> {
   let fakes: Pick<RelayProgram, "kick" | "twitch" | "seventv" | "chat" | "search"> | undefined;
   const signedIn = await signedInProgram({
     windowManager: options.windowManager,
+    afterLaunch: options.afterLaunch,
     hosts: [KICK_HOST, TWITCH_HOST, SEVENTV_HOST, ...(options.hosts ?? [])],
     storeFiles: { "relay.json": relayFile(relay.tabs, relay.lastSelectedTab) },
     setUp: async ({ api, certificates }) => {
@@ -84,6 +88,7 @@ export async function relayProgram(
         });
       }
       const chat = addChatRoutes(api);
+      options.setUpChat?.(chat);
       const search = addSearchRoutes(api, options.hits);
       fakes = { kick, twitch, seventv, chat, search };
       return {

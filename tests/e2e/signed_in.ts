@@ -22,6 +22,8 @@ export interface SignedInOptions extends Omit<ProgramOptions, "certificates"> {
   // Runs once the fakes are up, before the program starts: routes of other groups, more fakes. The
   // services it gives are added to the program's configuration.
   setUp?: (fakes: Fakes) => void | Record<string, string> | Promise<void | Record<string, string>>;
+  // Runs as soon as the program's first page has loaded, before the boot stages are waited for.
+  afterLaunch?: (program: Launched) => Promise<void>;
 }
 
 export interface SignedIn extends Fakes {
@@ -70,6 +72,7 @@ export async function signedInProgram(options: SignedInOptions = {}): Promise<Si
         await options.beforeStart?.(desktop);
       },
     });
+    await options.afterLaunch?.(program);
     await waitForPath(program, "/app");
     const launched = program;
     const stop = async () => {

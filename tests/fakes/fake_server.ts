@@ -59,6 +59,8 @@ export class FakeServer {
   private routes: RouteEntry[] = [];
   private readonly sockets = new Map<string, WebSocketServer>();
   private readonly connections = new Set<Socket>();
+  // Connections accepted since the start, closed ones included.
+  connectionsOpened = 0;
 
   private constructor(
     private readonly server: Server,
@@ -67,6 +69,7 @@ export class FakeServer {
     server.on("request", (req, res) => void this.answer(req, res));
     server.on("connection", (socket: Socket) => {
       this.connections.add(socket);
+      this.connectionsOpened++;
       socket.once("close", () => this.connections.delete(socket));
     });
     server.on("upgrade", (req: IncomingMessage, socket: Socket, head: Buffer) => {

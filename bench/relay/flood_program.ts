@@ -1,0 +1,60 @@
+// The program the relay benchmarks flood: signed in, with one stored tab of Kick channels, every chat
+// service faked, the chat rows' pictures served by a fake and each channel's emote table holding one
+// emote, which part of the flood's lines use.
+import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../tests/fakes/chat_images";
+import { subscribedRooms } from "../../tests/fakes/kick_flood";
+import { moravelEmote } from "../../tests/fakes/moravel_chat";
+import { waitFor } from "../../tests/e2e/processes";
+import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../tests/e2e/relay_program";
+import { type SignedInOptions, waitForPath } from "../../tests/e2e/signed_in";
+
+export const CHANNEL_EMOTE = "benchPog";
+const TAB = "bench";
+
+export interface FloodProgram {
+  relay: RelayProgram;
+  // Still serving after `relay.stop()`, for whatever shows a saved copy; the caller closes it.
+  images: ChatImages;
+  channels: number;
+}
+
+export async function floodProgram(
+  channels: number,
+  options: Pick<SignedInOptions, "afterLaunch"> = {},
+): Promise<FloodProgram> {
+  const records = Array.from({ length: channels }, (_, i) => kickChannel(i + 1));
+  let images: ChatImages | undefined;
+  try {
+    const relay = await relayProgram(
+      { tabs: [{ id: TAB, channels: records }], lastSelectedTab: TAB },
+      {
+        ...options,
+        hosts: Object.values(CHAT_IMAGE_HOSTS),
+        services: async (certificates) => {
+          images = await startChatImages(certificates);
+          return images.services;
+        },
+        setUpChat: (chat) => {
+          for (const record of records) {
+            chat.emotes.set(`${record.channelId}/kick`, { body: { emotes: [moravelEmote(CHANNEL_EMOTE)] } });
+          }
+        },
+      },
+    );
+    return { relay, images: images!, channels };
+  } catch (error) {
+    await images?.server.close();
+    throw error;
+  }
+}
+
+// Moves the page to the tab once the fake Pusher has every room's subscription.
+export async function openTab({ relay, channels }: FloodProgram): Promise<void> {
+  await waitFor(
+    () => (subscribedRooms(relay.kick).length === channels ? true : undefined),
+    30_000,
+    "the rooms' subscriptions",
+  );
+  await navigateInPage(relay, "/app/relay");
+  await waitForPath(relay.program, `/app/relay/${TAB}`);
+}

@@ -1,0 +1,194 @@
+// One run of the relay benchmark at one rate, on a program of its own: a tab of five Kick channels, idle,
+// then a flood that lasts until every channel's ring is full and for a while after, then idle again with
+// full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
+// the idle frames as on the loaded ones.
+import type { ChatImages } from "../../tests/fakes/chat_images";
+import { startFlood } from "../../tests/fakes/kick_flood";
+import { sleep } from "../../tests/e2e/processes";
+import { KICK_HOST } from "../../tests/e2e/relay_program";
+import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
+import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
+import { programUse, type ProgramUse } from "./program_processes";
+
+export interface RunSettings {
+  rate: number;
+  channels: number;
+  senders: number;
+  idleMs: number;
+  afterFullMs: number;
+  maxFloodMs: number;
+  // How long after the flood's end the stored messages are counted.
+  settleMs: number;
+  // How long the second idle baseline waits for the messages still in processing.
+  maxDrainMs: number;
+  // The rings' capacity when a log does not tell its own.
+  capacity: number;
+}
+
+export interface Counts {
+  arrived: number;
+  taken: number;
+  // Native calls since the flood's start, if the page's calls could be counted.
+  calls: number | undefined;
+}
+
+export interface RateResult {
+  settings: RunSettings;
+  bridge: BridgeCost;
+  // Frame intervals (ms): empty columns, during the flood, full columns after it.
+  idleFrames: number[];
+  loadedFrames: number[] | undefined;
+  fullIdleFrames: number[] | undefined;
+  sent: number;
+  floodSeconds: number;
+  atFloodEnd: Counts | undefined;
+  afterSettle: Counts | undefined;
+  // Seconds after the count at settle until nothing was in processing, if it came to that.
+  drainSeconds: number | undefined;
+  // Latency (ms) of each flood message from the fake's send to its row in the DOM, for those seen there.
+  latencies: number[];
+  // Milliseconds from the flood's start to the moment every ring was full, if they filled.
+  fullAfterMs: number | undefined;
+  use: { start: ProgramUse; full: ProgramUse | undefined; end: ProgramUse };
+  images: ReturnType<ChatImages["served"]>;
+  // Requests the Moravel API fake answered in the flood and the connections it accepted for them.
+  api: { requests: number; connections: number };
+  // CPU time the benchmark's own process (the fakes and the driver's client) used in the flood.
+  fakesCpuSeconds: number;
+  // Where the page stopped answering, if it did; the figures after it are not measured.
+  failure: string | undefined;
+}
+
+const SAMPLE_MS = 1000;
+
+const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
+
+export async function runRate(settings: RunSettings): Promise<RateResult> {
+  const program = await floodProgram(settings.channels);
+  const { relay, images } = program;
+  try {
+    const session = relay.program.session;
+    const driverPid = relay.program.driverPid;
+    await openTab(program);
+    await installProbe(session, KICK_HOST);
+    await sleep(2000);
+    const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
+
+    const frames: number[] = [];
+    const seen: [number, number][] = [];
+    let last: PageSample | undefined;
+    // Once the page stops answering (a crash, or a hang the driver gives up on), what is left unmeasured
+    // stays so, and the run ends with what it has.
+    let failure: string | undefined;
+    const sample = async (phase: string): Promise<PageSample | undefined> => {
+      if (failure) return undefined;
+      try {
+        last = await samplePage(session, settings.channels, settings.capacity);
+      } catch (error) {
+        failure = `${phase}: ${error instanceof Error ? error.message : String(error)}`;
+        return undefined;
+      }
+      frames.push(...last.frames);
+      seen.push(...last.seen);
+      return last;
+    };
+    const sampleFor = async (ms: number, phase: string) => {
+      frames.length = 0;
+      for (const end = Date.now() + ms; Date.now() < end && !failure;) {
+        await sleep(SAMPLE_MS);
+        await sample(phase);
+      }
+      return failure ? undefined : intervals(frames);
+    };
+
+    await sample("before the flood");
+    const idleFrames = (await sampleFor(settings.idleMs, "idle")) ?? [];
+    if (failure) throw new Error(`the page stopped answering before the flood (${failure})`);
+    const start = programUse(driverPid);
+    const before = last!;
+    const counts = (now: PageSample | undefined): Counts | undefined =>
+      now && {
+        arrived: now.arrived - before.arrived,
+        taken: now.taken - before.taken,
+        calls: now.calls === null || before.calls === null ? undefined : now.calls - before.calls,
+      };
+
+    const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
+    const cpuBefore = process.cpuUsage();
+    const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
+    const startedAt = Date.now();
+    frames.length = 0;
+    let fullAfterMs: number | undefined;
+    let full: ProgramUse | undefined;
+    for (;;) {
+      await sleep(SAMPLE_MS);
+      const elapsed = Date.now() - startedAt;
+      const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
+      if (!now) break;
+      if (process.env.BENCH_VERBOSE) {
+        const use = programUse(driverPid);
+        console.error(
+          `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
+            `held ${now.held}, calls ${now.calls}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
+            `${use.program.cpuSeconds.toFixed(1)} web ${use.web.cpuSeconds.toFixed(1)} network ` +
+            `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
+        );
+      }
+      if (fullAfterMs === undefined && now.full) {
+        fullAfterMs = elapsed;
+        full = programUse(driverPid);
+      }
+      if (fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs) {
+        break;
+      }
+    }
+    flood.stop();
+    const stoppedAt = Date.now();
+    const cpuInFlood = process.cpuUsage(cpuBefore);
+    const api = {
+      requests: relay.api.server.requests.length - apiBefore.requests,
+      connections: relay.api.server.connectionsOpened - apiBefore.connections,
+    };
+    const floodSeconds = (stoppedAt - startedAt) / 1000;
+    const end = programUse(driverPid);
+    const atFloodEnd = counts(await sample("at the flood's end"));
+    const loadedFrames = failure ? undefined : intervals(frames);
+
+    frames.length = 0;
+    await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
+    const afterSettle = counts(await sample("3 s after the flood"));
+    // The second idle baseline begins once nothing is left in processing.
+    const drainStart = Date.now();
+    while (!failure && last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
+      await sleep(SAMPLE_MS);
+      await sample("waiting for the backlog");
+    }
+    const drained = !failure && last!.arrived <= last!.taken;
+    const drainSeconds = (Date.now() - drainStart) / 1000;
+    const fullIdleFrames = await sampleFor(settings.idleMs, "idle with full columns");
+
+    const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
+    return {
+      settings,
+      bridge,
+      idleFrames,
+      loadedFrames,
+      fullIdleFrames,
+      sent: flood.sent,
+      floodSeconds,
+      atFloodEnd,
+      afterSettle,
+      drainSeconds: drained ? drainSeconds : undefined,
+      latencies,
+      fullAfterMs,
+      use: { start, full, end },
+      images: images.served(),
+      api,
+      fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
+      failure,
+    };
+  } finally {
+    await relay.stop();
+    await images.server.close();
+  }
+}

@@ -1,0 +1,137 @@
+import { describe, expect, it } from "vitest";
+import type { ProgramUse } from "./program_processes";
+import type { RateResult } from "./rate_run";
+import { relayTable } from "./report";
+
+const use = (pssMiB: number): ProgramUse => ({
+  program: { pssMiB, cpuSeconds: 1, processes: 1 },
+  web: { pssMiB, cpuSeconds: 1, processes: 1 },
+  network: { pssMiB, cpuSeconds: 1, processes: 1 },
+});
+
+// A run at `rate` that meets every target; `change` spoils one figure.
+function run(rate: number, change: (result: RateResult) => void = () => {}): RateResult {
+  const result: RateResult = {
+    settings: {
+      rate,
+      channels: 5,
+      senders: 2000,
+      idleMs: 1000,
+      afterFullMs: 1000,
+      maxFloodMs: 5000,
+      settleMs: 3000,
+      maxDrainMs: 1000,
+      capacity: 1000,
+    },
+    bridge: { nullMedianMs: 0.3, nullPerSecond: 3000, concurrentPerSecond: 15000, concurrency: 32, httpMedianMs: 2 },
+    idleFrames: Array(100).fill(17),
+    loadedFrames: Array(100).fill(19),
+    fullIdleFrames: Array(100).fill(17),
+    sent: 1000,
+    floodSeconds: 2,
+    atFloodEnd: { arrived: 1000, taken: 990, calls: 8000 },
+    afterSettle: { arrived: 1000, taken: 990, calls: 8000 },
+    drainSeconds: 0,
+    latencies: Array(100).fill(250),
+    fullAfterMs: 1000,
+    use: { start: use(100), full: use(100), end: use(110) },
+    images: { avatars: 1, badges: 1, emotes: 1 },
+    api: { requests: 2000, connections: 4 },
+    fakesCpuSeconds: 1,
+    failure: undefined,
+  };
+  change(result);
+  return result;
+}
+
+// The line of a figure, split into its cells.
+function row(runs: RateResult[], label: string): string[] {
+  const line = relayTable(runs).lines.find((text) => text.startsWith(label));
+  if (!line) throw new Error(`no row ${label}`);
+  return line.split(/\s{2,}/);
+}
+
+describe("the relay table", () => {
+  it("passes a run that meets every target at its bound", () => {
+    const table = relayTable([run(100), run(500)]);
+    expect(table.passed).toBe(true);
+    expect(table.lines.filter((line) => line.endsWith("PASS"))).toHaveLength(4);
+  });
+
+  const spoiled: { label: string; when: string; spoil: (r: RateResult) => void; shown: string }[] = [
+    {
+      label: "frames loaded: p95 (ms)",
+      when: "over idle + 2",
+      spoil: (r) => (r.loadedFrames = Array(100).fill(19.5)),
+      shown: "19.50",
+    },
+    {
+      label: "3 s after: stored, share of sent (%)",
+      when: "under 99 %",
+      spoil: (r) => (r.afterSettle!.taken = 989),
+      shown: "98.90",
+    },
+    {
+      label: "latency send to row: p95 (ms)",
+      when: "over 250 ms",
+      spoil: (r) => (r.latencies = Array(100).fill(251)),
+      shown: "251.0",
+    },
+    {
+      label: "latency send to row: p95 (ms)",
+      when: "no row was seen",
+      spoil: (r) => (r.latencies = []),
+      shown: "no row",
+    },
+    {
+      label: "PSS growth after rings full (%)",
+      when: "over 10 %",
+      spoil: (r) => (r.use.end = use(110.5)),
+      shown: "10.5",
+    },
+    {
+      label: "PSS growth after rings full (%)",
+      when: "the rings never filled",
+      spoil: (r) => {
+        r.use.full = undefined;
+        r.fullAfterMs = undefined;
+      },
+      shown: "never full",
+    },
+  ];
+  it.each(spoiled)("misses $label when $when at 500/s", ({ label, spoil, shown }) => {
+    const runs = [run(500, spoil), run(1000)];
+    expect(row(runs, label).slice(1)).toEqual([shown, expect.any(String), expect.any(String), "MISS"]);
+    expect(relayTable(runs).passed).toBe(false);
+  });
+
+  it("judges only the run at 500/s", () => {
+    const runs = [run(500), run(1000, (r) => (r.latencies = Array(10).fill(5000)))];
+    expect(row(runs, "latency send to row: p95 (ms)").at(-1)).toBe("PASS");
+    expect(relayTable(runs).passed).toBe(true);
+  });
+
+  it("says a target was not run when no run was at 500/s", () => {
+    const runs = [run(100)];
+    expect(row(runs, "frames loaded: p95 (ms)").at(-1)).toBe("not run");
+    expect(relayTable(runs).passed).toBe(false);
+  });
+
+  it("shows a page that stopped answering mid-flood: its later figures lost, the reason below", () => {
+    const lost = run(500, (r) => {
+      r.failure = "40 s into the flood: invalid session id";
+      r.atFloodEnd = r.afterSettle = r.fullIdleFrames = r.loadedFrames = undefined;
+    });
+    const table = relayTable([lost]);
+    expect(row([lost], "3 s after: stored, share of sent (%)").slice(1)).toEqual(["page lost", ">= 99", "MISS"]);
+    expect(row([lost], "frames loaded: p95 (ms)").slice(1)).toEqual(["page lost", "<= idle p95 + 2", "MISS"]);
+    expect(table.lines.at(-1)).toBe("500/s: the page stopped answering, 40 s into the flood: invalid session id");
+    expect(table.passed).toBe(false);
+  });
+
+  it("says why a figure is missing rather than printing a number", () => {
+    const runs = [run(500, (r) => ((r.atFloodEnd!.calls = undefined), (r.drainSeconds = undefined)))];
+    expect(row(runs, "bridge: calls/s in the flood")[1]).toBe("not measured");
+    expect(row(runs, "then all processed after (s)")[1]).toBe("not within the wait");
+  });
+});
