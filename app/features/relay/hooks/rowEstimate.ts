@@ -1,0 +1,25 @@
+import { measureElement, type Virtualizer } from "@tanstack/react-virtual";
+
+// The size the list assumes for a row not yet drawn: the mean of the column's rows measured so far, or
+// `initial` before any. A narrow column wraps its lines into rows several times the initial guess; with
+// that guess the list would draw several times the rows that fit each time new ones arrive at the bottom,
+// and then move its offset for each of them as they are measured.
+export function rowEstimate(initial: number) {
+  let total = 0;
+  let count = 0;
+  return {
+    estimateSize: () => (count > 0 ? total / count : initial),
+    measureElement: (
+      element: Element,
+      entry: ResizeObserverEntry | undefined,
+      instance: Virtualizer<HTMLDivElement, Element>,
+    ) => {
+      const size = measureElement(element, entry, instance);
+      if (size > 0) {
+        total += size;
+        count++;
+      }
+      return size;
+    },
+  };
+}
