@@ -131,6 +131,7 @@ describe("ChatColumn", () => {
     rows.observe(list, { childList: true, subtree: true });
     await drawing(40);
     rows.disconnect();
+    expect(list.scrollTop).toBe(list.scrollHeight);
     // The four rows in view and three more on each side, drawn at most twice on the way to the bottom: not the
     // forty or so that 20 px rows would take to fill it.
     expect(drawn).toBeLessThan(20);
