@@ -101,16 +101,27 @@ describe("ChatColumn", () => {
     vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLElement) {
       return parseFloat((this.firstElementChild as HTMLElement | null)?.style.height ?? "") || 0;
     });
+    // The browser reports the sizes of what it observes once that is first laid out and after each drawing.
+    const observed = new Map<Element, Set<ResizeObserverCallback>>();
+    const report = (target: Element, callback: ResizeObserverCallback) =>
+      callback([{ target, borderBoxSize: [{ blockSize: size(target), inlineSize: 400 }] } as never], {} as never);
+    const reportSizes = () => {
+      for (const [target, callbacks] of observed) for (const callback of callbacks) report(target, callback);
+    };
     vi.stubGlobal(
       "ResizeObserver",
       class {
-        constructor(private readonly report: ResizeObserverCallback) {}
+        constructor(private readonly callback: ResizeObserverCallback) {}
         observe(target: Element) {
-          const box = [{ blockSize: size(target), inlineSize: 400 }];
-          queueMicrotask(() => this.report([{ target, borderBoxSize: box } as never], this as never));
+          observed.set(target, (observed.get(target) ?? new Set()).add(this.callback));
+          queueMicrotask(() => report(target, this.callback));
         }
-        unobserve() {}
-        disconnect() {}
+        unobserve(target: Element) {
+          observed.get(target)?.delete(this.callback);
+        }
+        disconnect() {
+          for (const callbacks of observed.values()) callbacks.delete(this.callback);
+        }
       },
     );
     render(<ChatColumn channel={channel} />);
@@ -120,6 +131,7 @@ describe("ChatColumn", () => {
     const drawing = async (from: number) => {
       for (let i = from; i < from + 40; i++) addMessage("kick", 9, message(`m${i}`) as never);
       await act(async () => publish());
+      await act(async () => reportSizes());
       await act(async () => list.dispatchEvent(new Event("scroll")));
     };
     await drawing(0);

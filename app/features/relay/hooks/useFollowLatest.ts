@@ -50,13 +50,24 @@ export function useFollowLatest(
     if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
   }, [firstSeq, virtualizer, scrollerRef]);
 
-  // Once per drawing in which the column changed, before it is painted: the rows drawn in it have been
-  // measured already, so the jump lands on the bottom they make. Rows measured later (pictures loaded)
-  // change the total size, which is a drawing of its own.
-  const totalSize = virtualizer.getTotalSize();
+  // Once per drawing in which the column's rows or its own height changed: in the browser's report of the
+  // new sizes, which comes after the drawing's layout and before its paint, so the rows drawn are measured
+  // and the jump costs no layout of its own (from a layout effect it forced one per column). Rows measured
+  // later (pictures loaded) change the size again, which is a drawing of its own.
+  useEffect(() => {
+    const element = scrollerRef.current;
+    const rows = element?.firstElementChild;
+    if (!element || !rows) return;
+    const sizes = new ResizeObserver(() => {
+      if (!follow.current.paused) toBottom(element);
+    });
+    sizes.observe(rows);
+    sizes.observe(element);
+    return () => sizes.disconnect();
+  }, [scrollerRef]);
   useLayoutEffect(() => {
     if (!paused) toBottom(scrollerRef.current);
-  }, [view, paused, totalSize, scrollerRef]);
+  }, [paused, scrollerRef]);
 
   useEffect(() => {
     const element = scrollerRef.current;
