@@ -7,13 +7,20 @@ import { measureElement, type Virtualizer } from "@tanstack/react-virtual";
 export function rowEstimate(initial: number) {
   let total = 0;
   let count = 0;
+  const estimateSize = () => (count > 0 ? total / count : initial);
   return {
-    estimateSize: () => (count > 0 ? total / count : initial),
+    estimateSize,
     measureElement: (
       element: Element,
       entry: ResizeObserverEntry | undefined,
       instance: Virtualizer<HTMLDivElement, Element>,
     ) => {
+      // Drawn but not yet reported: its size comes with the browser's report after the layout, and reading
+      // it now would force a layout per drawing.
+      if (!entry)
+        return (
+          instance.itemSizeCache.get(instance.options.getItemKey(instance.indexFromElement(element))) ?? estimateSize()
+        );
       const size = measureElement(element, entry, instance);
       if (size > 0) {
         total += size;
