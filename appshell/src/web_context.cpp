@@ -105,7 +105,9 @@ base::GObjectPtr<WebKitWebContext> make_web_context(const Config& config, const 
       WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
                                                "base-cache-directory", cache.c_str(), nullptr)));
   base::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
-  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A moderate memory cache: the pictures of a chat (avatars, badges, emotes) repeat from row to row, and
+  // without one every new row would fetch and decode its pictures again.
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   const std::string& scheme = config.page.scheme;
   webkit_web_context_register_uri_scheme(

@@ -43,6 +43,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   cleanup();
   useMessageStore.setState({ messageHistory: new Map() });
   useConnectionStore.setState({ connections: new Map() });
@@ -88,6 +89,65 @@ describe("ChatColumn", () => {
     expect(jump.className).toContain("opacity-0");
     report(800);
     expect(jump.className).toContain("opacity-100");
+  });
+
+  it("draws about the rows that fit once it has measured some, however far they are from the first guess", async () => {
+    // Rows of 100 px in a 400 px view, five times the 20 px the list guesses before it has measured one. The
+    // browser reports a row's size once it is laid out.
+    const size = (element: Element) => ((element as HTMLElement).dataset.index === undefined ? 400 : 100);
+    vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return size(this);
+    });
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLElement) {
+      return parseFloat((this.firstElementChild as HTMLElement | null)?.style.height ?? "") || 0;
+    });
+    // The browser reports the sizes of what it observes once that is first laid out and after each drawing.
+    const observed = new Map<Element, Set<ResizeObserverCallback>>();
+    const report = (target: Element, callback: ResizeObserverCallback) =>
+      callback([{ target, borderBoxSize: [{ blockSize: size(target), inlineSize: 400 }] } as never], {} as never);
+    const reportSizes = () => {
+      for (const [target, callbacks] of observed) for (const callback of callbacks) report(target, callback);
+    };
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private readonly callback: ResizeObserverCallback) {}
+        observe(target: Element) {
+          observed.set(target, (observed.get(target) ?? new Set()).add(this.callback));
+          queueMicrotask(() => report(target, this.callback));
+        }
+        unobserve(target: Element) {
+          observed.get(target)?.delete(this.callback);
+        }
+        disconnect() {
+          for (const callbacks of observed.values()) callbacks.delete(this.callback);
+        }
+      },
+    );
+    render(<ChatColumn channel={channel} />);
+    const list = screen.getByTestId("chat-list");
+    const { addMessage, publish } = useMessageStore.getState();
+    // A drawing, and the scroll report of its jump to the latest row.
+    const drawing = async (from: number) => {
+      for (let i = from; i < from + 40; i++) addMessage("kick", 9, message(`m${i}`) as never);
+      await act(async () => publish());
+      await act(async () => reportSizes());
+      await act(async () => list.dispatchEvent(new Event("scroll")));
+    };
+    await drawing(0);
+    let drawn = 0;
+    const rows = new MutationObserver((records) => {
+      for (const record of records)
+        drawn += [...record.addedNodes].filter((node) => node instanceof HTMLElement && node.dataset.index).length;
+    });
+    rows.observe(list, { childList: true, subtree: true });
+    await drawing(40);
+    rows.disconnect();
+    expect(list.scrollTop).toBe(list.scrollHeight);
+    // The four rows in view and three more on each side, drawn at most twice on the way to the bottom: not the
+    // forty or so that 20 px rows would take to fill it.
+    expect(drawn).toBeLessThan(20);
+    expect(screen.getByText("text of m79")).toBeTruthy();
   });
 
   it("sends the text as typed, clears the box at once and swallows a refused send", async () => {

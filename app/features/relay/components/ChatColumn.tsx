@@ -17,6 +17,7 @@ import { idText } from "~/features/relay/stores/relayTabs";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
 import { ESTIMATED_ROW, useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import { rowEstimate } from "~/features/relay/hooks/rowEstimate";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -39,10 +40,12 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
   const log = useMessageStore.getState().messageHistory.get(key);
   const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
+  const [estimate] = useState(() => rowEstimate(ESTIMATED_ROW));
   const virtualizer = useVirtualizer({
     count: view.length,
     getScrollElement: () => scroller.current,
-    estimateSize: () => ESTIMATED_ROW,
+    estimateSize: estimate.estimateSize,
+    measureElement: estimate.measureElement,
     overscan: 3,
     // A publication draws every column once; the list's own updates need not force a drawing of their own
     // inside it (measured: about a third of a publication's cost with five columns).

@@ -6,6 +6,12 @@ import { watchUserScrolls } from "./userScrollIntent";
 
 export const ESTIMATED_ROW = 20;
 
+// The jump to the latest row: one write of the offset, which the browser bounds to the bottom. The list's
+// own scrollToIndex would settle over the next frames, writing again each time a row's size comes in.
+function toBottom(element: HTMLElement | null) {
+  if (element) element.scrollTop = element.scrollHeight;
+}
+
 // A column follows its latest message until the user scrolls away from the bottom or holds Alt. It draws
 // the published view of its channel, so it follows at most once per publication, not once per message.
 export function useFollowLatest(
@@ -20,15 +26,15 @@ export function useFollowLatest(
     follow.current = { ...follow.current, paused: value };
     setPausedState(value);
   }, []);
-  const { length, firstSeq } = view;
+  const { firstSeq } = view;
 
   const scrollToLatest = useCallback(() => {
     // The jump itself is no upward scroll: were it to land short of the bottom while rows are measured,
     // the previous report's direction must not pause the column again.
     follow.current = { paused: false, movedUp: false, lastOffset: scrollerRef.current?.scrollTop ?? 0 };
     setPausedState(false);
-    if (length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
-  }, [scrollerRef, virtualizer, length]);
+    toBottom(scrollerRef.current);
+  }, [scrollerRef]);
 
   // Rows dropped from the front of a full log: forget their sizes and, while paused, move the view up by
   // their height, so that the rows in view stay where they are drawn.
@@ -44,13 +50,24 @@ export function useFollowLatest(
     if (dropped > 0 && follow.current.paused && element) element.scrollTop = Math.max(0, element.scrollTop - dropped);
   }, [firstSeq, virtualizer, scrollerRef]);
 
-  // Once per drawing in which the column changed, before it is painted: the rows drawn in it have been
-  // measured already, so the jump lands on the bottom they make. Rows measured later (pictures loaded)
-  // change the total size, which is a drawing of its own.
-  const totalSize = virtualizer.getTotalSize();
+  // Once per drawing in which the column's rows or its own height changed: in the browser's report of the
+  // new sizes, which comes after the drawing's layout and before its paint, so the rows drawn are measured
+  // and the jump costs no layout of its own (from a layout effect it forced one per column). Rows measured
+  // later (pictures loaded) change the size again, which is a drawing of its own.
+  useEffect(() => {
+    const element = scrollerRef.current;
+    const rows = element?.firstElementChild;
+    if (!element || !rows) return;
+    const sizes = new ResizeObserver(() => {
+      if (!follow.current.paused) toBottom(element);
+    });
+    sizes.observe(rows);
+    sizes.observe(element);
+    return () => sizes.disconnect();
+  }, [scrollerRef]);
   useLayoutEffect(() => {
-    if (!paused && length > 0) virtualizer.scrollToIndex(length - 1, { align: "end" });
-  }, [view, paused, length, totalSize, virtualizer]);
+    if (!paused) toBottom(scrollerRef.current);
+  }, [paused, scrollerRef]);
 
   useEffect(() => {
     const element = scrollerRef.current;
@@ -81,8 +98,6 @@ export function useFollowLatest(
       if (event.key !== "Alt") return;
       event.preventDefault();
       altHeld.current = true;
-      // A jump still settling would otherwise carry the view on while it is held.
-      virtualizer.cancelScroll();
       setPaused(true);
     };
     const onKeyUp = (event: KeyboardEvent) => {
@@ -103,7 +118,7 @@ export function useFollowLatest(
       window.removeEventListener("keyup", onKeyUp);
       window.removeEventListener("blur", onBlur);
     };
-  }, [setPaused, virtualizer]);
+  }, [setPaused]);
 
   return { paused, scrollToLatest };
 }
