@@ -371,10 +371,10 @@ describe("relay pages in the running program", () => {
         "return document.querySelector(\"button.mv-button[class*='bg-brand']\").textContent",
       ),
     ).toBe("Add Channels");
-    // The hub looks up each channel it joins by slug too; only the page's lookups since it opened count.
-    const lookups = relay.kick.server.requests
-      .slice(requestsBefore)
-      .filter((request) => request.path.startsWith("/api/v2/channels/streamer-"));
+    // The hub looks up each channel it joins by slug too, and may still be at the ones the tab drags before
+    // left joined (streamer-1 to -3): only the page's lookups, of the names typed here, count.
+    const typed = new Set([5, 6, 7, 8, 9, 10].map((n) => `/api/v2/channels/streamer-${n}`));
+    const lookups = relay.kick.server.requests.slice(requestsBefore).filter((request) => typed.has(request.path));
     expect(lookups.map((request) => request.path)).toEqual(
       [5, 6, 7, 8, 9].map((n) => `/api/v2/channels/streamer-${n}`),
     );
