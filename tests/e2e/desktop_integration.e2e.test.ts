@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
 import { SABLO, sabloProcesses } from "./harness";
 import { type Child, sleep, waitFor } from "./processes";
+import { closeMain } from "./x11";
 import { programForFile } from "./program";
 
 const run = promisify(execFile);
@@ -68,11 +69,6 @@ async function instanceOwner(desktop: Desktop): Promise<number | undefined> {
   ).catch(() => "");
   const pid = /uint32 (\d+)/.exec(reply)?.[1];
   return pid ? Number(pid) : undefined;
-}
-
-// A close request as a task bar sends it: the window manager passes it to the window as WM_DELETE_WINDOW.
-async function closeMain(desktop: Desktop): Promise<void> {
-  await run("wmctrl", ["-F", "-c", "Sablo"], { env: desktop.env, timeout: 5000 });
 }
 
 function allLogs(desktop: Desktop): string {

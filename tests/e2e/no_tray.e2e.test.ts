@@ -7,7 +7,7 @@ import { Desktop } from "./desktop";
 import { Launched, SABLO } from "./harness";
 import { clickOn, pageValue } from "./page";
 import { type Child, processesOfRun, waitFor } from "./processes";
-import { XWindow } from "./x11";
+import { closeMain, XWindow } from "./x11";
 
 const run = promisify(execFile);
 const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
@@ -36,7 +36,6 @@ async function exitCodeOf(child: Child): Promise<number | null> {
 }
 
 // A close request as a task bar sends it: the window manager passes it to the window as WM_DELETE_WINDOW.
-const closeMain = (desktop: Desktop) => run("wmctrl", ["-F", "-c", "Sablo"], { env: desktop.env, timeout: 5000 });
 
 const mainShown = async (desktop: Desktop) => {
   const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--name", "^Sablo$"], {

@@ -6,6 +6,22 @@ import type { Session } from "./webdriver";
 
 const run = promisify(execFile);
 
+// A close request for the window titled "Sablo" as a task bar sends it: the window manager passes it to the
+// window as WM_DELETE_WINDOW. A window shown again can be visible to its page before the window manager lists
+// it, so the request is made once the window manager finds the window.
+export async function closeMain(desktop: Desktop): Promise<void> {
+  const close = () => run("wmctrl", ["-F", "-c", "Sablo"], { env: desktop.env, timeout: 5000 });
+  await waitFor(
+    () =>
+      close().then(
+        () => true,
+        () => undefined,
+      ),
+    30_000,
+    "main listed by the window manager",
+  );
+}
+
 // The program's window on the X server and the real pointer and keyboard on it, as a user's come in:
 // through the X server, so that the window manager and GTK see ordinary device events.
 export class XWindow {
