@@ -113,11 +113,14 @@ describe("videos pages and downloads", () => {
     );
   const dialogText = () => page<string>("return document.querySelector('[role=dialog]')?.textContent ?? ''");
   const openDownload = async (place: number) => {
+    // Found and clicked in one script: the list can be drawn again between two.
     await until(
-      `return document.querySelectorAll("button[aria-label=Download]").length > ${place}`,
-      "the list's download buttons",
+      `const button = document.querySelectorAll("button[aria-label=Download]")[${place}];
+       if (!button) return false;
+       button.click();
+       return true;`,
+      "the list's download button",
     );
-    await page(`document.querySelectorAll("button[aria-label=Download]")[${place}].click()`);
     await until("return !!document.querySelector('[role=dialog]')", "the download dialog");
   };
   // Opens the quality select with the keyboard, as the select primitive takes it.
