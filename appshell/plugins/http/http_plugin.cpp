@@ -75,24 +75,27 @@ void fetch_send(App& app, Invoke& invoke) {
   if (!pending) return invoke.responder.reject(pending.error());
   if ((*pending)->sent.exchange(true)) return invoke.responder.reject("request was already sent");
   auto rid = invoke.args["rid"];
-  app.spawn([&app, client = &app.state<HttpClient>().client, fetch = *pending, responder = invoke.responder, rid] {
-    auto response = client->send(fetch->request);
-    if (!response) {
-      // Nothing is left to read: the page's number goes with the failure.
-      app.resources().close(rid.get<ResourceTable::Id>());
-      return responder.reject(response.error().text);
-    }
-    Json head = {{"status", response->status},
-                 {"statusText", std::string(base::reason_phrase(response->status).value_or(""))},
-                 {"url", response->url},
-                 {"headers", pairs(response->headers)},
-                 {"rid", rid}};
-    {
-      std::lock_guard lock(fetch->mutex);
-      fetch->response = std::move(*response);
-    }
-    responder.resolve(std::move(head));
-  });
+  // No thread waits for the transfer: the client reports it from its own loop, which only settles the
+  // page's promise (a post to the main loop), so a chat's hundreds of requests in flight hold no worker.
+  auto* client = &app.state<HttpClient>().client;
+  client->send_async((*pending)->request,
+                     [&app, fetch = *pending, responder = invoke.responder, rid](base::net::Outcome response) {
+                       if (!response) {
+                         // Nothing is left to read: the page's number goes with the failure.
+                         app.resources().close(rid.get<ResourceTable::Id>());
+                         return responder.reject(response.error().text);
+                       }
+                       Json head = {{"status", response->status},
+                                    {"statusText", std::string(base::reason_phrase(response->status).value_or(""))},
+                                    {"url", response->url},
+                                    {"headers", pairs(response->headers)},
+                                    {"rid", rid}};
+                       {
+                         std::lock_guard lock(fetch->mutex);
+                         fetch->response = std::move(*response);
+                       }
+                       responder.resolve(std::move(head));
+                     });
 }
 
 Result fetch_read_body(App& app, const Json& args) {

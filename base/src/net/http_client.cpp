@@ -4,11 +4,13 @@
 #include "failure_text.hpp"
 #include "transfer.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <list>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace base::net {
 
@@ -34,10 +36,11 @@ struct Client::Impl {
   base::CurlMulti multi;
 
   std::mutex mutex;
-  std::condition_variable finished;
-  std::deque<Transfer*> queued;
+  std::deque<std::unique_ptr<Transfer>> queued;
   bool stopping = false;
-  std::list<Transfer*> running;  // the loop thread's own
+  // The loop thread's own: every transfer added to the multi handle, by its address (libcurl's private).
+  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> running;
+  std::chrono::steady_clock::time_point cancels_looked_at;
   std::thread loop;
 
   // The loop's thread: an exception (only memory running out) ends every transfer instead of the process.
@@ -45,18 +48,18 @@ struct Client::Impl {
     try {
       run();
     } catch (...) {
-      std::lock_guard lock(mutex);
-      stopping = true;
-      for (Transfer* t : running) {
+      std::deque<std::unique_ptr<Transfer>> left;
+      {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        left.swap(queued);
+      }
+      for (auto& [key, t] : running) {
         curl_multi_remove_handle(multi.get(), t->easy.get());
-        t->error.emplace();  // an empty text: get() words it
-        t->finished = true;
+        left.push_back(std::move(t));
       }
-      for (Transfer* t : queued) {
-        t->error.emplace();
-        t->finished = true;
-      }
-      finished.notify_all();
+      running.clear();
+      for (auto& t : left) fail(*t, "out of memory");
     }
   }
 
@@ -65,9 +68,10 @@ struct Client::Impl {
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
-        for (Transfer* t : queued) {
+        for (auto& t : queued) {
           curl_multi_add_handle(multi.get(), t->easy.get());
-          running.push_back(t);
+          Transfer* key = t.get();
+          running.emplace(key, std::move(t));
         }
         queued.clear();
       }
@@ -82,21 +86,30 @@ struct Client::Impl {
         if (t->next_url && (result == CURLE_OK || t->redirect_body_dropped)) {
           if (follow(*t)) continue;  // else finish() reports what follow() refused
         }
-        finish(*t, result, false);
-        running.remove(t);
+        finish(t, result, false);
       }
-      for (auto it = running.begin(); it != running.end();) {
-        Transfer* t = *it;
-        if (t->request.cancel && t->request.cancel->load()) {
-          finish(*t, CURLE_ABORTED_BY_CALLBACK, true);
-          it = running.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      look_at_cancels();
       curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? kIdlePollMs : kCancelPollMs, nullptr);
     }
-    for (Transfer* t : running) finish(*t, CURLE_ABORTED_BY_CALLBACK, true);
+    while (!running.empty()) finish(running.begin()->first, CURLE_ABORTED_BY_CALLBACK, true);
+    std::deque<std::unique_ptr<Transfer>> left;
+    {
+      std::lock_guard lock(mutex);
+      left.swap(queued);
+    }
+    for (auto& t : left) fail(*t, "cancelled");
+  }
+
+  // The cancel flags, at most once per poll period: the loop wakes for every socket event, and looking at
+  // every running transfer each time would cost more than the transfers under a burst.
+  void look_at_cancels() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - cancels_looked_at < std::chrono::milliseconds(kCancelPollMs)) return;
+    cancels_looked_at = now;
+    std::vector<Transfer*> cancelled;
+    for (const auto& [t, owned] : running)
+      if (t->request.cancel && t->request.cancel->load()) cancelled.push_back(t);
+    for (Transfer* t : cancelled) finish(t, CURLE_ABORTED_BY_CALLBACK, true);
   }
 
   // Sends the transfer's next request; false when it cannot, with the refusal kept for finish().
@@ -108,13 +121,18 @@ struct Client::Impl {
     return true;
   }
 
-  void finish(Transfer& t, CURLcode code, bool cancelled) {
+  // Reports a running transfer's outcome and lets it go.
+  void finish(Transfer* key, CURLcode code, bool cancelled) {
+    auto node = running.extract(key);
+    Transfer& t = *node.mapped();
     curl_multi_remove_handle(multi.get(), t.easy.get());
     auto error = outcome(t, code, cancelled);
-    std::lock_guard lock(mutex);
-    t.error = std::move(error);
-    t.finished = true;
-    finished.notify_all();
+    if (error) return t.done(std::unexpected(std::move(*error)));
+    t.done(std::move(t.response));
+  }
+
+  static void fail(Transfer& t, std::string_view cause) {
+    t.done(std::unexpected(Error{Error::Stage::Request, 0, send_error(t.request.url, cause)}));
   }
 
   ~Impl() {
@@ -156,27 +174,38 @@ Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
-std::expected<Response, Error> Client::send(Request request) const {
-  Transfer t;
-  t.options = &impl_->options;
-  t.request = std::move(request);
-  t.response.body = std::move(t.request.body_storage);
-  t.response.body.clear();
-  if (auto failed = prepare(t)) return std::unexpected(Error{Error::Stage::Request, 0, std::move(*failed)});
+void Client::send_async(Request request, std::function<void(Outcome)> done) const {
+  auto t = std::make_unique<Transfer>();
+  t->options = &impl_->options;
+  t->request = std::move(request);
+  t->done = std::move(done);
+  t->response.body = std::move(t->request.body_storage);
+  t->response.body.clear();
+  if (auto failed = prepare(*t)) return t->done(std::unexpected(Error{Error::Stage::Request, 0, std::move(*failed)}));
   {
-    std::unique_lock lock(impl_->mutex);
-    if (impl_->stopping)
-      return std::unexpected(Error{Error::Stage::Request, 0, send_error(t.request.url, "cancelled")});
-    impl_->queued.push_back(&t);
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->stopping) {
+      impl_->queued.push_back(std::move(t));
+      t = nullptr;
+    }
   }
+  if (t) return Impl::fail(*t, "cancelled");
   curl_multi_wakeup(impl_->multi.get());
-  std::unique_lock lock(impl_->mutex);
-  impl_->finished.wait(lock, [&] { return t.finished; });
-  if (t.error) {
-    if (t.error->text.empty()) t.error->text = send_error(t.request.url, "out of memory");
-    return std::unexpected(std::move(*t.error));
-  }
-  return std::move(t.response);
+}
+
+std::expected<Response, Error> Client::send(Request request) const {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::optional<Outcome> result;
+  send_async(std::move(request), [&](Outcome outcome) {
+    // Notified under the lock, so that the waiter cannot return and take these away before it is done.
+    std::lock_guard lock(mutex);
+    result.emplace(std::move(outcome));
+    arrived.notify_one();
+  });
+  std::unique_lock lock(mutex);
+  arrived.wait(lock, [&] { return result.has_value(); });
+  return std::move(*result);
 }
 
 }  // namespace base::net

@@ -12,7 +12,7 @@
 
 namespace base::net {
 
-// One transfer: owned by the caller of get() until the loop reports it finished.
+// One transfer: owned by the client's loop from the moment it is queued until its `done` has been called.
 struct Transfer {
   const ClientOptions* options = nullptr;
   Request request;
@@ -37,8 +37,7 @@ struct Transfer {
   bool body_too_large = false;
   std::uint64_t streamed = 0;  // body bytes handed to Request::on_body
 
-  bool finished = false;
-  std::optional<Error> error;
+  std::function<void(Outcome)> done;
 };
 
 // Builds the easy handle; an error here is a request that cannot be made.

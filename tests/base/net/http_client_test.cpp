@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -180,6 +183,38 @@ TEST(HttpClient, CancelFlagAbortsARunningTransfer) {
   auto r = pending.get();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text, "error sending request for url (" + server.base_url() + "/stall): cancelled");
+}
+
+TEST(HttpClient, AsyncSendsReturnAtOnceAndEachReportsOnceAlsoWhenTheClientGoes) {
+  Answer stall;
+  stall.fault = Answer::Fault::Stall;
+  Answer ok;
+  ok.body = "answered";
+  HttpTestServer server(HttpTestServer::routes({{"/stall", stall}, {"/ok", ok}}));
+  constexpr int kStalled = 20;
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::vector<std::string> outcomes;
+  auto record = [&](base::net::Outcome outcome) {
+    std::lock_guard lock(mutex);
+    outcomes.push_back(outcome ? outcome->body : outcome.error().text);
+    reported.notify_all();
+  };
+  {
+    Client client = make_client();
+    // Every call comes back while its answer is held: no thread of the caller's waits for it.
+    for (int i = 0; i < kStalled; ++i) client.send_async(at(server.base_url() + "/stall"), record);
+    client.send_async(at(server.base_url() + "/ok"), record);
+    ASSERT_TRUE(server.wait_for_requests(kStalled + 1));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(reported.wait_for(lock, 60s, [&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes, std::vector<std::string>{"answered"});
+  }
+  // The client's end cancels the held ones, each reported once, before the destructor returned.
+  EXPECT_EQ(outcomes.size(), std::size_t{kStalled + 1});
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(),
+                       "error sending request for url (" + server.base_url() + "/stall): cancelled"),
+            kStalled);
 }
 
 // Sends `count` requests at once, each from a thread of its own; true when every one got `body`.

@@ -1,6 +1,7 @@
 #pragma once
-// The program's HTTP client over libcurl. One Client is one connection pool: get() may be called from
-// many threads at once and the transfers then run side by side on that pool.
+// The program's HTTP client over libcurl. One Client is one connection pool: send() may be called from
+// many threads at once and the transfers then run side by side on that pool; send_async() hands a
+// transfer to the pool without a thread waiting for it.
 //
 // Every request: http and https only (also after a redirect), the URL parsed strictly (no scheme is
 // guessed), redirects followed up to 10 times, gzip (and what else libcurl decodes) undone, a connect
@@ -95,16 +96,23 @@ struct Error {
   std::string text;
 };
 
+using Outcome = std::expected<Response, Error>;
+
 class Client {
  public:
   [[nodiscard]] static std::expected<Client, std::string> create(ClientOptions options);
 
   Client(Client&&) noexcept;
   Client& operator=(Client&&) noexcept;
-  ~Client();  // waits for nothing: every get() must have returned
+  // Transfers still under way end as cancelled, each reporting to its `done` before this returns.
+  ~Client();
 
   // Blocks until the whole response has arrived, failed or been cancelled.
   [[nodiscard]] std::expected<Response, Error> send(Request request) const;
+  // Returns at once; `done` is called exactly once with the outcome, on the client's own thread (or on
+  // the caller's, when the request cannot be made). It runs while the client's other transfers wait, so
+  // it must be short and must not block or throw.
+  void send_async(Request request, std::function<void(Outcome)> done) const;
   [[nodiscard]] std::expected<Response, Error> get(Request request) const { return send(std::move(request)); }
 
  private:
