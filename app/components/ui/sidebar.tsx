@@ -86,15 +86,20 @@ export function Sidebar({ className, children, ...props }: ComponentProps<"div">
   );
 }
 
-export function SidebarInset({ className, ...props }: ComponentProps<"main">) {
+// The page's rounded panel. It does not clip: a rounded clip over scrolling content makes the web view mask
+// every composited layer below it on each frame (the chat columns scroll as such layers), so the square
+// scroller inside it scrolls long pages and the pages keep their content off the corners.
+export function SidebarInset({ className, children, ...props }: ComponentProps<"main">) {
   return (
     <main
       className={mergeClassNames(
-        "relative flex h-[calc(100svh-46px)] min-w-0 flex-1 flex-col overflow-y-auto rounded-xl bg-background/60 shadow",
+        "relative flex h-[calc(100svh-46px)] min-w-0 flex-1 flex-col rounded-xl bg-background/60 shadow",
         className,
       )}
       {...props}
-    />
+    >
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">{children}</div>
+    </main>
   );
 }
 
