@@ -95,7 +95,7 @@ describe("relay pages in the running program", () => {
     waitFor(
       async () => {
         const index = await session().execute<number>(
-          "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-index]')?.dataset.index ?? -1);",
+          "const r = document.querySelector('[data-testid=chat-list]').getBoundingClientRect(); return Number(document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-seq]')?.dataset.seq ?? -1);",
         );
         return index >= 0 ? index : undefined;
       },
@@ -217,7 +217,7 @@ describe("relay pages in the running program", () => {
           listShown: boolean;
         }>(
           `const list = document.querySelector('[data-testid=chat-list]');
-         const rows = [...list.querySelectorAll('[data-index]')].sort((a, b) => a.dataset.index - b.dataset.index);
+         const rows = [...list.querySelectorAll('[data-seq]')].sort((a, b) => a.dataset.seq - b.dataset.seq);
          const row = rows.at(-1);
          // An emote whose picture failed shows its name in its place: a picture, not part of the text.
          const part = row?.querySelector('[data-part=text]')?.cloneNode(true);

@@ -63,11 +63,6 @@ describe("ChatColumn", () => {
   });
 
   it("follows through the list's own offset changes and pauses only for the user's scrolling", () => {
-    // Rows measured far from the 20 px estimate, so the list moves its offset when they are drawn.
-    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
-      const height = this.dataset.index === undefined ? 400 : 90;
-      return { x: 0, y: 0, top: 0, left: 0, right: 400, bottom: height, width: 400, height, toJSON: () => ({}) };
-    });
     vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(9000);
     render(<ChatColumn channel={channel} />);
     const { addMessage, publish } = useMessageStore.getState();
@@ -94,7 +89,7 @@ describe("ChatColumn", () => {
   it("draws about the rows that fit once it has measured some, however far they are from the first guess", async () => {
     // Rows of 100 px in a 400 px view, five times the 20 px the list guesses before it has measured one. The
     // browser reports a row's size once it is laid out.
-    const size = (element: Element) => ((element as HTMLElement).dataset.index === undefined ? 400 : 100);
+    const size = (element: Element) => ((element as HTMLElement).dataset.seq === undefined ? 400 : 100);
     vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(function (this: HTMLElement) {
       return size(this);
     });
@@ -138,7 +133,7 @@ describe("ChatColumn", () => {
     let drawn = 0;
     const rows = new MutationObserver((records) => {
       for (const record of records)
-        drawn += [...record.addedNodes].filter((node) => node instanceof HTMLElement && node.dataset.index).length;
+        drawn += [...record.addedNodes].filter((node) => node instanceof HTMLElement && node.dataset.seq).length;
     });
     rows.observe(list, { childList: true, subtree: true });
     await drawing(40);

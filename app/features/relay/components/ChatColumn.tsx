@@ -1,5 +1,4 @@
-import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, type ReactNode, useCallback, useRef, useState } from "react";
+import { type CSSProperties, type ReactNode, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
 import { Button } from "~/components/ui/button";
@@ -15,9 +14,9 @@ import {
 } from "~/features/relay/stores/useRelayStore";
 import { idText } from "~/features/relay/stores/relayTabs";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
-import { ESTIMATED_ROW, useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
+import { useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
+import { useChatList } from "~/features/relay/hooks/useChatList";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
-import { rowEstimate } from "~/features/relay/hooks/rowEstimate";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -40,19 +39,8 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
   const log = useMessageStore.getState().messageHistory.get(key);
   const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
-  const [estimate] = useState(() => rowEstimate(ESTIMATED_ROW));
-  const virtualizer = useVirtualizer({
-    count: view.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: estimate.estimateSize,
-    measureElement: estimate.measureElement,
-    overscan: 3,
-    // A publication draws every column once; the list's own updates need not force a drawing of their own
-    // inside it (measured: about a third of a publication's cost with five columns).
-    useFlushSync: false,
-    getItemKey: useCallback((index: number) => view.firstSeq + index, [view.firstSeq]),
-  });
-  const { paused, scrollToLatest } = useFollowLatest(scroller, virtualizer, view);
+  const { paused, isPaused, scrollToLatest } = useFollowLatest(scroller);
+  const { seqs, rowRef, rowsRef } = useChatList(scroller, view, isPaused);
   const [text, setText] = useState("");
   const send = () => {
     sendTo(channel, text);
@@ -71,17 +59,16 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       {header}
       {/* Contained, so that a drawing of the list lays out nothing around it. */}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
-        <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-          {virtualizer.getVirtualItems().map((row) => {
-            const message = log?.bySeq(row.key as number);
+        <div ref={rowsRef} className="relative w-full">
+          {seqs.map((seq) => {
+            const message = log?.bySeq(seq);
             return (
               message && (
                 <div
-                  key={row.key}
-                  data-index={row.index}
-                  ref={virtualizer.measureElement}
+                  key={seq}
+                  data-seq={seq}
+                  ref={rowRef}
                   className="absolute left-0 top-0 w-full [contain:layout_style]"
-                  style={{ transform: `translateY(${row.start}px)` }}
                 >
                   <ChatMessageRow message={message} settings={settings} />
                 </div>

@@ -1,0 +1,140 @@
+import type { PublishedView } from "~/features/relay/stores/messageLog";
+import { RowLayout } from "./rowLayout";
+
+export const ESTIMATED_ROW = 20;
+const OVERSCAN = 3;
+
+// The jump to the latest row: one write of the offset, which the browser bounds to the bottom.
+export function toBottom(element: HTMLElement | null) {
+  if (element) element.scrollTop = element.scrollHeight;
+}
+
+export interface DrawnRows {
+  readonly from: number;
+  readonly to: number;
+}
+
+// One chat column's virtual list outside of React: where its rows lie, which of them are drawn, and the
+// page's elements it moves. The column draws the rows `drawn` names (a snapshot for useSyncExternalStore);
+// everything else happens between drawings, in the browser's size and scroll reports, so that a measured
+// row moves the rows after it without a drawing of its own. While `isPaused` says no, it keeps the view at
+// the bottom; while paused, the rows in view stay where they are whatever sizes arrive above them or rows
+// leave the front of the log.
+export class ChatListModel {
+  private readonly layout = new RowLayout(ESTIMATED_ROW);
+  private readonly listeners = new Set<() => void>();
+  private readonly mounted = new Map<number, HTMLElement>();
+  private observer: ResizeObserver | undefined;
+  private scroller: HTMLElement | null = null;
+  private rows: HTMLElement | null = null;
+  // The offset and viewport height last seen: read in scroll and size reports, and after own writes.
+  private offset = 0;
+  private viewport = 0;
+  drawn: DrawnRows = { from: 0, to: 0 };
+
+  constructor(private readonly isPaused: () => boolean) {}
+
+  subscribe = (listener: () => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getDrawn = () => this.drawn;
+
+  // Called once the column is on the page, after its first drawing was painted. The size observer is made
+  // here and takes over the rows drawn before: one made in the commit of a drawing (a publication's, in an
+  // animation frame) got no reports from WebKit until some other observer was made.
+  attach(scroller: HTMLElement, rows: HTMLElement): () => void {
+    this.scroller = scroller;
+    this.rows = rows;
+    this.sizes().observe(scroller);
+    this.sizes().observe(rows);
+    for (const row of this.mounted.values()) this.sizes().observe(row);
+    const onScroll = () => {
+      this.offset = scroller.scrollTop;
+      this.redrawIfMoved();
+    };
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      scroller.removeEventListener("scroll", onScroll);
+      this.observer?.disconnect();
+      this.observer = undefined;
+      this.scroller = this.rows = null;
+    };
+  }
+
+  // A drawn row's element, measured while it is drawn (once the column is attached).
+  mount(row: HTMLElement): () => void {
+    const seq = Number(row.dataset.seq);
+    this.mounted.set(seq, row);
+    row.style.transform = `translateY(${this.layout.start(seq)}px)`;
+    if (this.scroller) this.sizes().observe(row);
+    return () => {
+      this.observer?.unobserve(row);
+      if (this.mounted.get(seq) === row) this.mounted.delete(seq);
+    };
+  }
+
+  // After a drawing of a newly published view: its rows placed, a paused view moved up by the rows dropped
+  // above it. A followed view goes to the bottom in the size report its new height brings.
+  show(view: PublishedView) {
+    const dropped = this.layout.show(view.firstSeq, view.length);
+    this.position();
+    if (this.scroller && dropped > 0 && this.isPaused()) this.scrollTo(Math.max(0, this.offset - dropped));
+    this.redrawIfMoved();
+  }
+
+  // The browser's size reports: the rows' sizes, the list's height (set after a drawing) and the viewport's.
+  private sizes(): ResizeObserver {
+    this.observer ??= new ResizeObserver((entries) => {
+      const anchor = this.isPaused() ? this.anchor() : undefined;
+      let moved = false;
+      for (const entry of entries) {
+        const size = entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height;
+        if (entry.target === this.scroller) this.viewport = size;
+        else if (entry.target !== this.rows)
+          moved = this.layout.measure(Number((entry.target as HTMLElement).dataset.seq), size) || moved;
+      }
+      if (moved) this.position();
+      this.keepView(anchor);
+      this.redrawIfMoved();
+    });
+    return this.observer;
+  }
+
+  // Puts the drawn rows where the layout says and sizes the list: writes only, so that it forces no layout.
+  private position() {
+    for (const [seq, row] of this.mounted) row.style.transform = `translateY(${this.layout.start(seq)}px)`;
+    if (this.rows) this.rows.style.height = `${this.layout.total()}px`;
+  }
+
+  // The row at the top of the view, and how far into it the top is.
+  private anchor() {
+    const seq = this.layout.rowAt(this.offset);
+    return seq === undefined ? undefined : { seq, into: this.offset - this.layout.start(seq) };
+  }
+
+  // A followed view at the bottom, a paused one with its anchor where it was. Writing the offset lays the
+  // list out, so it is done where the browser has just laid the page out: in its size reports.
+  private keepView(anchor?: { seq: number; into: number }) {
+    if (!this.scroller) return;
+    if (!this.isPaused()) {
+      toBottom(this.scroller);
+      this.offset = this.scroller.scrollTop;
+    } else if (anchor) this.scrollTo(this.layout.start(anchor.seq) + anchor.into);
+  }
+
+  // The scroll report of an own write comes later; what is drawn meanwhile must know the offset now.
+  private scrollTo(offset: number) {
+    this.scroller!.scrollTop = offset;
+    this.offset = this.scroller!.scrollTop;
+  }
+
+  private redrawIfMoved() {
+    const offset = this.isPaused() ? this.offset : Math.max(0, this.layout.total() - this.viewport);
+    const next = this.layout.range(offset, this.viewport, OVERSCAN);
+    if (next.from === this.drawn.from && next.to === this.drawn.to) return;
+    this.drawn = next;
+    for (const listener of this.listeners) listener();
+  }
+}

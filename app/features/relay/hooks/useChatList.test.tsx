@@ -1,0 +1,142 @@
+// @vitest-environment happy-dom
+import { act, cleanup, render } from "@testing-library/react";
+import { useRef } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PublishedView } from "~/features/relay/stores/messageLog";
+import { useChatList } from "./useChatList";
+
+const VIEWPORT = 400;
+
+// happy-dom lays nothing out. The scroller's height is the rows' box, its offset bounded as the browser
+// bounds it; the browser's size reports are sent where a drawing's layout would send them.
+const offsets = new WeakMap<Element, number>();
+const scrollHeight = (element: Element) => parseFloat((element.firstElementChild as HTMLElement).style.height) || 0;
+let observed = new Set<Element>();
+let callback: ResizeObserverCallback | undefined;
+let rowSize: (seq: number) => number = () => 100;
+
+function report(targets: Iterable<Element> = observed) {
+  const entries = [...targets].map((target) => {
+    const seq = (target as HTMLElement).dataset.seq;
+    const blockSize =
+      seq === undefined
+        ? target.hasAttribute("data-scroller")
+          ? VIEWPORT
+          : scrollHeight(target.parentElement!)
+        : rowSize(Number(seq));
+    return { target, borderBoxSize: [{ blockSize, inlineSize: 300 }] };
+  });
+  act(() => callback?.(entries as never, {} as never));
+}
+
+beforeEach(() => {
+  vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockImplementation(function (this: HTMLElement) {
+    return this.firstElementChild ? scrollHeight(this) : 0;
+  });
+  vi.spyOn(HTMLElement.prototype, "scrollTop", "get").mockImplementation(function (this: HTMLElement) {
+    return offsets.get(this) ?? 0;
+  });
+  vi.spyOn(HTMLElement.prototype, "scrollTop", "set").mockImplementation(function (this: HTMLElement, value: number) {
+    offsets.set(this, Math.min(Math.max(0, value), Math.max(0, scrollHeight(this) - VIEWPORT)));
+  });
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      constructor(reported: ResizeObserverCallback) {
+        callback = reported;
+      }
+      observe(target: Element) {
+        observed.add(target);
+      }
+      unobserve(target: Element) {
+        observed.delete(target);
+      }
+      disconnect() {
+        observed.clear();
+      }
+    },
+  );
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  vi.unstubAllGlobals();
+  observed = new Set();
+  callback = undefined;
+  rowSize = () => 100;
+});
+
+function List({ view, paused }: { view: PublishedView; paused: { current: boolean } }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const { seqs, rowRef, rowsRef } = useChatList(scroller, view, () => paused.current);
+  return (
+    <div ref={scroller} data-scroller="">
+      <div ref={rowsRef}>
+        {seqs.map((seq) => (
+          <div key={seq} data-seq={seq} ref={rowRef} />
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function list(view: PublishedView, paused = false) {
+  const state = { current: paused };
+  const drawn = render(<List view={view} paused={state} />);
+  const scroller = drawn.container.querySelector("[data-scroller]") as HTMLElement;
+  const rows = () => [...scroller.querySelectorAll<HTMLElement>("[data-seq]")].map((row) => Number(row.dataset.seq));
+  const top = (seq: number) => {
+    const row = scroller.querySelector<HTMLElement>(`[data-seq="${seq}"]`)!;
+    return Number(/translateY\((.*)px\)/.exec(row.style.transform)![1]) - scroller.scrollTop;
+  };
+  const scrollTo = (offset: number) =>
+    act(() => {
+      scroller.scrollTop = offset;
+      scroller.dispatchEvent(new Event("scroll"));
+    });
+  return {
+    state,
+    scroller,
+    rows,
+    top,
+    scrollTo,
+    redraw: (next: PublishedView) => drawn.rerender(<List view={next} paused={state} />),
+  };
+}
+
+describe("useChatList", () => {
+  it("draws the rows in view and three beyond once the sizes are in, and ends each drawing at the bottom", () => {
+    const { scroller, rows, redraw } = list({ firstSeq: 0, length: 100 });
+    report();
+    report();
+    // 100 rows of 100 px: the last four fill the 400 px view, three more above them.
+    expect(rows()).toEqual([93, 94, 95, 96, 97, 98, 99]);
+    expect(scroller.scrollTop).toBe(9600);
+    redraw({ firstSeq: 0, length: 102 });
+    report();
+    expect(rows()).toEqual([95, 96, 97, 98, 99, 100, 101]);
+    expect(scroller.scrollTop).toBe(9800);
+  });
+
+  it("keeps a paused view still when rows above it change size and when rows leave the front of the log", () => {
+    const { state, rows, top, scrollTo, redraw, scroller } = list({ firstSeq: 0, length: 100 });
+    report();
+    report();
+    state.current = true;
+    scrollTo(5050);
+    report();
+    expect(rows()).toContain(50);
+    expect(top(50)).toBeCloseTo(-50);
+    // Rows above the view measured at other sizes than were assumed.
+    rowSize = (seq) => (seq === 48 ? 300 : 100);
+    report();
+    expect(top(50)).toBeCloseTo(-50);
+    // A full log: five rows leave the front, five come at the end; the view moves up by their height.
+    const before = scroller.scrollTop;
+    redraw({ firstSeq: 5, length: 100 });
+    report();
+    expect(top(50)).toBeCloseTo(-50);
+    expect(scroller.scrollTop).toBeLessThan(before - 400);
+  });
+});
