@@ -4,11 +4,11 @@
 
 #include "appshell/config.hpp"
 #include "appshell/invoke.hpp"
-#include "base/handles.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -22,11 +22,29 @@ struct BridgeCall {
   Responder responder;
 };
 
-// `post` runs work on the main thread: answers may come from any thread, the page's values only there.
-[[nodiscard]] base::GObjectPtr<WebKitUserContentManager> make_bridge(const PageNames& names,
-                                                                     const nlohmann::json& services,
-                                                                     std::function<void(std::function<void()>)> post,
-                                                                     std::function<void(BridgeCall)> on_call,
-                                                                     std::function<bool()> page_is_own);
+// The channel of one web view. Main thread only, but for the responders it hands out, which may settle and
+// end on any thread: each answer is posted to the main thread, where its reply is built and sent while the
+// reply is still pending, and dropped otherwise.
+class Bridge {
+ public:
+  // `post` runs work on the main thread: answers may come from any thread, the page's values only there.
+  Bridge(const PageNames& names, const nlohmann::json& services, std::function<void(std::function<void()>)> post,
+         std::function<void(BridgeCall)> on_call, std::function<bool()> page_is_own);
+  // Drops the pending replies, as page_gone does; answers that come later are discarded.
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // For the web view, which keeps its own reference.
+  [[nodiscard]] WebKitUserContentManager* content() const;
+
+  // The page that sent the pending messages has gone (another page committed in its place, or its web
+  // process ended): their replies are let go, and their commands' answers, when they come, are discarded.
+  void page_gone();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace appshell

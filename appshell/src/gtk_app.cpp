@@ -143,7 +143,7 @@ void GtkApp::create_window(const WindowConfig& window_config) {
     Routes routes{config_.capability, parts_.plugins, parts_.invoke_handler};
     route_call(*this, routes, invoke, CallOrigin{label, label, call.own_origin});
   };
-  auto content = make_bridge(
+  auto bridge = std::make_unique<Bridge>(
       config_.page, config_.services, [this](std::function<void()> task) { post(std::move(task)); }, std::move(on_call),
       std::move(page_is_own));
   WebWindow::Hooks hooks{
@@ -151,7 +151,7 @@ void GtkApp::create_window(const WindowConfig& window_config) {
       [this](WebWindow& w) { events_.forget_window(w.label()); },
   };
   bool automation = config_.test && config_.test->automation;
-  windows_.push_back(std::make_unique<WebWindow>(window_config, config_.page, web_context_.get(), content.get(),
+  windows_.push_back(std::make_unique<WebWindow>(window_config, config_.page, web_context_.get(), std::move(bridge),
                                                  automation, std::move(hooks)));
   windows_.back()->set_icon(config_.icon);
 }

@@ -7,6 +7,7 @@
 #include "appshell/window_event.hpp"
 #include "base/handles.hpp"
 #include "blur_behind.hpp"
+#include "bridge.hpp"
 #include "own_origin.hpp"
 
 #include <gtk/gtk.h>
@@ -70,6 +71,7 @@ struct WebWindow::Impl {
   std::string origin;        // the application's own origin
   std::string deliver_call;  // the script that hands a payload to the page
   Hooks hooks;
+  std::unique_ptr<Bridge> bridge;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   CssProviderPtr backdrop_css;
@@ -163,10 +165,17 @@ struct WebWindow::Impl {
     return FALSE;
   }
 
+  // A committed load is a new document (an address change within the document commits none): the old
+  // page's pending calls can no longer be answered.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
-    if (load_event == WEBKIT_LOAD_COMMITTED && impl->hooks.on_page_committed)
-      impl->hooks.on_page_committed(*impl->self);
+    if (load_event != WEBKIT_LOAD_COMMITTED) return;
+    impl->bridge->page_gone();
+    if (impl->hooks.on_page_committed) impl->hooks.on_page_committed(*impl->self);
+  }
+
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    static_cast<Impl*>(data)->bridge->page_gone();
   }
 
   // Every frame, iframes included, may show only our own pages: the script-message channel cannot tell
@@ -195,13 +204,14 @@ struct WebWindow::Impl {
 };
 
 WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
-                     WebKitUserContentManager* content, bool automation, Hooks hooks)
+                     std::unique_ptr<Bridge> bridge, bool automation, Hooks hooks)
     : impl_(std::make_unique<Impl>()) {
   impl_->self = this;
   impl_->label = config.label;
   impl_->origin = own_origin(page.scheme);
   impl_->deliver_call = "window[" + nlohmann::json(page.deliver_global).dump() + "](id, payload);";
   impl_->hooks = std::move(hooks);
+  impl_->bridge = std::move(bridge);
   impl_->maximizable = config.maximizable;
 
   auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -244,8 +254,8 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
   // Under automation the page's console lines go to standard output, where the end-to-end tests read them.
   if (automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                             content, "settings", settings.get(), "is-controlled-by-automation",
-                                             automation ? TRUE : FALSE, nullptr));
+                                             impl_->bridge->content(), "settings", settings.get(),
+                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   if (config.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(impl_->view, &clear);
@@ -268,6 +278,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "create", G_CALLBACK(Impl::on_create), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(Impl::on_load_changed), impl_.get());
+  g_signal_connect(impl_->view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated), impl_.get());
   g_signal_connect(impl_->view, "permission-request", G_CALLBACK(Impl::on_permission_request), impl_.get());
   // Our own origin starts out allowed, so the page's Notification.permission reads "granted" at once.
   {
@@ -287,6 +298,8 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
 WebWindow::~WebWindow() {
   if (!impl_->window) return;
   impl_->blur_support.reset();
+  // The bridge first: its pending replies go while WebKit still has the page, and no message finds it gone.
+  impl_->bridge.reset();
   gtk_widget_destroy(GTK_WIDGET(impl_->window));
 }
 

@@ -13,10 +13,9 @@
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
-
 namespace appshell {
 
+class Bridge;
 struct WindowEvent;
 
 class WebWindow final : public Window {
@@ -26,8 +25,9 @@ class WebWindow final : public Window {
     std::function<void(WebWindow&)> on_page_committed;  // a new page: its callbacks are gone
   };
 
+  // The window owns its page's bridge: the replies that a page waits for end with the page, or with the window.
   WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
-            WebKitUserContentManager* content, bool automation, Hooks hooks);
+            std::unique_ptr<Bridge> bridge, bool automation, Hooks hooks);
   ~WebWindow() override;
 
   [[nodiscard]] const std::string& label() const override;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { VERSION } from "./harness";
+import { waitFor } from "./processes";
 import { invoke, programForFile } from "./program";
 
 describe("page bridge", () => {
@@ -52,5 +53,35 @@ describe("page bridge", () => {
       payload,
     );
     expect(message).toMatchObject({ event: "e2e-ping", payload });
+  });
+
+  // Calls that the worker pool answers, several in flight, cut short by reloads: the answers of a page that
+  // has gone go nowhere, and those of the page after it still come. (A reply's objects let go on the worker
+  // while the next message came in crashed the web view's process, rarely; the native bridge test makes that
+  // order every time.)
+  it("keeps answering calls of the worker pool across reloads", async () => {
+    const launched = program();
+    for (let round = 1; round <= 6; round++) {
+      await launched.session.execute(
+        `const bridge = window.__SABLO__;
+         window.__round = arguments[0];
+         const chain = () => bridge.invoke("check_ffmpeg").then(chain, chain);
+         for (let i = 0; i < 4; i++) chain();
+         setTimeout(() => location.reload(), 150);`,
+        round,
+      );
+      await waitFor(
+        async () =>
+          (await launched.session.execute(
+            "return window.__round === undefined && document.readyState === 'complete' && !!window.__SABLO__",
+          ))
+            ? true
+            : undefined,
+        15_000,
+        `the page reloaded in round ${round}`,
+      );
+    }
+    expect(await invoke(launched, "check_ffmpeg")).toMatchObject({ ok: true });
+    expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: VERSION });
   });
 });
