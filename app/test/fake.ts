@@ -29,7 +29,9 @@ export class FakeBridge implements NativeBridge {
     return this;
   }
 
-  async invoke(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+  async invoke(cmd: string, sent: Record<string, unknown>): Promise<unknown> {
+    // What the program receives: the arguments' JSON form, as the real bridge sends them.
+    const args = JSON.parse(JSON.stringify(sent)) as Record<string, unknown>;
     this.calls.push({ cmd, args });
     const handler = this.handlers.get(cmd);
     if (!handler) throw `Command ${cmd} not found`;

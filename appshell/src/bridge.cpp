@@ -43,13 +43,11 @@ class PendingReplies {
     if (found == pending_.end()) return;
     Pending pending = std::move(found->second);
     pending_.erase(found);
+    // Answered as JSON text, which the page parses: building the value in this engine would make every
+    // object here only to copy it across again.
     std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    base::GObjectPtr<JSCValue> value(jsc_value_new_from_json(pending.context.get(), text.c_str()));
-    if (value) {
-      webkit_script_message_reply_return_value(pending.reply.get(), value.get());
-    } else {
-      webkit_script_message_reply_return_error_message(pending.reply.get(), "the program's answer is not JSON");
-    }
+    base::GObjectPtr<JSCValue> value(jsc_value_new_string(pending.context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(pending.reply.get(), value.get());
   }
 
   void drop_all() {
@@ -93,8 +91,9 @@ struct Bridge::Impl {
                              gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
     Responder responder = impl.make_responder(message, reply);
-    base::GCharPtr json(jsc_value_to_json(message, 0));
-    auto decoded = decode_bridge_message(json ? json.get() : "", impl.key);
+    // The page's script posts JSON text; anything else (a frame that cannot know the key) decodes as nothing.
+    base::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+    auto decoded = decode_bridge_message(text ? text.get() : "", impl.key);
     if (!decoded) {
       responder.reject(decoded.error());
       return TRUE;

@@ -15,23 +15,19 @@
   };
   const unregisterCallback = (id) => void callbacks.delete(id);
 
-  // A function or a Symbol cannot be posted, and such a message would never be answered.
-  const uncarried = (value, seen) => {
-    if (typeof value === "function") return "a function";
-    if (typeof value === "symbol") return "a Symbol";
-    if (value === null || typeof value !== "object" || seen.has(value)) return null;
-    seen.add(value);
-    for (const item of Object.values(value)) {
-      const found = uncarried(item, seen);
-      if (found) return found;
-    }
-    return null;
+  // Arguments cross as JSON text, which the engine makes in one pass and the program reads as such, and
+  // so do the answers. A function or a Symbol, which JSON would silently leave out, refuses the call
+  // before anything is sent.
+  const refuseUncarried = (_, value) => {
+    if (typeof value === "function") throw "the command's arguments hold a function, which cannot cross to the program";
+    if (typeof value === "symbol") throw "the command's arguments hold a Symbol, which cannot cross to the program";
+    return value;
   };
 
   const invoke = async (cmd, args = {}) => {
-    const found = uncarried(args, new Set());
-    if (found) throw `the command's arguments hold ${found}, which cannot cross to the program`;
-    const envelope = await handler.postMessage({ key, cmd, args });
+    const message = JSON.stringify({ key, cmd, args }, refuseUncarried);
+    const answer = await handler.postMessage(message);
+    const envelope = typeof answer === "string" ? JSON.parse(answer) : undefined;
     if (envelope && envelope.ok === true) return envelope.value;
     throw envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program";
   };

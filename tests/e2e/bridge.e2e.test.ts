@@ -41,6 +41,27 @@ describe("page bridge", () => {
     });
   });
 
+  it("sends a call's arguments in their JSON form", async () => {
+    // Built in the page: what JSON keeps of each value is what the program receives and echoes back.
+    const made = `{
+      list: [1, undefined, , Number.NaN, -Infinity, "x", [new Date(0)]],
+      gone: undefined,
+      nested: { at: new Date(86400000), own: { toJSON: (key) => "own " + key }, boxed: new String("s") },
+      none: null,
+    }`;
+    const [echoed, expected] = await program().session.executeAsync<[unknown, unknown]>(
+      `const done = arguments[0];
+       const payload = ${made};
+       const bridge = window.__SABLO__;
+       const handler = bridge.transformCallback((message) => done([message.payload, JSON.parse(JSON.stringify(payload))]));
+       bridge.invoke("plugin:event|listen", { event: "e2e-json", target: { kind: "Any" }, handler })
+         .then(() => bridge.invoke("plugin:event|emit", { event: "e2e-json", payload }))
+         .catch((error) => done([String(error), null]));`,
+    );
+    expect(echoed).toEqual(expected);
+    expect(echoed).toMatchObject({ list: [1, null, null, null, null, "x", ["1970-01-01T00:00:00.000Z"]] });
+  });
+
   it("delivers an event that the page emits to the page's listener, payload intact", async () => {
     const payload = { n: 1, text: `quote " backslash \\ </script> ${"\u2028"}` };
     const message = await program().session.executeAsync(
