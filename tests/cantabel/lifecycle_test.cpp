@@ -37,7 +37,8 @@ TEST_F(LifecycleTest, TheFirstReportComesFromTheSetupAndNothingRunsAfterUnregist
   EXPECT_EQ(manager_->live_sessions_changed(), 0);
   EXPECT_EQ(source_->shutdowns(), 1);
   EXPECT_EQ(source_->thread_balance(), 0);
-  std::this_thread::sleep_for(100ms);
+  // Every thread of the library has ended and no registration is in force: nothing is left to report.
+  EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), reports);
   EXPECT_FALSE(CurrentManager());
   std::lock_guard lock(g_sessionsMutex);
@@ -102,7 +103,8 @@ TEST_F(LifecycleTest, UnregisterWaitsForARunningCallbackAndNoCallFollows) {
   release.count_down();
   unregistered.get();
   const std::size_t reports = Reports::count();
-  std::this_thread::sleep_for(100ms);
+  // Every thread of the library has ended, so no call can follow.
+  EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), reports);
   g_entered = g_release = nullptr;
 }
