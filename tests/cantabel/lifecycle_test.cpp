@@ -189,8 +189,11 @@ TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChange
   add_session("player");
   auto second_manager = std::make_shared<fake::FakeManager>();
   second_manager->edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("other")}; });
+  // The first request gives the first manager, every later one the second: the monitor's refresh may come
+  // before the second setup's request on a loaded machine, and the second setup still gets the second.
   source_->edit([&](fake::SourceScript& s) {
-    s.requests = {std::shared_ptr<SessionManager>(manager_), std::shared_ptr<SessionManager>(second_manager)};
+    s.requests = {std::shared_ptr<SessionManager>(manager_)};
+    s.manager = second_manager;
   });
   RegisterCallback(nullptr);
   ASSERT_TRUE(manager_->wait_live_sessions_changed(1)) << "the first setup registered";
