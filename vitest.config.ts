@@ -8,8 +8,7 @@ export default defineConfig({
     include: ["app/**/*.test.{ts,tsx}", "bench/**/*.test.ts"],
     environment: "node",
     setupFiles: ["app/test/setup.ts"],
-    // A safety bound: some cases still import their modules afresh, and on a loaded machine the first
-    // import of a file can take seconds.
+    // A safety bound only: on a loaded machine the first import of a file can take seconds.
     testTimeout: 30_000,
   },
 });

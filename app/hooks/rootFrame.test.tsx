@@ -1,22 +1,31 @@
 // @vitest-environment happy-dom
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { builtInSettings, createSettingsStore } from "~/stores/useSettingsStore";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { useAppearance } from "./useAppearance";
+import { useThemeShortcut } from "./useThemeShortcut";
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The settings store reads its file once, when it is made: each case makes its own, after its fake file.
+let settings: ReturnType<typeof createSettingsStore>;
+vi.mock("~/stores/useSettingsStore", async (original) => ({
+  ...(await original<typeof import("~/stores/useSettingsStore")>()),
+  get useSettingsStore() {
+    return settings;
+  },
+}));
 
-// Fresh modules per case: the settings store reads its file when its module loads. The read is held until
-// the root frame has mounted, as the native read is slower than the first render.
-async function freshFrame(stored?: object) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
+// The root frame's two hooks over a settings.json of the case's own, whose read is held until the frame
+// has mounted, as the native read is slower than the first render. `read()` lets the read go and settles
+// once the frame has drawn what it brought.
+function frame(stored?: object) {
   const fake = installFakeBridge().on("set_appearance", () => null);
   const disk: Record<string, Record<string, unknown>> = stored
     ? { "settings.json": { storage: JSON.stringify({ json: JSON.stringify({ state: stored, version: 0 }) }) } }
     : {};
   const { releaseLoads } = installFakeStore(fake, disk, { holdLoads: true });
-  const { useAppearance } = await import("./useAppearance");
-  const { useThemeShortcut } = await import("./useThemeShortcut");
+  settings = createSettingsStore();
   const hook = renderHook(() => {
     useThemeShortcut();
     return useAppearance();
@@ -24,7 +33,11 @@ async function freshFrame(stored?: object) {
   const calls = () => fake.calls.filter((call) => call.cmd === "set_appearance").map((call) => call.args);
   const storedTheme = () =>
     JSON.parse(JSON.parse(disk["settings.json"]?.storage as string).json).state.theme.value as string;
-  return { hook, calls, releaseLoads, storedTheme };
+  const read = async () => {
+    releaseLoads();
+    await act(() => settings.readSettled);
+  };
+  return { fake, hook, calls, read, storedTheme };
 }
 
 const mica = (theme: string) => ({ theme, appearance: "mica" });
@@ -37,7 +50,6 @@ describe("appearance calls", () => {
     ["the built-in values stored", "same", [mica("dark"), mica("dark")]],
     ["the light theme stored", "light", [mica("dark"), mica("light")]],
   ])("with %s", async (_, stored, expected) => {
-    const { builtInSettings } = await import("~/stores/useSettingsStore");
     const defaults = builtInSettings();
     const state =
       stored === "same"
@@ -45,29 +57,28 @@ describe("appearance calls", () => {
         : stored === "light"
           ? { ...defaults, theme: { ...defaults.theme, value: "light" } }
           : undefined;
-    const frame = await freshFrame(state);
-    expect(frame.calls()).toEqual([mica("dark")]);
-    frame.releaseLoads();
-    await act(settle);
-    expect(frame.calls()).toEqual(expected);
+    const root = frame(state);
+    expect(root.calls()).toEqual([mica("dark")]);
+    // The read's merge is drawn in the same act, and the drawing makes its call as its effect runs.
+    await root.read();
+    expect(root.calls()).toEqual(expected);
   });
 });
 
 describe("theme shortcut", () => {
   it("Ctrl+Shift+T switches and stores the theme; a lower-case t and Ctrl+T alone do not", async () => {
-    const frame = await freshFrame();
-    frame.releaseLoads();
-    await act(settle);
+    const root = frame();
+    await root.read();
     const press = (init: KeyboardEventInit) => act(() => void window.dispatchEvent(new KeyboardEvent("keydown", init)));
     press({ key: "t", ctrlKey: true, shiftKey: true });
     press({ key: "T", ctrlKey: true });
-    expect(frame.hook.result.current.theme).toBe("dark");
+    expect(root.hook.result.current.theme).toBe("dark");
     press({ key: "T", ctrlKey: true, shiftKey: true });
-    expect(frame.hook.result.current.theme).toBe("light");
-    await act(settle);
-    expect(frame.storedTheme()).toBe("light");
-    expect(frame.calls().at(-1)).toEqual(mica("light"));
+    expect(root.hook.result.current.theme).toBe("light");
+    await root.fake.untilCalled("plugin:store|save");
+    expect(root.storedTheme()).toBe("light");
+    expect(root.calls().at(-1)).toEqual(mica("light"));
     press({ key: "T", ctrlKey: true, shiftKey: true });
-    expect(frame.hook.result.current.theme).toBe("dark");
+    expect(root.hook.result.current.theme).toBe("dark");
   });
 });

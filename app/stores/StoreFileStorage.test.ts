@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
+import { watchWrites } from "~/test/storeWrites";
 import { persistedStore } from "./StoreFileStorage";
 
 interface PlayerState {
@@ -28,7 +29,7 @@ function start(disk: StoreFiles = {}, options: Parameters<typeof installFakeStor
   const fake = installFakeBridge();
   const plugin = installFakeStore(fake, disk, options);
   const writes = () => fake.calls.filter((call) => call.cmd === "plugin:store|set" || call.cmd === "plugin:store|save");
-  return { fake, ...plugin, writes };
+  return { fake, ...plugin, writes, ...watchWrites() };
 }
 
 afterEach(() => {
@@ -38,15 +39,15 @@ afterEach(() => {
 
 describe("persisted store", () => {
   it("writes three layers of JSON with version 0 after every change and reads them back", async () => {
-    const { disk, writes } = start();
+    const { disk, writes, ended } = start();
     const store = createPlayerStore();
-    await settle();
-    expect(writes()).toEqual([]);
+    await store.readSettled;
 
     store.getState().select("spotify");
     store.setState({ selectedPlayer: "spotify" });
-    await settle();
-    // Two changes, two complete writes (also the one that changed nothing), each a set and then a save.
+    await ended();
+    // Two changes, two complete writes (also the one that changed nothing), each a set and then a save; and
+    // none before them, at the store's making or its read.
     expect(writes().map((call) => call.cmd)).toEqual([
       "plugin:store|set",
       "plugin:store|save",
@@ -58,7 +59,7 @@ describe("persisted store", () => {
     });
 
     const again = createPlayerStore();
-    await settle();
+    await again.readSettled;
     expect(again.getState()).toMatchObject({ knownPlayers: ["spotify"], selectedPlayer: "spotify" });
   });
 
@@ -72,15 +73,16 @@ describe("persisted store", () => {
     ["a state that is not an object", envelope("x")],
   ])("keeps the built-in state for %s and overwrites it only at the next change", async (_, stored) => {
     const error = vi.spyOn(console, "error");
-    const { disk, writes } = start({ "player-store.json": { "player-store": stored } });
+    const { disk, writes, ended } = start({ "player-store.json": { "player-store": stored } });
     const store = createPlayerStore();
-    await settle();
+    await store.readSettled;
+    await ended();
     expect(store.getState()).toMatchObject({ knownPlayers: [], selectedPlayer: null });
     expect(writes()).toEqual([]);
     expect(error).not.toHaveBeenCalled();
 
     store.getState().select("vlc");
-    await settle();
+    await ended();
     expect(disk["player-store.json"]["player-store"]).toBe(
       envelope({ knownPlayers: ["vlc"], selectedPlayer: "vlc", volume: { level: 5, muted: false } }),
     );
@@ -89,9 +91,10 @@ describe("persisted store", () => {
   it("reports another version, keeps the built-in state and writes version 0 at the next change", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const stored = envelope({ selectedPlayer: "old" }, 1);
-    const { disk } = start({ "player-store.json": { "player-store": stored } });
+    const { disk, ended } = start({ "player-store.json": { "player-store": stored } });
     const store = createPlayerStore();
-    await settle();
+    await store.readSettled;
+    await ended();
     expect(error).toHaveBeenCalledWith(
       "State loaded from storage couldn't be migrated since no migrate function was provided",
     );
@@ -99,7 +102,7 @@ describe("persisted store", () => {
     expect(disk["player-store.json"]["player-store"]).toBe(stored);
 
     store.setState({ selectedPlayer: "new" });
-    await settle();
+    await ended();
     expect(JSON.parse(JSON.parse(disk["player-store.json"]["player-store"] as string).json)).toMatchObject({
       state: { selectedPlayer: "new" },
       version: 0,
@@ -108,9 +111,9 @@ describe("persisted store", () => {
 
   it("merges stored members shallowly: whole members, built-in rest, unknown members kept, operations stay", async () => {
     const stored = { volume: { muted: true }, extra: [1], select: "not an operation" };
-    const { disk } = start({ "player-store.json": { "player-store": envelope(stored) } });
+    const { disk, ended } = start({ "player-store.json": { "player-store": envelope(stored) } });
     const store = createPlayerStore();
-    await settle();
+    await store.readSettled;
     const state = store.getState();
     expect(state.volume).toEqual({ muted: true });
     expect(state.knownPlayers).toEqual([]);
@@ -118,7 +121,7 @@ describe("persisted store", () => {
     expect(typeof state.select).toBe("function");
 
     state.select("mpv");
-    await settle();
+    await ended();
     const written = JSON.parse(JSON.parse(disk["player-store.json"]["player-store"] as string).json);
     expect(Object.keys(written.state)).toEqual(["knownPlayers", "selectedPlayer", "volume", "extra"]);
   });
@@ -126,24 +129,25 @@ describe("persisted store", () => {
   it("a version without a number still merges", async () => {
     start({ "player-store.json": { "player-store": JSON.stringify({ json: '{"state":{"selectedPlayer":"a"}}' }) } });
     const store = createPlayerStore();
-    await settle();
+    await store.readSettled;
     expect(store.getState().selectedPlayer).toBe("a");
   });
 
   it("writes nothing before the stored state is read, then writes the merged state", async () => {
     const stored = envelope({ knownPlayers: ["a", "b"], selectedPlayer: "a" });
-    const { disk, writes, releaseLoads } = start(
+    const { disk, writes, ended, releaseLoads } = start(
       { "player-store.json": { "player-store": stored } },
       { holdLoads: true },
     );
     const store = createPlayerStore();
     store.setState({ selectedPlayer: "early", volume: { level: 9, muted: true } });
-    await settle();
     expect(store.getState().selectedPlayer).toBe("early");
-    expect(writes()).toEqual([]);
 
     releaseLoads();
-    await settle();
+    await store.readSettled;
+    await ended();
+    // One write, of the merged state: a write of the early change would have been queued before it.
+    expect(writes().map((call) => call.cmd)).toEqual(["plugin:store|set", "plugin:store|save"]);
     // Stored members win; the early change survives where the file had nothing.
     expect(store.getState()).toMatchObject({
       knownPlayers: ["a", "b"],
@@ -157,12 +161,13 @@ describe("persisted store", () => {
 
   it("keeps working in memory and never writes a file that cannot be opened", async () => {
     const disk = { "player-store.json": { "player-store": "kept" } };
-    const { fake } = start(disk, { unreadable: ["player-store.json"] });
+    const { fake, ended } = start(disk, { unreadable: ["player-store.json"] });
     const store = createPlayerStore();
     store.getState().select("a");
-    await settle();
+    await store.readSettled;
     store.getState().select("b");
-    await settle();
+    // Both changes asked for a write once the read had failed; each was dropped.
+    expect(await ended()).toHaveLength(2);
     expect(store.getState().selectedPlayer).toBe("b");
     // The failed open is kept for the run: no second attempt, no set, no save.
     expect(fake.calls.map((call) => call.cmd)).toEqual(["plugin:store|load"]);

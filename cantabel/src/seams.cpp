@@ -16,6 +16,7 @@ std::atomic<int> g_tickMs = 1000;
 std::atomic<int> g_debounceMs = 200;
 std::atomic<MediaSourceFactory> g_sourceFactory = nullptr;
 std::atomic<int> g_failingThreadStarts = 0;
+std::atomic<int> g_runningThreads = 0;
 
 void apply(const char* variable, std::atomic<int>& target) {
   const char* text = std::getenv(variable);
@@ -52,9 +53,20 @@ std::thread StartThread(std::function<void()> body) {
   while (remaining > 0 && !g_failingThreadStarts.compare_exchange_weak(remaining, remaining - 1)) {
   }
   if (remaining > 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  return std::thread(std::move(body));
+  ++g_runningThreads;
+  try {
+    return std::thread([body = std::move(body)] {
+      body();
+      --g_runningThreads;
+    });
+  } catch (...) {
+    --g_runningThreads;
+    throw;
+  }
 }
 
 void FailThreadStartsForTests(int count) noexcept { g_failingThreadStarts = count; }
+
+int RunningThreadsForTests() noexcept { return g_runningThreads.load(); }
 
 }  // namespace cantabel

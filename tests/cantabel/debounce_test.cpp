@@ -1,6 +1,7 @@
 // The trailing debounce: a burst of requests gives one report, 200 ms (here: the test delay) after the last.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <thread>
 
 #include "fixture.hpp"
@@ -32,6 +33,17 @@ class DebounceTest : public LibraryTest {
     times().push_back(Clock::now());  // reports never overlap here: each runs under g_callbackMutex
     Reports::record(json);
   }
+
+  // Joins every notifier started so far, each in its own time (one still waiting reports at its deadline
+  // first): once this returns, every report they could give has been given.
+  static void join_notifiers_as_they_end() {
+    std::list<NotifierThreadSlot> threads;
+    {
+      std::lock_guard lock(g_notifierThreadsMutex);
+      threads.swap(*g_notifierThreads);
+    }
+    for (auto& slot : threads) slot.thread.join();
+  }
 };
 
 TEST_F(DebounceTest, ABurstGivesOneReportAfterTheLastRequest) {
@@ -43,7 +55,7 @@ TEST_F(DebounceTest, ABurstGivesOneReportAfterTheLastRequest) {
   const auto last = Clock::now();
   ScheduleNotify();
   ASSERT_TRUE(Reports::wait_for(1));
-  std::this_thread::sleep_for(kDelay * 3);
+  join_notifiers_as_they_end();
   ASSERT_EQ(Reports::count(), 1u);
   EXPECT_GE(times()[0] - last, kDelay);
 }
@@ -61,7 +73,8 @@ TEST_F(DebounceTest, ARequestDuringAReportStartsAnotherReport) {
 TEST_F(DebounceTest, UnregisterEndsAWaitingNotifierWithoutAReport) {
   ScheduleNotify();
   UnregisterCallback();
-  std::this_thread::sleep_for(kDelay * 2);
+  // The notifier has ended: a report of it would have come before.
+  EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), 0u);
   std::lock_guard lock(g_notifierThreadsMutex);
   EXPECT_TRUE(g_notifierThreads->empty()) << "every notifier was joined";

@@ -37,7 +37,8 @@ TEST_F(LifecycleTest, TheFirstReportComesFromTheSetupAndNothingRunsAfterUnregist
   EXPECT_EQ(manager_->live_sessions_changed(), 0);
   EXPECT_EQ(source_->shutdowns(), 1);
   EXPECT_EQ(source_->thread_balance(), 0);
-  std::this_thread::sleep_for(100ms);
+  // Every thread of the library has ended and no registration is in force: nothing is left to report.
+  EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), reports);
   EXPECT_FALSE(CurrentManager());
   std::lock_guard lock(g_sessionsMutex);
@@ -102,7 +103,8 @@ TEST_F(LifecycleTest, UnregisterWaitsForARunningCallbackAndNoCallFollows) {
   release.count_down();
   unregistered.get();
   const std::size_t reports = Reports::count();
-  std::this_thread::sleep_for(100ms);
+  // Every thread of the library has ended, so no call can follow.
+  EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), reports);
   g_entered = g_release = nullptr;
 }
@@ -187,8 +189,11 @@ TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChange
   add_session("player");
   auto second_manager = std::make_shared<fake::FakeManager>();
   second_manager->edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("other")}; });
+  // The first request gives the first manager, every later one the second: the monitor's refresh may come
+  // before the second setup's request on a loaded machine, and the second setup still gets the second.
   source_->edit([&](fake::SourceScript& s) {
-    s.requests = {std::shared_ptr<SessionManager>(manager_), std::shared_ptr<SessionManager>(second_manager)};
+    s.requests = {std::shared_ptr<SessionManager>(manager_)};
+    s.manager = second_manager;
   });
   RegisterCallback(nullptr);
   ASSERT_TRUE(manager_->wait_live_sessions_changed(1)) << "the first setup registered";

@@ -1,5 +1,12 @@
 import { WebSocket } from "ws";
-import type { ChatHubConfig, FetchFunction, WebSocketConstructor } from "../../app/features/relay/hub/types";
+import type { ChatLogSink } from "../../app/features/relay/hub/ChatLog";
+import type {
+  ChatHubConfig,
+  ChatMessage,
+  FetchFunction,
+  WebSocketConstructor,
+} from "../../app/features/relay/hub/types";
+import { Changes } from "./changes";
 import { FakeServer, type RecordedRequest } from "./fake_server";
 import { KickFake } from "./kick";
 import { addChatRoutes, type ChatRoutes } from "./moravel_chat";
@@ -97,18 +104,57 @@ export function kickMessage(
 // `ws`'s WebSocket for the hub in node, which has none of its own.
 export const NodeWebSocket = WebSocket as unknown as WebSocketConstructor;
 
-// Polls the code under test's own state, which reports no change, without moving the fake clock
-// (vi.waitFor would advance it). What a fake records is waited for on its `changes` instead. The limit
-// is a safety bound only: a loaded machine may take long, and all is well when the check passes early.
-const realSetTimeout = globalThis.setTimeout;
-export async function eventually(check: () => void, limitMs = 60_000): Promise<void> {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    try {
-      return check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((resolve) => realSetTimeout(resolve, 10));
+// The hub's own state (its sockets, what it loads into its tables in the background) reports no change.
+// What follows reports it on a `Changes` the test waits on, without a clock.
+
+// `ws`'s WebSocket reporting each event of a socket once the hub has taken it: the hub sets its handlers
+// after construction, so they run after this listener, and the report waits for them.
+export function watchedWebSocket(changes: Changes): WebSocketConstructor {
+  return class extends WebSocket {
+    constructor(url: string) {
+      super(url);
+      for (const type of ["open", "message", "close", "error"] as const)
+        this.addEventListener(type, () => queueMicrotask(() => changes.notify()));
     }
-  }
+  } as unknown as WebSocketConstructor;
+}
+
+// Makes `set` on one of the hub's tables (emotes per channel, badges per broadcaster), and on every map
+// put into it, report once the entry is stored.
+export function reportFilling(table: Map<unknown, unknown>, changes: Changes): void {
+  const set = table.set.bind(table);
+  table.set = (key, value) => {
+    if (value instanceof Map) reportFilling(value, changes);
+    set(key, value);
+    changes.notify();
+    return table;
+  };
+}
+
+interface MessageSource {
+  on(event: "chat:message", listener: (message: ChatMessage) => void): void;
+}
+
+// The messages the channels emit, in order, with a wait for a condition on them.
+export function collect(...channels: MessageSource[]) {
+  const received: ChatMessage[] = [];
+  const changes = new Changes();
+  for (const channel of channels)
+    channel.on("chat:message", (message) => {
+      received.push(message);
+      changes.notify();
+    });
+  return { received, until: (check: (received: ChatMessage[]) => boolean) => changes.until(() => check(received)) };
+}
+
+// A sink for the hub's log that keeps its lines, with a wait for a condition on them.
+export function recordedLog() {
+  const lines: string[] = [];
+  const changes = new Changes();
+  const keep = (line: string) => {
+    lines.push(line);
+    changes.notify();
+  };
+  const sink: ChatLogSink = { warn: keep, error: keep };
+  return { lines, sink, until: (check: (lines: string[]) => boolean) => changes.until(() => check(lines)) };
 }

@@ -28,7 +28,7 @@ export interface ChatRoutes {
   // Where an accepted subscription is created, as the Moravel API creates it at Twitch; without it every
   // subscription is only recorded.
   eventSub?: { subscribe(sessionId: string, broadcasterId: string): boolean };
-  // Moravel's own socket: every connection, and frames sent to each new one.
+  // Moravel's own socket: every connection (reported on the server's changes), and frames sent to each new one.
   sockets: WebSocket[];
   socketFrames: string[];
 }
@@ -131,6 +131,7 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
   server.websocket("/ws", (socket) => {
     routes.sockets.push(socket);
     for (const frame of routes.socketFrames) socket.send(frame);
+    server.changes.notify();
   });
   return routes;
 }

@@ -294,15 +294,30 @@ TEST_F(ProcessVideo, CancelStopsAStalledPlaylistRequest) {
 
 TEST_F(ProcessVideo, CancelStopsAStalledSegmentAndMatchesTheExactPath) {
   auto routes = synthetic_stream(3);
+  {
+    // Cancels of other paths while a segment is held: let go, the job finishes, which a cancel taken at
+    // any moment would have turned into "Download cancelled".
+    std::promise<void> let_go;
+    const std::shared_future<void> held = let_go.get_future().share();
+    const auto answer = HttpTestServer::routes(routes);
+    HttpTestServer server([&](const sablo::test::RecordedRequest& request) {
+      if (request.target == "/media/seg2.ts") held.wait();
+      return answer(request);
+    });
+    auto job = start(server, fake_converter("exit 0"));
+    ASSERT_TRUE(server.wait_for_requests(4));
+    cancel_download((root_ / "out" / "VIDEO.mp4").string());
+    cancel_download((root_ / "out" / "./video.mp4").string());
+    let_go.set_value();
+    ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
+    const auto finished = job.get();
+    EXPECT_TRUE(finished.has_value()) << "other paths name other jobs: " << finished.error();
+  }
+
   routes["/media/seg2.ts"].fault = Answer::Fault::Stall;
   HttpTestServer server(HttpTestServer::routes(routes));
   auto job = start(server, fake_converter("exit 0"));
   ASSERT_TRUE(server.wait_for_requests(4));
-
-  cancel_download((root_ / "out" / "VIDEO.mp4").string());
-  cancel_download((root_ / "out" / "./video.mp4").string());
-  EXPECT_EQ(job.wait_for(300ms), std::future_status::timeout) << "other paths name other jobs";
-
   cancel_download(output_);
   ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
   EXPECT_EQ(job.get().error(), "Download cancelled");

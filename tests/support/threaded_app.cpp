@@ -69,7 +69,9 @@ std::future<nlohmann::json> ThreadedApp::call_async(const appshell::Plugin& plug
 nlohmann::json ThreadedApp::call(const appshell::Plugin& plugin, const std::string& command, nlohmann::json args,
                                  const std::optional<appshell::CommandScope>& scope) {
   auto future = call_async(plugin, command, std::move(args), scope);
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+  // A safety bound only: a command may do seconds of work (a download decoded up to its cap), which a
+  // loaded machine stretches many times over.
+  if (future.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
     ADD_FAILURE() << command << " did not settle";
     return {{"ok", false}, {"error", "timed out"}};
   }

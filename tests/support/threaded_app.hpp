@@ -36,7 +36,7 @@ class ThreadedApp : public appshell::App {
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
   [[nodiscard]] std::vector<nlohmann::json> channel_messages(std::string_view channel) const;
 
-  // Runs the plugin's setup hook, then calls its command and waits (up to 20 s) for the envelope
+  // Runs the plugin's setup hook, then calls its command and waits (up to a minute) for the envelope
   // {"ok": true, "value": ...} or {"ok": false, "error": "..."}.
   void install(const appshell::Plugin& plugin);
   nlohmann::json call(const appshell::Plugin& plugin, const std::string& command,

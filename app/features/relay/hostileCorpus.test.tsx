@@ -1,12 +1,14 @@
 // @vitest-environment happy-dom
 import { cleanup, render } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { Changes } from "../../../tests/fakes/changes";
 import {
   type ChatServices,
-  NodeWebSocket,
-  eventually,
+  collect,
   kickMessage,
+  reportFilling,
   startChatServices,
+  watchedWebSocket,
 } from "../../../tests/fakes/chat_services";
 import {
   hostileLines,
@@ -33,6 +35,8 @@ const SettingsRow = ({ message }: { message: ChatMessage }) => (
 
 let services: ChatServices;
 let hub: ChatHub;
+// Reports the hub's socket events and the entries of its emote tables.
+const hubChanges = new Changes();
 
 beforeAll(async () => {
   // The fakes send no CORS headers, as the services do not; how the real page reads them is the e2e tests' business.
@@ -49,8 +53,9 @@ beforeAll(async () => {
   services.routes.profiles.set("twitch/hostile", { body: hostileProfileJson });
   services.routes.emotes.set("hc/kick", { body: hostileMoravelEmotes });
   services.seventv.user("kick", "1", { body: hostileSevenTv });
-  hub = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
-  await eventually(() => expect(hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined).toBe(true));
+  hub = new ChatHub(services.config(), watchedWebSocket(hubChanges), new ChatLog({ warn: () => {}, error: () => {} }));
+  reportFilling(hub.thirdPartyChannelEmotes, hubChanges);
+  await hubChanges.until(() => hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined);
 });
 afterAll(async () => {
   cleanup();
@@ -110,13 +115,9 @@ describe("hostile chat input", () => {
         userId: "4242",
         slug: "hostile",
       });
-      const received: ChatMessage[] = [];
-      kick.on("chat:message", (message) => received.push(message));
-      twitch.on("chat:message", (message) => received.push(message));
-      await eventually(() =>
-        expect(services.kick.open.some((c) => c.subscribed.includes("chatrooms.66.v2"))).toBe(true),
-      );
-      await eventually(() => expect(hub.thirdPartyChannelEmotes.get("kick:hc")?.size).toBe(3));
+      const { received, until } = collect(kick, twitch);
+      await services.kick.changes.until(() => services.kick.open.some((c) => c.subscribed.includes("chatrooms.66.v2")));
+      await hubChanges.until(() => hub.thirdPartyChannelEmotes.get("kick:hc")?.size === 3);
       for (const frame of malformedFrames) {
         services.kick.sendRaw(frame);
         services.twitch.sendRaw(frame);
@@ -142,7 +143,7 @@ describe("hostile chat input", () => {
           },
         }),
       );
-      await eventually(() => expect(received).toHaveLength(hostileLines.length + 1));
+      await until((messages) => messages.length === hostileLines.length + 1);
 
       for (const message of received) {
         for (const settings of [{}, { flipIdentity: false, showTimeStamps: true, messageSeparator: true }] as Record<
@@ -170,7 +171,7 @@ describe("hostile chat input", () => {
       }
       expect(services.kick.open.every((connection) => connection.socket.readyState === 1)).toBe(true);
       services.kick.chat("66", kickMessage({ id: "after" }));
-      await eventually(() => expect(received.at(-1)!.id).toBe("after"));
+      await until((messages) => messages.at(-1)!.id === "after");
     },
   );
 });

@@ -1,9 +1,25 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { cleanup, renderHook, waitFor } from "@testing-library/react";
+import { cleanup } from "@testing-library/react";
 import { createElement, type ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ScriptedReply } from "~/test/scriptedApi";
+import { installBridge } from "~/lib/shell/bridge";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeCredentials } from "~/test/fakeCredentials";
+import { installFakeStore } from "~/test/fakeStore";
+import { renderObservedHook } from "~/test/renderObservedHook";
+import { type ScriptedReply, scriptHttp } from "~/test/scriptedApi";
+import { logout } from "./logout";
+import { createTokenStore, type TokenStoreOf } from "./TokenStore";
+import { fetchUser, refreshUser, userQuery, useUserAccount } from "./user";
+
+// Each case is a run of its own: the program's token store (which MVFetch uses) hands every call to the
+// case's store.
+let tokens: TokenStoreOf;
+vi.mock("./TokenStore", async (original) => ({
+  ...(await original<typeof import("./TokenStore")>()),
+  TokenStore: (await import("~/test/tokenRun")).forwardTo(() => tokens),
+}));
 
 const record = {
   ID: 42,
@@ -14,26 +30,20 @@ const record = {
   ],
 };
 
-async function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
-  const { installFakeCredentials } = await import("~/test/fakeCredentials");
-  const { scriptHttp } = await import("~/test/scriptedApi");
+function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply) {
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);
   const { sent, untilSent } = scriptHttp(fake, (request) => answer(new URL(request.url).pathname, request.method));
+  tokens = createTokenStore();
   const client = new QueryClient();
-  const user = await import("./user");
-  const { logout } = await import("./logout");
   const wrapper = ({ children }: { children: ReactNode }) => createElement(QueryClientProvider, { client }, children);
-  return { fake, credentials, sent, untilSent, client, wrapper, logout, ...user };
+  return { fake, credentials, sent, untilSent, client, wrapper };
 }
 
-afterEach(async () => {
+afterEach(() => {
   cleanup();
-  (await import("~/lib/shell/bridge")).installBridge(undefined);
+  installBridge(undefined);
 });
 
 describe("the user query", () => {
@@ -44,30 +54,31 @@ describe("the user query", () => {
     ["an answer that is no object", { body: "null" }, "User not found"],
     ["a body that is not JSON", { body: "<html>" }, /JSON/],
   ])("gives %s", async (_, reply: ScriptedReply, expected) => {
-    const { fetchUser } = await setUp("T", () => reply);
+    setUp("T", () => reply);
     if (typeof expected === "object" && !(expected instanceof RegExp))
       await expect(fetchUser()).resolves.toEqual(expected);
     else await expect(fetchUser()).rejects.toThrow(expected);
   });
 
   it("fails once without retry when no token is stored, and gives the kick account when the record has one", async () => {
-    const { sent, wrapper, useUserAccount } = await setUp(null, () => ({ status: 401 }));
-    const noUser = renderHook(() => useUserAccount("kick"), { wrapper });
-    await waitFor(() => expect(noUser.result.current.isLoading).toBe(false), { timeout: 10_000 });
+    const { sent, wrapper } = setUp(null, () => ({ status: 401 }));
+    const noUser = renderObservedHook(() => useUserAccount("kick"), { wrapper });
+    // A retry would keep the query loading, one second after the first failure.
+    await noUser.until((state) => !state.isLoading);
     expect(noUser.result.current).toEqual({ isLoading: false, isSuccess: false, account: undefined });
     expect(sent).toHaveLength(1);
     expect(sent[0]!.headers.has("authorization")).toBe(false);
-    const again = await setUp("T", () => ({ body: JSON.stringify(record) }));
-    const kick = renderHook(() => again.useUserAccount("kick"), { wrapper: again.wrapper });
-    await waitFor(() => expect(kick.result.current.isSuccess).toBe(true), { timeout: 10_000 });
+    const again = setUp("T", () => ({ body: JSON.stringify(record) }));
+    const kick = renderObservedHook(() => useUserAccount("kick"), { wrapper: again.wrapper });
+    await kick.until((state) => state.isSuccess);
     expect(kick.result.current.account).toEqual(record.Accounts[1]);
-    const youtube = renderHook(() => again.useUserAccount("youtube"), { wrapper: again.wrapper });
-    await waitFor(() => expect(youtube.result.current.isSuccess).toBe(true), { timeout: 10_000 });
+    const youtube = renderObservedHook(() => useUserAccount("youtube"), { wrapper: again.wrapper });
+    await youtube.until((state) => state.isSuccess);
     expect(youtube.result.current.account).toBeUndefined();
   });
 
   it("refreshes every user query, also one that no page shows", async () => {
-    const { sent, client, userQuery, refreshUser } = await setUp("T", () => ({ body: JSON.stringify(record) }));
+    const { sent, client } = setUp("T", () => ({ body: JSON.stringify(record) }));
     await client.fetchQuery(userQuery);
     await refreshUser(client);
     expect(sent.map((request) => new URL(request.url).pathname)).toEqual(["/api/v2/app/me", "/api/v2/app/me"]);
@@ -76,7 +87,7 @@ describe("the user query", () => {
 
 describe("logout", () => {
   it("on a 2xx answer deletes the token, fetches the user again and returns to the boot stages", async () => {
-    const { sent, untilSent, client, userQuery, credentials, logout } = await setUp("T", (path) =>
+    const { sent, untilSent, client, credentials } = setUp("T", (path) =>
       path.endsWith("/logout") ? { status: 204 } : { body: JSON.stringify(record) },
     );
     await client.fetchQuery(userQuery);
@@ -96,7 +107,7 @@ describe("logout", () => {
     ["a failed request", "failed"],
     ["a failed delete", "delete"],
   ])("changes nothing after %s", async (_, fault) => {
-    const { fake, client, credentials, sent, logout } = await setUp("T", () => ({
+    const { fake, client, credentials, sent } = setUp("T", () => ({
       status: fault === "refused" ? 401 : 200,
     }));
     if (fault === "failed")

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { TooltipProvider } from "~/components/ui/ToolTip";
@@ -8,7 +8,6 @@ import { installBridge } from "~/lib/shell/bridge";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
 import Application from "./Application";
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 let fake: FakeBridge;
 let client: QueryClient;
 
@@ -47,8 +46,15 @@ describe("Home", () => {
     fireEvent.click(screen.getByRole("button", { name: "Profile" }));
     client.setQueryData(["user"], { ID: ".." });
     fireEvent.click(screen.getByRole("button", { name: "Music History" }));
-    await settle();
-    expect(opened()).toEqual(["https://mv.localhost/music/a%2Fb", "https://mv.localhost/dashboard/profile"]);
+    // A later click with a usable id opens after anything the unusable one would have opened.
+    client.setQueryData(["user"], { ID: 42 });
+    fireEvent.click(screen.getByRole("button", { name: "Music History" }));
+    await fake.untilCalled("plugin:shell|open", 3);
+    expect(opened()).toEqual([
+      "https://mv.localhost/music/a%2Fb",
+      "https://mv.localhost/dashboard/profile",
+      "https://mv.localhost/music/42",
+    ]);
     expect(screen.queryByText("Select a player")).toBeNull();
   });
 });

@@ -88,12 +88,12 @@ describe("the boot sequence", () => {
     await moves.until(() => visited.at(-1) === "/app");
     expect(visited).toEqual(["/splash/update", "/splash/auth", "/app"]);
 
-    const logOut = await screen.findByRole("button", { name: "Log out" }, { timeout: 10_000 });
+    const logOut = await screen.findByRole("button", { name: "Log out" });
     await act(async () => fireEvent.click(logOut));
-    await screen.findByRole("button", { name: /Sign in with Moravel/ }, { timeout: 10_000 });
+    await screen.findByRole("button", { name: /Sign in with Moravel/ });
     expect(visited.slice(3)).toEqual(["/splash/loader", "/splash/update", "/splash/auth"]);
     // The frame's version is read there, where the stages wait for the user (the way in can pass too fast).
-    await screen.findByText("v0.4.2", undefined, { timeout: 10_000 });
+    await screen.findByText("v0.4.2");
     expect(credentials.stored).toBeNull();
     expect(checks()).toBe(2);
     // The cached health result let the stage go on at once; the query fetched again behind it.

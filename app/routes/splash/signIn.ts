@@ -50,13 +50,17 @@ export async function signIn(client: QueryClient): Promise<void> {
   try {
     await open(address(serviceAddress("moravel_website"), path`/sign-in/app`));
     let fired = false;
-    const unlisten: UnlistenFn = await listen<unknown>("deep-link://new-url", (event) => {
+    // A link can come before the registration's answer, while there is nothing to remove yet: the
+    // listener is then removed as soon as the answer is there.
+    let remove: UnlistenFn | undefined;
+    const unlisten = await listen<unknown>("deep-link://new-url", (event) => {
       if (fired) return;
       fired = true;
-      unlisten?.();
+      remove?.();
       handleLinks(event.payload, client).catch(failed);
     });
     if (fired) unlisten();
+    else remove = unlisten;
   } catch (error) {
     failed(error);
   }

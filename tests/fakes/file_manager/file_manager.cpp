@@ -1,11 +1,6 @@
 #include "file_manager.hpp"
 
-#include "base/handles.hpp"
-
-#include <gio/gio.h>
-
-#include <stdexcept>
-#include <thread>
+#include "bus_object.hpp"
 
 namespace sablo::test {
 
@@ -15,68 +10,21 @@ constexpr char kInterface[] = R"(<node><interface name="org.freedesktop.FileMana
   <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
 </interface></node>)";
 
-struct NodeRelease {
-  void operator()(GDBusNodeInfo* node) const { g_dbus_node_info_unref(node); }
-};
-
 }  // namespace
 
 struct FakeFileManager::Impl {
-  OnShowItems on_show_items;
-  base::GMainContextPtr context;
-  base::GObjectPtr<GDBusConnection> connection;
-  std::unique_ptr<GDBusNodeInfo, NodeRelease> node;
-  base::GMainLoopPtr loop;
-  std::thread thread;
+  explicit Impl(const std::string& bus_address, OnShowItems on_show_items)
+      : object(bus_address, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", kInterface,
+               [on_show_items = std::move(on_show_items)](const std::string&, GVariant* parameters) {
+                 on_show_items(string_list(parameters, 0));
+               }) {}
 
-  static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                      GDBusMethodInvocation* invocation, gpointer self) {
-    base::GVariantPtr uris(g_variant_get_child_value(parameters, 0));
-    std::vector<std::string> items;
-    for (gsize i = 0; i < g_variant_n_children(uris.get()); ++i) {
-      base::GVariantPtr item(g_variant_get_child_value(uris.get(), i));
-      items.emplace_back(g_variant_get_string(item.get(), nullptr));
-    }
-    static_cast<Impl*>(self)->on_show_items(items);
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
+  BusObject object;
 };
 
 FakeFileManager::FakeFileManager(const std::string& bus_address, OnShowItems on_show_items)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->on_show_items = std::move(on_show_items);
-  impl_->context.reset(g_main_context_new());
-  g_main_context_push_thread_default(impl_->context.get());
-  impl_->connection.reset(g_dbus_connection_new_for_address_sync(
-      bus_address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr));
-  if (!impl_->connection) {
-    g_main_context_pop_thread_default(impl_->context.get());
-    throw std::runtime_error("cannot connect to the bus");
-  }
-  impl_->node.reset(g_dbus_node_info_new_for_xml(kInterface, nullptr));
-  static const GDBusInterfaceVTable vtable = {&Impl::on_call, nullptr, nullptr, {}};
-  g_dbus_connection_register_object(impl_->connection.get(), "/org/freedesktop/FileManager1",
-                                    impl_->node->interfaces[0], &vtable, impl_.get(), nullptr, nullptr);
-  base::GVariantPtr owned(g_dbus_connection_call_sync(
-      impl_->connection.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", "org.freedesktop.FileManager1", 4u /* do not queue */), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-      nullptr, nullptr));
-  g_main_context_pop_thread_default(impl_->context.get());
-  if (!owned) throw std::runtime_error("cannot own the file manager's name");
-  impl_->loop.reset(g_main_loop_new(impl_->context.get(), FALSE));
-  impl_->thread = std::thread([impl = impl_.get()] {
-    g_main_context_push_thread_default(impl->context.get());
-    g_main_loop_run(impl->loop.get());
-    g_main_context_pop_thread_default(impl->context.get());
-  });
-}
+    : impl_(std::make_unique<Impl>(bus_address, std::move(on_show_items))) {}
 
-FakeFileManager::~FakeFileManager() {
-  g_main_loop_quit(impl_->loop.get());
-  impl_->thread.join();
-}
+FakeFileManager::~FakeFileManager() = default;
 
 }  // namespace sablo::test

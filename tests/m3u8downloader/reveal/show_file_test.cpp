@@ -1,6 +1,6 @@
 #include "m3u8downloader/show_file.hpp"
 #include "file_manager.hpp"
-#include "file_wait.hpp"
+#include "folder_app.hpp"
 #include "sample_archives.hpp"
 #include "scratch_dir.hpp"
 
@@ -14,19 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 std::string file_uri(const fs::path& path) {
   base::GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
@@ -102,7 +99,8 @@ class RecordingFileManager {
 
 class ShowFile : public ::testing::Test {
  protected:
-  // One bus and one set of XDG folders for the process, set before GIO first reads them.
+  // One bus and one set of XDG folders for the process, set before GIO first reads them. The default
+  // application for folders is the fake one, for the whole run.
   static void SetUpTestSuite() {
     home_ = new sablo::test::ScratchDir;
     const fs::path root = home_->path();
@@ -110,37 +108,35 @@ class ShowFile : public ::testing::Test {
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_DIRS", (root / "none").c_str(), 1);
-    // The default handler for folders records what it was asked to open.
-    const fs::path recorder = root / "record-open";
-    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_file().string() << "'\n";
-    fs::permissions(recorder, fs::perms(0755));
+    const std::string folders = std::string(sablo::test::FakeFolderApp::kName) + ".desktop";
     fs::create_directories(root / "data/applications");
-    std::ofstream(root / "data/applications/sablo-test-folders.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Folders\nExec=" << recorder.string()
-        << " %u\nMimeType=inode/directory;\n";
+    std::ofstream(root / "data/applications" / folders)
+        << "[Desktop Entry]\nType=Application\nName=Folders\nExec=false %u\nDBusActivatable=true\n"
+           "MimeType=inode/directory;\n";
     fs::create_directories(root / "config");
-    std::ofstream(root / "config/mimeapps.list")
-        << "[Default Applications]\ninode/directory=sablo-test-folders.desktop\n";
+    std::ofstream(root / "config/mimeapps.list") << "[Default Applications]\ninode/directory=" << folders << "\n";
     bus_ = new PrivateBus(root);
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+    folder_app_ = new sablo::test::FakeFolderApp(bus_->address());
+    // The shared connection that show_file and GIO's launch use stays the same one for the run.
+    session_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   }
   static void TearDownTestSuite() {
+    g_clear_object(&session_);
+    delete folder_app_;
     delete bus_;
     delete home_;
   }
 
-  static fs::path opened_file() { return home_->path() / "opened.txt"; }
-
-  // The lines the folder handler recorded, once it has written `count` of them or after a long while.
-  static std::vector<std::string> opened(std::size_t count) {
-    std::vector<std::string> lines;
-    (void)sablo::test::wait_for_file(opened_file(), [&] {
-      lines.clear();
-      std::ifstream in(opened_file());
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-      return lines.size() >= count;
-    });
-    return lines;
+  // What the folder application was asked to open by the time it answers a call that the shared
+  // connection sends now: it takes that connection's messages in the order they were sent, so every
+  // launch show_file made before is in.
+  static std::vector<std::vector<std::string>> opened() {
+    base::GVariantPtr answered(g_dbus_connection_call_sync(
+        session_, sablo::test::FakeFolderApp::kName, "/org/sablo/TestFolders", "org.freedesktop.Application",
+        "Activate", g_variant_new("(a{sv})", nullptr), nullptr, G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr));
+    EXPECT_TRUE(answered) << "the folder application answers";
+    return folder_app_->opened();
   }
 
   static fs::path make_download(const std::string& name) {
@@ -151,6 +147,8 @@ class ShowFile : public ::testing::Test {
 
   static inline sablo::test::ScratchDir* home_ = nullptr;
   static inline PrivateBus* bus_ = nullptr;
+  static inline sablo::test::FakeFolderApp* folder_app_ = nullptr;
+  static inline GDBusConnection* session_ = nullptr;
 };
 
 TEST_F(ShowFile, AsksTheFileManagerToShowTheItem) {
@@ -165,18 +163,16 @@ TEST_F(ShowFile, AsksTheFileManagerToShowTheItem) {
   // The call returns after the file manager answered, so its record is complete here.
   const std::vector<std::vector<std::string>> expected = {{file_uri(file)}, {file_uri(folder)}};
   EXPECT_EQ(manager.calls(), expected);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(opened_file())) << "nothing falls back while the file manager answers";
+  EXPECT_EQ(opened(), std::vector<std::vector<std::string>>{}) << "nothing falls back while the file manager answers";
 }
 
 TEST_F(ShowFile, WithoutAFileManagerOpensTheParentFolderNeverTheFile) {
   const fs::path file = make_download("clip.mp4");
   sablo::m3u8::show_file((file.parent_path() / "missing.mp4").string());
   sablo::m3u8::show_file(file.string());
-  // GIO hands a local folder to the handler as its path.
-  EXPECT_EQ(opened(1), std::vector<std::string>{file.parent_path().string()});
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(opened(1).size(), 1u) << "the missing path opened nothing";
+  // Only the parent folder: the missing path opened nothing before it.
+  const std::vector<std::vector<std::string>> expected = {{file_uri(file.parent_path())}};
+  EXPECT_EQ(opened(), expected);
 }
 
 }  // namespace

@@ -5,12 +5,13 @@ import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 import { installBridge } from "~/lib/shell/bridge";
+import { deferred } from "~/test/deferred";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
+import { Changes } from "../../../../tests/fakes/changes";
 import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { formatTime } from "./formatTime";
 import { NowPlaying } from "./NowPlaying";
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 let fake: FakeBridge;
 let client: QueryClient;
 
@@ -80,30 +81,41 @@ describe("now-playing card", () => {
 
 describe("share button", () => {
   it("notifies only after the clipboard took the link", async () => {
-    fake.on("plugin:clipboard-manager|write_text", () => null);
+    const took = deferred();
+    const steps: string[] = [];
+    fake.on("plugin:clipboard-manager|write_text", async () => {
+      await took.promise;
+      steps.push("the clipboard took the link");
+      return null;
+    });
+    fake.on("plugin:notification|notify", () => {
+      steps.push("notified");
+      return null;
+    });
     show(<NowPlaying />);
     fireEvent.click(screen.getByRole("button", { name: "Share music history" }));
-    await settle();
+    await fake.untilCalled("plugin:clipboard-manager|write_text");
+    took.resolve();
+    await act(() => fake.untilCalled("plugin:notification|notify"));
+    expect(steps).toEqual(["the clipboard took the link", "notified"]);
     expect(fake.calls.find((call) => call.cmd === "plugin:clipboard-manager|write_text")?.args).toEqual({
       text: "https://mv.localhost/music/42",
     });
     expect(fake.calls.find((call) => call.cmd === "plugin:notification|notify")?.args).toEqual({
       options: { title: "Link Copied", body: "Music history link copied to clipboard" },
     });
-    const shareCalls = fake.calls
-      .map((call) => call.cmd)
-      .filter((cmd) => cmd === "plugin:clipboard-manager|write_text" || cmd === "plugin:notification|notify");
-    expect(shareCalls).toEqual(["plugin:clipboard-manager|write_text", "plugin:notification|notify"]);
   });
 
   it("logs a failed clipboard write and shows no notification", async () => {
     fake.on("plugin:clipboard-manager|write_text", () => {
       throw "clipboard unavailable";
     });
-    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const logged = new Changes();
+    const error = vi.spyOn(console, "error").mockImplementation(() => logged.notify());
     show(<NowPlaying />);
     fireEvent.click(screen.getByRole("button", { name: "Share music history" }));
-    await settle();
+    // The failure's line ends the share: a notification would follow it at once.
+    await act(() => logged.until(() => error.mock.calls.length > 0));
     expect(error).toHaveBeenCalledWith("Failed to copy music history link:", "clipboard unavailable");
     expect(fake.calls.some((call) => call.cmd === "plugin:notification|notify")).toBe(false);
   });

@@ -3,12 +3,27 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { cropCover } from "~/features/music/lib/cropCover";
+import { songApi } from "~/features/music/lib/songApi";
+import { createPlayerStore } from "~/features/music/stores/usePlayerStore";
+import { useSongStore } from "~/features/music/stores/useSongStore";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { useMediaUpdates } from "./useMediaUpdates";
 
 vi.mock("~/features/music/lib/songApi", () => ({
   songApi: { updateSongProgress: vi.fn(), reportSong: vi.fn(() => Promise.resolve({ status: "success" })) },
   songHistoryQuery: { queryKey: ["songHistory"] },
 }));
 vi.mock("~/features/music/lib/cropCover", () => ({ cropCover: vi.fn(async (cover: string) => `cropped:${cover}`) }));
+// The player store reads its file once, when it is made: each case makes its own, after its fake file.
+let players: ReturnType<typeof createPlayerStore>;
+vi.mock("~/features/music/stores/usePlayerStore", async (original) => ({
+  ...(await original<typeof import("~/features/music/stores/usePlayerStore")>()),
+  get usePlayerStore() {
+    return players;
+  },
+}));
 
 interface Session {
   app: unknown;
@@ -33,24 +48,20 @@ const song = (app: string, name: string, position = 0, extra: Partial<Session> =
 
 const flush = () => act(() => vi.advanceTimersByTimeAsync(0));
 
-// Fresh modules per case: the player store reads its file when its module loads.
+// A run of the hook over a player-store.json of the case's own. The song store lives in memory for the run:
+// it starts again from its first state, and the mocks from their first answers.
 async function start(
   options: { stored?: { knownPlayers: string[]; selectedPlayer: string }; holdLoads?: boolean } = {},
 ) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
   const fake = installFakeBridge();
   const state = options.stored ?? { knownPlayers: [], selectedPlayer: "vlc" };
   const disk = {
     "player-store.json": { "player-store": JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) },
   };
   const store = installFakeStore(fake, disk, { holdLoads: options.holdLoads });
-  const { songApi } = await import("~/features/music/lib/songApi");
-  const { cropCover } = await import("~/features/music/lib/cropCover");
-  const { usePlayerStore } = await import("~/features/music/stores/usePlayerStore");
-  const { useSongStore } = await import("~/features/music/stores/useSongStore");
-  const { useMediaUpdates } = await import("./useMediaUpdates");
+  players = createPlayerStore();
+  useSongStore.setState(useSongStore.getInitialState(), true);
+  for (const mock of [songApi.updateSongProgress, songApi.reportSong, cropCover]) vi.mocked(mock).mockReset();
   const client = new QueryClient();
   const invalidate = vi.spyOn(client, "invalidateQueries");
   const wrapper = ({ children }: { children: ReactNode }) => (
@@ -73,7 +84,7 @@ async function start(
     reports,
     crop: vi.mocked(cropCover),
     invalidate,
-    players: () => usePlayerStore.getState(),
+    players: () => players.getState(),
     song: () => useSongStore.getState().song,
     reported: () => reports.mock.calls.map(([reported]) => reported.title),
     send: async (...sessions: Session[]) => {

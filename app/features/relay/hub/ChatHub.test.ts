@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { type ChatServices, NodeWebSocket, eventually, startChatServices } from "../../../../tests/fakes/chat_services";
+import { Changes } from "../../../../tests/fakes/changes";
+import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../tests/fakes/chat_services";
 import { ChatHub } from "./ChatHub";
 import { ChatLog } from "./ChatLog";
 import type { ChatMessage } from "./types";
@@ -32,13 +33,21 @@ const connectionCounts = () => [
   services.twitch.connections.length,
 ];
 
-async function openHub(): Promise<ChatHub> {
-  const hub = new ChatHub(services.config(), NodeWebSocket, quietLog());
-  await eventually(() => {
-    expect(connectionCounts()).toEqual([1, 1, 1]);
-    expect(hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined).toBe(true);
-  });
-  return hub;
+// A hub whose sockets report their events on `sockets`.
+function makeHub() {
+  const sockets = new Changes();
+  return { hub: new ChatHub(services.config(), watchedWebSocket(sockets), quietLog()), sockets };
+}
+
+async function openHub() {
+  const opened = makeHub();
+  const { hub } = opened;
+  await opened.sockets.until(
+    () => hub.moravelSocket.isOpen && hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined,
+  );
+  // Each fake counted its connection before it answered the opening.
+  expect(connectionCounts()).toEqual([1, 1, 1]);
+  return opened;
 }
 
 describe("ChatHub", () => {
@@ -48,18 +57,18 @@ describe("ChatHub", () => {
   });
 
   it("refuses an unsupported platform and a Kick channel without a chat room, after starting the emote loading", async () => {
-    const hub = await openHub();
+    const { hub } = await openHub();
     expect(() => hub.getChannel({ ...kick("1"), platform: "youtube" })).toThrow("Unsupported platform: youtube");
     expect(() => hub.getChannel({ ...kick(""), channelId: "nochat" })).toThrow("Kick not configured");
-    await eventually(() => {
-      const paths = services.moravel.requests.map((r) => r.path);
-      expect(paths).toContain("/api/v2/emotes/channel/c1/youtube");
-      expect(paths).toContain("/api/v2/emotes/channel/nochat/kick");
-    });
+    const paths = () => services.moravel.requests.map((r) => r.path);
+    await services.moravel.changes.until(
+      () =>
+        paths().includes("/api/v2/emotes/channel/c1/youtube") && paths().includes("/api/v2/emotes/channel/nochat/kick"),
+    );
   });
 
   it("gives the same channel object for a chat room joined twice, and Kick sees one subscription", async () => {
-    const hub = await openHub();
+    const { hub } = await openHub();
     const first = hub.getChannel(kick("5"));
     expect(hub.getChannel(kick("5"))).toBe(first);
     expect(hub.getChannel(twitch("9"))).toBe(hub.getChannel({ ...twitch("9"), chatRoomId: "9" }));
@@ -68,8 +77,7 @@ describe("ChatHub", () => {
   });
 
   it("calls a listener once however often it was added, and forgets the event's set after the last off", () => {
-    const hub = new ChatHub(services.config(), NodeWebSocket, quietLog());
-    const channel = hub.getChannel(kick("6"));
+    const channel = makeHub().hub.getChannel(kick("6"));
     const seen: string[] = [];
     const listener = (message: ChatMessage) => seen.push(message.id);
     channel.on("chat:message", listener);
@@ -86,7 +94,7 @@ describe("ChatHub", () => {
     "reopens each connection 5,000 ms after it closes, not before, replaying joins in first-join order",
     { timeout: 30_000 },
     async () => {
-      const hub = await openHub();
+      const { hub, sockets } = await openHub();
       hub.getChannel(kick("11"));
       hub.getChannel(kick("10"));
       hub.getChannel(kick("11"));
@@ -97,22 +105,21 @@ describe("ChatHub", () => {
       for (const socket of services.routes.sockets) socket.close();
       services.kick.closeAll();
       services.twitch.closeAll();
-      await eventually(() =>
-        expect(
-          [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].every((socket) => socket.state === "closed"),
-        ).toBe(true),
-      );
       const states = () => [hub.moravelSocket, hub.kick.socket, hub.twitch.socket].map((socket) => socket.state);
+      await sockets.until(() => states().every((state) => state === "closed"));
       await vi.advanceTimersByTimeAsync(4999);
       // The client's own state: a socket opened early would read "opening" before the fake could count it.
       expect(states()).toEqual(["closed", "closed", "closed"]);
       await vi.advanceTimersByTimeAsync(1);
       expect(states().every((state) => state !== "closed")).toBe(true);
-      await eventually(() => {
-        expect(connectionCounts()).toEqual([2, 2, 2]);
-        expect(services.kick.connections.at(-1)!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
-        expect(services.routes.subscriptions.length).toBe(posted + 2);
-      });
+      await services.moravel.changes.until(
+        () => services.routes.sockets.length === 2 && services.routes.subscriptions.length === posted + 2,
+      );
+      await services.kick.changes.until(
+        () => services.kick.connections.length === 2 && services.kick.connections[1]!.subscribed.length === 2,
+      );
+      expect(services.kick.connections[1]!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
+      expect(connectionCounts()).toEqual([2, 2, 2]);
       const replayed = services.routes.subscriptions
         .slice(posted)
         .map((s) => s.body as { condition: { broadcaster_user_id: string }; transport: { session_id: string } });

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
+import { watchWrites } from "~/test/storeWrites";
 import { MessageLog } from "./messageLog";
 import { createMessageStore } from "./relayMessages";
 import { connectionKey, createRelayStore, messageKey, type RelayChannel, type RelayTab } from "./relayTabs";
@@ -44,7 +45,10 @@ const shape = (tabs: RelayTab[]) =>
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-afterEach(() => installBridge(undefined));
+afterEach(() => {
+  installBridge(undefined);
+  vi.restoreAllMocks();
+});
 
 describe("useRelayStore", () => {
   type Store = Awaited<ReturnType<typeof start>>["store"];
@@ -215,11 +219,13 @@ describe("useRelayStore", () => {
     const fake = installFakeBridge();
     const disk: StoreFiles = { "relay.json": { storage: "kept" } };
     installFakeStore(fake, disk, { unreadable: ["relay.json"] });
+    const { ended } = watchWrites();
     const store = createRelayStore();
     await store.readSettled;
     expect(store.getState().addTab([A])).toBe(store.getState().lastSelectedTab);
     expect(store.getState().tabs).toHaveLength(1);
-    await settle();
+    // The new tab's writes have ended, dropped.
+    expect((await ended()).length).toBeGreaterThan(0);
     expect(disk["relay.json"]!.storage).toBe("kept");
   });
 

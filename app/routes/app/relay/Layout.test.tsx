@@ -2,16 +2,46 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { RelayChannel, RelayTab } from "~/features/relay/stores/useRelayStore";
+import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
+import type { RelayChannelObject, RelayHub } from "~/features/relay/stores/relayHub";
+import { createMessageStore } from "~/features/relay/stores/relayMessages";
+import { createRelayStore, type RelayChannel, type RelayTab } from "~/features/relay/stores/relayTabs";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { Changes } from "../../../../tests/fakes/changes";
+import Layout from "./Layout";
+import Relay from "./Relay";
+import Tab from "./Tab";
 
-// The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
-vi.mock("~/features/relay/hub/chatHubConfig", () => ({ chatHubConfig: () => ({}) }));
-vi.mock("~/features/relay/hub/ChatHub", () => ({
-  createChatHub: () => ({
-    getChannel: () => {
-      throw new Error("no hub here");
+// The relay pages' stores live for the whole run, and the tabs' store reads relay.json when it is made: each
+// case makes its own once its file is there. These pages need a chat hub that joins nothing.
+const hub: RelayHub = {
+  getChannel: () => {
+    throw new Error("no hub here");
+  },
+};
+const run = vi.hoisted(
+  () =>
+    ({}) as {
+      relay: ReturnType<typeof createRelayStore>;
+      messages: ReturnType<typeof createMessageStore>;
+      connections: ReturnType<typeof createConnectionStore<RelayHub, RelayChannelObject>>;
     },
-  }),
+);
+vi.mock("~/features/relay/stores/useRelayStore", async () => ({
+  ...(await vi.importActual<typeof import("~/features/relay/stores/relayTabs")>("~/features/relay/stores/relayTabs")),
+  get MV3() {
+    return hub;
+  },
+  get useRelayStore() {
+    return run.relay;
+  },
+  get useMessageStore() {
+    return run.messages;
+  },
+  get useConnectionStore() {
+    return run.connections;
+  },
 }));
 
 const channel = (id: number, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
@@ -28,45 +58,56 @@ const stored: RelayTab[] = [
   { id: "t3", channels: [] },
 ];
 
-// Fresh store instances per test, reading a relay.json of the test's own.
-async function load(state: object | undefined, options: { holdLoads?: boolean; unreadable?: string[] } = {}) {
-  vi.resetModules();
-  const { installFakeBridge } = await import("~/test/fake");
-  const { installFakeStore } = await import("~/test/fakeStore");
+// The pages at `path` over a relay.json of the case's own. `navigations()` gives the addresses they went to,
+// `untilNavigated(count)` settles once they went to that many, `read()` once the tabs' store has read its file.
+function open(state: object | undefined, path: string, options: { holdLoads?: boolean; unreadable?: string[] } = {}) {
   const fake = installFakeBridge();
   fake.services.moravel_avatar = "https://avatar.mv.localhost";
   const disk: Record<string, Record<string, unknown>> = state
     ? { "relay.json": { storage: JSON.stringify({ json: JSON.stringify({ state, version: 0 }) }) } }
     : {};
   const plugin = installFakeStore(fake, disk, options);
-  const stores = await import("~/features/relay/stores/useRelayStore");
-  const routes = {
-    Layout: (await import("./Layout")).default,
-    Relay: (await import("./Relay")).default,
-    Tab: (await import("./Tab")).default,
-  };
-  return { ...plugin, ...stores, routes };
-}
-
-function open(routes: Awaited<ReturnType<typeof load>>["routes"], path: string) {
+  run.relay = createRelayStore();
+  run.messages = createMessageStore();
+  run.connections = createConnectionStore<RelayHub, RelayChannelObject>(hub);
   const router = createMemoryRouter(
     [
       {
-        Component: routes.Layout,
+        Component: Layout,
         children: [
-          { path: "/app/relay", index: true, Component: routes.Relay },
+          { path: "/app/relay", index: true, Component: Relay },
           { path: "/app/relay/new", Component: () => <p>new tab page</p> },
-          { path: "/app/relay/:tabId", Component: routes.Tab },
+          { path: "/app/relay/:tabId", Component: Tab },
         ],
       },
     ],
     { initialEntries: [path] },
   );
+  const visited: string[] = [];
+  const moves = new Changes();
+  router.subscribe(({ location }) => {
+    if (location.pathname !== (visited.at(-1) ?? path)) visited.push(location.pathname);
+    moves.notify();
+  });
   render(<RouterProvider router={router} />);
-  return router;
+  return {
+    ...plugin,
+    router,
+    useRelayStore: run.relay,
+    navigations: () => [...visited],
+    untilNavigated: (count = 1) => moves.until(() => visited.length >= count),
+    // Settles once a tab page has been drawn for `id`: it selects its tab as it comes.
+    untilSelected: (id: string) =>
+      new Promise<void>((resolve) => {
+        const check = () => run.relay.getState().lastSelectedTab === id && resolve();
+        run.relay.subscribe(check);
+        check();
+      }),
+    // The pages are drawn from the stored tabs in the update that the end of the read brings.
+    read: () => act(() => run.relay.readSettled),
+  };
 }
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const chips = () => [...document.querySelectorAll("[data-tab-id]")].map((chip) => chip.textContent);
 
 beforeEach(() => {
@@ -81,57 +122,52 @@ afterEach(cleanup);
 
 describe("relay layout", () => {
   it("redirects only after relay.json is read, to the stored selection", async () => {
-    const { routes, releaseLoads } = await load({ tabs: stored, lastSelectedTab: "t2" }, { holdLoads: true });
-    const router = open(routes, "/app/relay");
-    await settle();
-    expect(router.state.location.pathname).toBe("/app/relay");
-    releaseLoads();
-    await settle();
-    expect(router.state.location.pathname).toBe("/app/relay/t2");
+    const page = open({ tabs: stored, lastSelectedTab: "t2" }, "/app/relay", { holdLoads: true });
+    page.releaseLoads();
+    await page.untilNavigated();
+    // A redirect before the read would have gone to the New tab page first: no tab was known yet.
+    expect(page.navigations()).toEqual(["/app/relay/t2"]);
   });
 
   it("keeps a tab opened before the read shown and selected", async () => {
-    const { routes, releaseLoads, useRelayStore } = await load(
-      { tabs: stored, lastSelectedTab: "t2" },
-      { holdLoads: true },
-    );
-    const router = open(routes, "/app/relay/t1");
-    await settle();
-    releaseLoads();
-    await settle();
-    expect(router.state.location.pathname).toBe("/app/relay/t1");
-    expect(useRelayStore.getState().lastSelectedTab).toBe("t1");
+    const page = open({ tabs: stored, lastSelectedTab: "t2" }, "/app/relay/t1", { holdLoads: true });
+    page.releaseLoads();
+    await page.read();
     expect(document.querySelectorAll("article")).toHaveLength(2);
+    expect(page.navigations()).toEqual([]);
+    expect(page.router.state.location.pathname).toBe("/app/relay/t1");
+    expect(page.useRelayStore.getState().lastSelectedTab).toBe("t1");
   });
 
   it("draws every chip, an empty tab's too, and sends a missing tab to the New tab page after selecting it", async () => {
-    const { routes, useRelayStore } = await load({ tabs: stored });
-    const router = open(routes, "/app/relay/gone");
-    await settle();
+    const page = open({ tabs: stored }, "/app/relay/gone");
+    await page.untilNavigated();
+    expect(page.navigations()).toEqual(["/app/relay/new"]);
     expect(chips()).toEqual(["U1 +1", "U3 ", ""]);
-    expect(useRelayStore.getState().lastSelectedTab).toBe("gone");
-    expect(router.state.location.pathname).toBe("/app/relay/new");
+    expect(page.useRelayStore.getState().lastSelectedTab).toBe("gone");
   });
 
   it("leaves the pages working when relay.json does not parse", async () => {
-    const { routes } = await load(undefined, { unreadable: ["relay.json"] });
-    const router = open(routes, "/app/relay");
-    await settle();
-    expect(router.state.location.pathname).toBe("/app/relay/new");
-    expect(screen.getByText("new tab page")).toBeTruthy();
+    const page = open(undefined, "/app/relay", { unreadable: ["relay.json"] });
+    await page.untilNavigated();
+    expect(page.navigations()).toEqual(["/app/relay/new"]);
+    expect(await screen.findByText("new tab page")).toBeTruthy();
   });
 
   it("cycles with Ctrl+Tab and Ctrl+Shift+Tab, wrapping, and opens the New tab page with Ctrl+T", async () => {
-    const { routes, useRelayStore } = await load({ tabs: stored, lastSelectedTab: "t1" });
-    const router = open(routes, "/app/relay/t1");
-    await settle();
+    const page = open({ tabs: stored, lastSelectedTab: "t1" }, "/app/relay/t1");
+    await page.read();
+    // Each shortcut moves once; the next is pressed once the page it moved to is drawn.
     const press = async (key: string, shiftKey = false) => {
+      const moved = page.navigations().length + 1;
       fireEvent.keyDown(document.activeElement ?? document.body, { key, ctrlKey: true, shiftKey });
-      await settle();
-      return router.state.location.pathname;
+      await page.untilNavigated(moved);
+      const to = page.navigations().at(-1)!;
+      if (to === "/app/relay/new") await screen.findByText("new tab page");
+      else await page.untilSelected(to.split("/").at(-1)!);
+      return to;
     };
     expect(await press("Tab", true)).toBe("/app/relay/t3");
-    expect(useRelayStore.getState().lastSelectedTab).toBe("t3");
     expect(await press("Tab")).toBe("/app/relay/t1");
     expect(await press("Tab")).toBe("/app/relay/t2");
     // From the send box too.
@@ -141,12 +177,10 @@ describe("relay layout", () => {
   });
 
   it("closes a column, and the tab with its last one", async () => {
-    const { routes, useRelayStore } = await load({ tabs: stored });
-    open(routes, "/app/relay/t1");
-    await settle();
+    const page = open({ tabs: stored }, "/app/relay/t1");
+    await page.read();
     fireEvent.click(screen.getAllByLabelText("Close column")[0]!);
-    await settle();
-    expect(useRelayStore.getState().tabs[0]!.channels.map((c) => c.username)).toEqual(["U2"]);
+    expect(page.useRelayStore.getState().tabs[0]!.channels.map((c) => c.username)).toEqual(["U2"]);
     // A single column has no header.
     expect(screen.queryByLabelText("Close column")).toBeNull();
   });

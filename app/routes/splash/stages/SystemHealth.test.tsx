@@ -77,14 +77,18 @@ describe("health", () => {
     await act(() => vi.advanceTimersByTimeAsync(1));
     expect(sent).toHaveLength(2);
     expect(text()).toBe("Health check failed... retrying");
+    // The third answer is healthy: once the query holds it, the query tells the stage on its next timer
+    // (set while the clock moved, so a millisecond on) and the stage goes on.
+    const healthy = new Promise<void>((resolve) =>
+      stage.client.getQueryCache().subscribe(({ query }) => {
+        if (query.state.status === "success") resolve();
+      }),
+    );
     await act(() => vi.advanceTimersByTimeAsync(2000));
     expect(sent).toHaveLength(3);
-    await vi.waitFor(
-      async () => {
-        await act(() => vi.advanceTimersByTimeAsync(10));
-        expect(stage.navigations()).toEqual(["/splash/update"]);
-      },
-      { timeout: 10_000 },
-    );
+    await healthy;
+    await act(() => vi.advanceTimersByTimeAsync(1));
+    await stage.untilNavigated();
+    expect(stage.navigations()).toEqual(["/splash/update"]);
   });
 });

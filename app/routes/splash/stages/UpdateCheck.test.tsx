@@ -18,7 +18,6 @@ vi.mock("~/stores/useSettingsStore", async (original) => ({
   },
 }));
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const settingsWith = (updates: string) => ({
   "settings.json": {
     storage: JSON.stringify({ json: JSON.stringify({ state: { updates: { value: updates } }, version: 0 }) }),
@@ -81,7 +80,7 @@ describe("update stage", () => {
   it("with nothing newer checks once with the stored channel and goes on to the sign-in stage", async () => {
     const { stage, commands, branch } = start({ disk: settingsWith("nightly") });
     expect(screen.getByRole("heading").textContent).toBe("Checking for updates");
-    await settle();
+    await act(() => stage.untilNavigated());
     expect(branch()).toEqual(["x-branch", "nightly"]);
     expect(commands()).toEqual(["plugin:updater|check"]);
     expect(stage.navigations()).toEqual(["/splash/auth"]);
@@ -89,14 +88,14 @@ describe("update stage", () => {
 
   it("waits for the settings read: a late-loading nightly is the channel; an unparseable file holds nothing", async () => {
     const late = start({ disk: settingsWith("nightly"), holdLoads: true });
-    await settle();
-    expect(late.commands()).toEqual([]);
     late.store.releaseLoads();
-    await settle();
+    // A check asked before the read had ended would have gone first, with the built-in "stable".
+    await act(() => late.stage.untilNavigated());
     expect(late.branch()).toEqual(["x-branch", "nightly"]);
+    expect(late.commands()).toEqual(["plugin:updater|check"]);
     cleanup();
     const unreadable = start({ disk: settingsWith("nightly"), unreadable: ["settings.json"] });
-    await settle();
+    await act(() => unreadable.stage.untilNavigated());
     expect(unreadable.branch()).toEqual(["x-branch", "stable"]);
     expect(unreadable.stage.navigations()).toEqual(["/splash/auth"]);
   });
@@ -109,7 +108,7 @@ describe("update stage", () => {
           throw "error sending request: connection refused";
         }),
     });
-    await settle();
+    await act(() => stage.untilNavigated());
     expect(logged.mock.calls).toEqual([["error sending request: connection refused"]]);
     expect(stage.navigations()).toEqual(["/splash/auth"]);
   });
@@ -119,22 +118,22 @@ describe("update stage", () => {
     let send: (event: unknown) => void = () => {};
     let finish: () => void = () => {};
     const held = new Promise<void>((resolve) => (finish = resolve));
-    const { commands, stage } = start({
+    const { fake, commands, stage } = start({
       script: offering((events) => (send = events), undefined, held),
     });
-    await settle();
+    await act(() => fake.untilCalled("plugin:updater|download_and_install"));
     expect(screen.getByRole("heading").textContent).toBe("Downloading Update...");
     const bar = () => screen.getByRole("progressbar").getAttribute("aria-valuenow");
-    send({ event: "Started", data: { contentLength: 200 } });
-    send({ event: "Progress", data: { chunkLength: 50 } });
-    await settle();
+    act(() => {
+      send({ event: "Started", data: { contentLength: 200 } });
+      send({ event: "Progress", data: { chunkLength: 50 } });
+    });
     expect(bar()).toBe("25");
-    send({ event: "Progress", data: { chunkLength: 500 } });
-    await settle();
+    act(() => send({ event: "Progress", data: { chunkLength: 500 } }));
     expect(bar()).toBe("100");
     send({ event: "Finished" });
     finish();
-    await settle();
+    await act(() => fake.untilCalled("plugin:process|restart"));
     expect(commands()).toEqual([
       "plugin:updater|check",
       "shutdown_dll",
@@ -151,7 +150,7 @@ describe("update stage", () => {
       vi.spyOn(console, "log").mockImplementation(() => {});
       const logged = vi.spyOn(console, "error").mockImplementation(() => {});
       const { commands, stage } = start({ script: offering(() => {}, fail) });
-      await settle();
+      await act(() => stage.untilNavigated());
       const error =
         fail === "plugin:updater|download_and_install" ? "the package was signed with another key" : `${fail} refused`;
       expect(logged.mock.calls).toEqual([["Download failed:", error]]);

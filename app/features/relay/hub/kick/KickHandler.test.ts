@@ -1,37 +1,36 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { Changes } from "../../../../../tests/fakes/changes";
 import {
   type ChatServices,
   NodeWebSocket,
-  eventually,
+  collect,
   kickMessage,
+  recordedLog,
   startChatServices,
+  watchedWebSocket,
 } from "../../../../../tests/fakes/chat_services";
 import type { PusherConnection } from "../../../../../tests/fakes/kick";
 import { moravelEmote } from "../../../../../tests/fakes/moravel_chat";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { KickChannel } from "./KickHandler";
-import type { ChatMessage } from "~/features/relay/hub/types";
 
 // One hub over one set of fakes for the file; each test joins chat rooms of its own.
 let services: ChatServices;
 let hub: ChatHub;
-const logLines: string[] = [];
+const log = recordedLog();
 let mainConnection: PusherConnection;
 
 beforeAll(async () => {
   services = await startChatServices();
-  hub = new ChatHub(
-    services.config(),
-    NodeWebSocket,
-    new ChatLog({ warn: (line) => logLines.push(line), error: (line) => logLines.push(line) }),
-  );
-  await eventually(() => expect(hub.kick.socket.isOpen).toBe(true));
+  const sockets = new Changes();
+  hub = new ChatHub(services.config(), watchedWebSocket(sockets), new ChatLog(log.sink));
+  await sockets.until(() => hub.kick.socket.isOpen);
   mainConnection = services.kick.connections.at(-1)!;
 });
 afterAll(() => services.close());
 
-function join(chatRoomId: string, slug = `room${chatRoomId}`): { channel: KickChannel; received: ChatMessage[] } {
+function join(chatRoomId: string, slug = `room${chatRoomId}`) {
   const channel = hub.getChannel({
     platform: "kick",
     channelId: `c${chatRoomId}`,
@@ -39,9 +38,7 @@ function join(chatRoomId: string, slug = `room${chatRoomId}`): { channel: KickCh
     userId: Number(chatRoomId),
     slug,
   }) as KickChannel;
-  const received: ChatMessage[] = [];
-  channel.on("chat:message", (message) => received.push(message));
-  return { channel, received };
+  return { channel, ...collect(channel) };
 }
 
 const pusher = () => mainConnection;
@@ -63,11 +60,14 @@ describe("KickHandler live chat", () => {
     services.routes.profiles.set("kick/viewer", {
       body: { badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } },
     });
-    const { received } = join("1");
+    const { received, until } = join("1");
     await subscribed("1");
-    await eventually(() => expect(hub.thirdPartyChannelEmotes.get("kick:c1")?.has("pog")).toBe(true));
+    // The channel's Moravel emotes are in its table before its 7TV emotes are asked for.
+    await services.seventv.server.changes.until(() =>
+      services.seventv.server.requests.some((r) => r.path === "/v3/users/kick/1"),
+    );
     services.kick.chat("1", kickMessage({ content: "pog [emote:3:Wave]" }));
-    await eventually(() => expect(received).toHaveLength(1));
+    await until((messages) => messages.length === 1);
     expect(received[0]!.extra.level).toEqual({ exp: 1, level: 3, requiredExp: 9 });
     expect(received[0]!.MVUser).toEqual({ badge: { Url: "https://cdn.mv.localhost/b.png", Name: "B" } });
     expect(received[0]!.parts.map((part) => [part.type, part.value])).toEqual([
@@ -77,10 +77,10 @@ describe("KickHandler live chat", () => {
   });
 
   it("answers Pusher's ping with a pong and stays connected; drops malformed frames and goes on", async () => {
-    const { received } = join("2");
+    const { received, until } = join("2");
     await subscribed("2");
     const connection = pusher();
-    services.kick.ping();
+    const checked = services.kick.ping();
     await services.kick.changes.until(() => connection.pongs > 0);
     expect(connection.pongs).toBe(1);
     const chat = (data: string) =>
@@ -108,15 +108,17 @@ describe("KickHandler live chat", () => {
     ])
       services.kick.sendRaw(frame);
     services.kick.chat("2", kickMessage({ id: "after" }));
-    await eventually(() => expect(received.map((m) => m.id)).toEqual(["after"]));
-    await new Promise((resolve) => setTimeout(resolve, services.kick.pongTimeoutMs + 100));
+    await until((messages) => messages.length > 0);
+    expect(received.map((m) => m.id)).toEqual(["after"]);
+    // Pusher has made its check of the answer to its ping, which closes a connection that gave none.
+    await checked;
     expect(connection.socket.readyState).toBe(1);
   });
 });
 
 describe("KickChannel.loadHistory", () => {
   it("emits the history oldest first after live messages, keeping failed requests' messages, skipping malformed ones", async () => {
-    const { channel, received } = join("3");
+    const { channel, received, until } = join("3");
     await subscribed("3");
     services.routes.levels.set("room3/501", { drop: true });
     const at = (id: string, created_at: string) => kickMessage({ id, created_at });
@@ -136,7 +138,8 @@ describe("KickChannel.loadHistory", () => {
     });
     channel.loadHistory();
     services.kick.chat("3", at("live", "2026-12-16T10:00:03Z"));
-    await eventually(() => expect(received.map((m) => m.id)).toEqual(["live", "a", "a2", "b", "live"]));
+    await until((messages) => messages.length === 5);
+    expect(received.map((m) => m.id)).toEqual(["live", "a", "a2", "b", "live"]);
     expect(received[1]!.extra.level).toBeUndefined();
   });
 
@@ -169,9 +172,9 @@ describe("KickChannel.sendMessage", () => {
   it("writes two error lines and fails when the API refuses", async () => {
     const { channel } = join("6");
     services.routes.sendReply = { status: 403, body: { error: "banned" } };
-    logLines.length = 0;
+    log.lines.length = 0;
     await expect(channel.sendMessage("hi")).rejects.toThrow('Failed to send message: {\n  "error": "banned"\n}');
-    expect(logLines.filter((line) => line.includes("send"))).toEqual([
+    expect(log.lines.filter((line) => line.includes("send"))).toEqual([
       '[ERROR] Failed to send message: {\n  "error": "banned"\n}',
       '[ERROR] Failed to send message: Error: Failed to send message: {\n  "error": "banned"\n}',
     ]);

@@ -1,34 +1,37 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { Changes } from "../../../../../tests/fakes/changes";
 import {
   type ChatServices,
-  NodeWebSocket,
-  eventually,
+  collect,
+  recordedLog,
+  reportFilling,
   startChatServices,
+  watchedWebSocket,
 } from "../../../../../tests/fakes/chat_services";
-import { Changes } from "../../../../../tests/fakes/changes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../tests/fakes/twitch_eventsub";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { TwitchChannel } from "./TwitchDirectHandler";
-import type { ChatMessage } from "~/features/relay/hub/types";
 
 let services: ChatServices;
-let lines: string[];
+let log: ReturnType<typeof recordedLog>;
 beforeEach(async () => {
   services = await startChatServices();
-  lines = [];
+  log = recordedLog();
 });
 afterEach(async () => {
   await services.close();
   vi.useRealTimers();
 });
 
-const makeHub = () =>
-  new ChatHub(
-    services.config(),
-    NodeWebSocket,
-    new ChatLog({ warn: (line) => lines.push(line), error: (line) => lines.push(line) }),
-  );
+// A hub whose own state can be waited for: `until(check)` looks again at each event of its sockets and at
+// each badge table it stores.
+function makeHub() {
+  const changes = new Changes();
+  const hub = new ChatHub(services.config(), watchedWebSocket(changes), new ChatLog(log.sink));
+  reportFilling(hub.twitch.channelBadges, changes);
+  return { hub, until: (check: () => boolean) => changes.until(check) };
+}
 const descriptor = (id: string) => ({ platform: "twitch", channelId: id, chatRoomId: id, userId: id, slug: `b${id}` });
 const posted = () =>
   services.routes.subscriptions.map(
@@ -37,13 +40,8 @@ const posted = () =>
 
 // The messages a channel emits, with a wait for the first `count` of them.
 function listen(channel: TwitchChannel) {
-  const received: ChatMessage[] = [];
-  const changes = new Changes();
-  channel.on("chat:message", (message) => {
-    received.push(message);
-    changes.notify();
-  });
-  return { received, until: (count: number) => changes.until(() => received.length >= count) };
+  const { received, until } = collect(channel);
+  return { received, until: (count: number) => until((messages) => messages.length >= count) };
 }
 
 // Waits until EventSub holds a subscription to the broadcaster on an open session.
@@ -54,7 +52,7 @@ const postedCount = (count: number) => services.moravel.changes.until(() => post
 describe("TwitchDirectHandler subscriptions", () => {
   it("waits for the first welcome, then posts each listed broadcaster's request with its session", async () => {
     services.twitch.welcomeOnConnect = false;
-    const hub = makeHub();
+    const { hub } = makeHub();
     hub.getChannel(descriptor("1"));
     hub.getChannel(descriptor("2"));
     hub.getChannel(descriptor("1"));
@@ -78,10 +76,10 @@ describe("TwitchDirectHandler subscriptions", () => {
 
   it("posts a broadcaster joined while the connection is down at once with the old session, and again at the next welcome", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    const hub = makeHub();
-    await eventually(() => expect(hub.twitch.sessionId).toBe("session-1"));
+    const { hub, until } = makeHub();
+    await until(() => hub.twitch.sessionId === "session-1");
     services.twitch.closeAll();
-    await eventually(() => expect(hub.twitch.socket.state).toBe("closed"));
+    await until(() => hub.twitch.socket.state === "closed");
     hub.getChannel(descriptor("7"));
     await postedCount(1);
     expect(posted().map((s) => s.transport.session_id)).toEqual(["session-1"]);
@@ -91,16 +89,16 @@ describe("TwitchDirectHandler subscriptions", () => {
   });
 
   it("logs a failed subscription request and reads a refused one without a word", async () => {
-    const hub = makeHub();
-    await eventually(() => expect(hub.twitch.sessionId).toBeDefined());
+    const { hub, until } = makeHub();
+    await until(() => hub.twitch.sessionId !== undefined);
     services.routes.subscriptionReply = { status: 400, body: "no" };
     hub.getChannel(descriptor("8"));
     await postedCount(1);
     services.routes.subscriptionReply = { drop: true };
     hub.getChannel(descriptor("9"));
-    await eventually(() =>
-      expect(lines.filter((line) => line.startsWith("[ERROR] Failed to subscribe: "))).toHaveLength(1),
-    );
+    const failed = (lines: string[]) => lines.filter((line) => line.startsWith("[ERROR] Failed to subscribe: "));
+    await log.until((lines) => failed(lines).length > 0);
+    expect(failed(log.lines)).toHaveLength(1);
   });
 });
 
@@ -112,9 +110,10 @@ describe("TwitchDirectHandler chat", () => {
       body: { badges: { subscriber: { "12": { image4x: "https://badges.example/sub12" } }, constructor: {} } },
     });
     services.routes.profiles.set("twitch/viewer", { body: { frame: { Url: "https://cdn.mv.localhost/f.png" } } });
-    const hub = makeHub();
+    const made = makeHub();
+    const { hub } = made;
     const { received, until } = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
-    await eventually(() => expect(hub.twitch.channelBadges.has("1001")).toBe(true));
+    await made.until(() => hub.twitch.channelBadges.has("1001"));
     await subscribed("1001");
     services.twitch.chat("1001", twitchChatEvent());
     services.twitch.chat(
@@ -157,7 +156,7 @@ describe("TwitchDirectHandler chat", () => {
   });
 
   it("drops events it cannot map or for broadcasters never joined, and goes on", async () => {
-    const hub = makeHub();
+    const { hub } = makeHub();
     const { received, until } = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
     await subscribed("1001");
     // EventSub itself sends no chat of a broadcaster the session is not subscribed to.
@@ -177,15 +176,13 @@ describe("TwitchDirectHandler chat", () => {
 
   it("refuses to send without making a request, and logs a failed badge table", async () => {
     services.routes.badges.set("3", { status: 200, body: "<html>" });
-    const hub = makeHub();
+    const { hub } = makeHub();
     const before = services.moravel.requests.length;
     await expect(hub.getChannel(descriptor("3")).sendMessage("hi")).rejects.toThrow(
       "Twitch access token is required to send messages",
     );
-    await eventually(() =>
-      expect(
-        lines.some((line) => line.startsWith("[ERROR] Failed to load Twitch badges for channel 3: SyntaxError")),
-      ).toBe(true),
+    await log.until((lines) =>
+      lines.some((line) => line.startsWith("[ERROR] Failed to load Twitch badges for channel 3: SyntaxError")),
     );
     expect(
       services.moravel.requests.slice(before).filter((r) => r.method === "POST" && !r.path.includes("eventsub")),
