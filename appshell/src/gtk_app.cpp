@@ -4,6 +4,7 @@
 #include "bridge.hpp"
 #include "own_origin.hpp"
 #include "router.hpp"
+#include "painting.hpp"
 #include "web_context.hpp"
 
 #include <glib-unix.h>
@@ -163,6 +164,7 @@ std::expected<int, std::string> GtkApp::run() {
     auto* app = static_cast<GtkApp*>(self);
     return app->windows_.empty() ? nullptr : app->windows_.front()->web_view();
   };
+  choose_painting();
   web_context_ = make_web_context(config_, *data_dir, automation_view, this);
 
   for (auto& plugin : parts_.plugins) {
