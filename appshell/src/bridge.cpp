@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
+#include <vector>
 
 namespace appshell {
 
@@ -22,48 +24,81 @@ using ReplyPtr = base::Owned<WebKitScriptMessageReply, webkit_script_message_rep
 // one of its own.
 constexpr const char* kPageGone = "the page that made the call has gone";
 
-// The replies that pages wait for, by number. Main thread only: a reply and the context its answer is built
-// in are WebKit's and JavaScriptCore's objects, made, used and let go on the main thread alone, so answering
-// threads hold only a number. WebKit hands every message in its one shared context, through a wrapper that
-// only pending replies keep once the message's signal has returned; its last release on a worker thread,
-// while the main thread took the same wrapper up for the next message, left that message with a wrapper
-// that had already let go of its global object (the crash in JSC::JSLockHolder at address 0x38).
-class PendingReplies {
+// The pages' messages whose replies wait to carry answers back, and the answers that wait for a reply, by
+// page. Main thread only: a reply and the context its answer is built in are WebKit's and JavaScriptCore's
+// objects, made, used and let go on the main thread alone, so answering threads hold only a call's number.
+// WebKit hands every message in its one shared context, through a wrapper that only waiting replies keep
+// once the message's signal has returned; its last release on a worker thread, while the main thread took
+// the same wrapper up for the next message, left that message with a wrapper that had already let go of its
+// global object (the crash in JSC::JSLockHolder at address 0x38).
+//
+// A reply carries every answer to its page ready when it goes, so that a busy page gets many answers in one
+// message instead of one message each; the page keeps a message waiting while it has calls unanswered.
+class Replies : public std::enable_shared_from_this<Replies> {
  public:
-  std::uint64_t add(WebKitScriptMessageReply* reply, JSCContext* context) {
-    const std::uint64_t id = next_id_++;
-    pending_.emplace(id, Pending{ReplyPtr(webkit_script_message_reply_ref(reply)),
-                                 base::GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
-    return id;
+  explicit Replies(std::function<void(std::function<void()>)> post) : post_(std::move(post)) {}
+
+  // The answers of calls made before the pages were let go are nobody's.
+  [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
+  void wait(const std::string& page, WebKitScriptMessageReply* reply, JSCContext* context) {
+    pages_[page].waiting.push_back(Waiting{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                                           base::GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+    send(page);
   }
 
-  // Builds and sends the answer of reply `id` if it is still pending; a dropped one is gone for good.
-  void answer(std::uint64_t id, const nlohmann::json& envelope) {
-    auto found = pending_.find(id);
-    if (found == pending_.end()) return;
-    Pending pending = std::move(found->second);
-    pending_.erase(found);
-    // Answered as JSON text, which the page parses: building the value in this engine would make every
-    // object here only to copy it across again.
-    std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    base::GObjectPtr<JSCValue> value(jsc_value_new_string(pending.context.get(), text.c_str()));
-    webkit_script_message_reply_return_value(pending.reply.get(), value.get());
+  // Queued for the page's next reply. Answers that come in one turn of the main loop go together.
+  void answer(std::uint64_t generation, const std::string& page, std::uint64_t id, nlohmann::json envelope) {
+    if (generation != generation_) return;
+    Page& waiting = pages_[page];
+    waiting.ready.emplace_back(id, std::move(envelope));
+    if (waiting.send_due) return;
+    waiting.send_due = true;
+    post_([weak = weak_from_this(), generation, page] {
+      auto replies = weak.lock();
+      if (!replies || replies->generation_ != generation) return;
+      replies->pages_[page].send_due = false;
+      replies->send(page);
+    });
   }
 
   void drop_all() {
+    generation_++;
     // Taken out first: a reply let go may run WebKit's code, which must find the table in order.
-    std::map<std::uint64_t, Pending> gone;
-    gone.swap(pending_);
-    for (auto& [id, pending] : gone) webkit_script_message_reply_return_error_message(pending.reply.get(), kPageGone);
+    std::map<std::string, Page> gone;
+    gone.swap(pages_);
+    for (auto& [name, page] : gone)
+      for (auto& waiting : page.waiting)
+        webkit_script_message_reply_return_error_message(waiting.reply.get(), kPageGone);
   }
 
  private:
-  struct Pending {
+  struct Waiting {
     ReplyPtr reply;
-    base::GObjectPtr<JSCContext> context;  // the message's, in which its answer is built
+    base::GObjectPtr<JSCContext> context;  // the message's, in which the answers are built
   };
-  std::map<std::uint64_t, Pending> pending_;
-  std::uint64_t next_id_ = 1;
+  struct Page {
+    std::deque<Waiting> waiting;
+    std::vector<BridgeAnswer> ready;
+    bool send_due = false;
+  };
+
+  // The page's oldest waiting reply takes every answer ready for it, as JSON text, which the page parses:
+  // building the value in this engine would make every object here only to copy it across again.
+  void send(const std::string& name) {
+    Page& page = pages_[name];
+    if (page.ready.empty() || page.waiting.empty()) return;
+    Waiting waiting = std::move(page.waiting.front());
+    page.waiting.pop_front();
+    std::string text = encode_bridge_answers(page.ready);
+    page.ready.clear();
+    base::GObjectPtr<JSCValue> value(jsc_value_new_string(waiting.context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(waiting.reply.get(), value.get());
+  }
+
+  std::function<void(std::function<void()>)> post_;
+  std::map<std::string, Page> pages_;
+  std::uint64_t generation_ = 1;
 };
 
 }  // namespace
@@ -74,15 +109,15 @@ struct Bridge::Impl {
   std::function<void(BridgeCall)> on_call;
   std::function<bool()> page_is_own;
   // Owned here alone, so it ends on the main thread; responders reach it through weak references only.
-  std::shared_ptr<PendingReplies> replies = std::make_shared<PendingReplies>();
+  std::shared_ptr<Replies> replies;
   base::GObjectPtr<WebKitUserContentManager> manager;
   gulong signal_handler = 0;
 
-  Responder make_responder(JSCValue* message, WebKitScriptMessageReply* reply) {
-    const std::uint64_t id = replies->add(reply, jsc_value_get_context(message));
-    return Responder([post = post, replies = std::weak_ptr(replies), id](nlohmann::json envelope) {
-      post([replies, id, envelope = std::move(envelope)] {
-        if (auto pending = replies.lock()) pending->answer(id, envelope);
+  Responder make_responder(const std::string& page, std::uint64_t id) {
+    return Responder([post = post, weak = std::weak_ptr(replies), generation = replies->generation(), page,
+                      id](nlohmann::json envelope) {
+      post([weak, generation, page, id, envelope = std::move(envelope)]() mutable {
+        if (auto replies = weak.lock()) replies->answer(generation, page, id, std::move(envelope));
       });
     });
   }
@@ -90,16 +125,19 @@ struct Bridge::Impl {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer data) {
     auto& impl = *static_cast<Impl*>(data);
-    Responder responder = impl.make_responder(message, reply);
-    // The page's script posts JSON text; anything else (a frame that cannot know the key) decodes as nothing.
+    // The page's script posts JSON text; anything else (a frame that cannot know the key) carries no calls.
     base::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
     auto decoded = decode_bridge_message(text ? text.get() : "", impl.key);
     if (!decoded) {
-      responder.reject(decoded.error());
+      // The page tells the calls of this message that they were refused.
+      webkit_script_message_reply_return_error_message(reply, decoded.error().c_str());
       return TRUE;
     }
+    impl.replies->wait(decoded->page, reply, jsc_value_get_context(message));
     const bool own_origin = decoded->has_key && impl.page_is_own();
-    impl.on_call({std::move(decoded->command), std::move(decoded->args), own_origin, std::move(responder)});
+    for (auto& call : decoded->calls)
+      impl.on_call(
+          {std::move(call.command), std::move(call.args), own_origin, impl.make_responder(decoded->page, call.id)});
     return TRUE;
   }
 };
@@ -142,6 +180,7 @@ Bridge::Bridge(const PageNames& names, const nlohmann::json& services, std::func
   impl_->post = std::move(post);
   impl_->on_call = std::move(on_call);
   impl_->page_is_own = std::move(page_is_own);
+  impl_->replies = std::make_shared<Replies>(impl_->post);
   impl_->manager.reset(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = impl_->manager.get();
 

@@ -24,12 +24,74 @@
     return value;
   };
 
+  // Calls go to the program together: those made in one turn of the page in one message, whose reply
+  // brings every answer ready by then, whichever message its call came in. While calls wait for their
+  // answers, one message at least stays with the program to bring them. A busy page so makes a few
+  // messages a turn, not two for each call.
+  // This page's own name: a page being replaced may still send a message or two after its successor began.
+  const page = crypto.randomUUID();
+  const unanswered = new Map();
+  let nextCall = 1;
+  let outbox = [];
+  let flushDue = false;
+  let waiting = 0;
+  // A call larger than this goes in a message of its own, so that no message grows past what one call may.
+  const ALONE_BYTES = 1 << 20;
+
+  const settle = (id, envelope) => {
+    const call = unanswered.get(id);
+    if (!call) return;
+    unanswered.delete(id);
+    if (envelope && envelope.ok === true) call.resolve(envelope.value);
+    else call.reject(envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program");
+  };
+
+  const listen = () => {
+    if (unanswered.size > 0 && waiting === 0 && !flushDue) send([]);
+  };
+
+  const send = (calls) => {
+    waiting++;
+    const text = calls.map((call) => call.text).join(",");
+    handler.postMessage(`{"key":${JSON.stringify(key)},"page":"${page}","calls":[${text}]}`).then(
+      (answers) => {
+        waiting--;
+        for (const [id, envelope] of JSON.parse(answers)) settle(id, envelope);
+        listen();
+      },
+      (error) => {
+        waiting--;
+        const text = String(error?.message ?? error);
+        // A message without calls that is refused would be refused again: the program is gone for this page.
+        const refused = calls.length > 0 ? calls.map((call) => call.id) : [...unanswered.keys()];
+        for (const id of refused) settle(id, { ok: false, error: text });
+        if (calls.length > 0) listen();
+      },
+    );
+  };
+
+  const flush = () => {
+    flushDue = false;
+    const calls = outbox;
+    outbox = [];
+    if (calls.length > 0) send(calls);
+  };
+
   const invoke = async (cmd, args = {}) => {
-    const message = JSON.stringify({ key, cmd, args }, refuseUncarried);
-    const answer = await handler.postMessage(message);
-    const envelope = typeof answer === "string" ? JSON.parse(answer) : undefined;
-    if (envelope && envelope.ok === true) return envelope.value;
-    throw envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program";
+    const id = nextCall++;
+    const text = JSON.stringify({ id, cmd, args }, refuseUncarried);
+    const answered = new Promise((resolve, reject) => unanswered.set(id, { resolve, reject }));
+    if (text.length > ALONE_BYTES) {
+      flush();
+      send([{ id, text }]);
+    } else {
+      outbox.push({ id, text });
+      if (!flushDue) {
+        flushDue = true;
+        queueMicrotask(flush);
+      }
+    }
+    return answered;
   };
 
   // Native code calls this with the payload as JSON text, never spliced into script source.

@@ -80,6 +80,24 @@ describe("page bridge", () => {
   // has gone go nowhere, and those of the page after it still come. (A reply's objects let go on the worker
   // while the next message came in crashed the web view's process, rarely; the native bridge test makes that
   // order every time.)
+  it("sends the calls of one turn in one message and answers each call its own", async () => {
+    // The page's messages counted at the handler, as the bridge posts them.
+    const [messages, answers] = await program().session.executeAsync<[number, unknown[]]>(
+      `const done = arguments[0];
+       const handler = window.webkit.messageHandlers.sablo;
+       const post = handler.postMessage.bind(handler);
+       let messages = 0;
+       handler.postMessage = (message) => { messages++; return post(message); };
+       const bridge = window.__SABLO__;
+       const calls = Array.from({ length: 50 }, (_, i) =>
+         i % 2 ? bridge.invoke("plugin:app|version") : bridge.invoke("nope-" + i).catch((error) => String(error)));
+       Promise.all(calls).then((answers) => { handler.postMessage = post; done([messages, answers]); });`,
+    );
+    expect(answers).toEqual(Array.from({ length: 50 }, (_, i) => (i % 2 ? VERSION : `Command nope-${i} not found`)));
+    // One message carries the fifty calls; a second waits for the answers the first one's reply missed.
+    expect(messages).toBeLessThanOrEqual(3);
+  });
+
   it("keeps answering calls of the worker pool across reloads", async () => {
     const launched = program();
     for (let round = 1; round <= 6; round++) {
