@@ -14,6 +14,7 @@ const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tr
 const ITEM = "org.kde.StatusNotifierItem";
 const INSTANCE = "app.moravel.companion";
 const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
+const LATER_LINK = "moravel://signin/Later";
 
 // The tray host's part: it serves the watcher (a program of its own) and calls the item and its menu.
 async function startTrayHost(desktop: Desktop): Promise<string> {
@@ -69,6 +70,15 @@ async function instanceOwner(desktop: Desktop): Promise<number | undefined> {
   ).catch(() => "");
   const pid = /uint32 (\d+)/.exec(reply)?.[1];
   return pid ? Number(pid) : undefined;
+}
+
+// The shown top-level windows of the process with this exact title.
+async function visibleWindowsOf(desktop: Desktop, pid: number, title: string): Promise<string[]> {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`], {
+    env: desktop.env,
+    timeout: 5000,
+  }).catch(() => ({ stdout: "" }));
+  return stdout.split("\n").filter(Boolean);
 }
 
 function allLogs(desktop: Desktop): string {
@@ -179,10 +189,14 @@ describe("desktop integration of the running program", () => {
     await closeMain(desktop);
     await waitForVisibility("hidden");
 
-    expect(await exitCodeOf(secondLaunch(`second-${name.replaceAll(" ", "-")}`, args))).toBe(0);
+    const label = `second-${name.replaceAll(" ", "-")}`;
+    expect(await exitCodeOf(secondLaunch(label, args))).toBe(0);
     await waitForVisibility("visible");
-    await sleep(500);
-    expect(await deepLinks()).toEqual([]);
+    // The running instance takes launches in turn and its events reach the page in order, so a link that
+    // launch had emitted would come before the next launch's.
+    expect(await exitCodeOf(secondLaunch(`${label}-then-a-link`, [LATER_LINK]))).toBe(0);
+    await waitFor(async () => ((await deepLinks()).length > 0 ? true : undefined), 5000, "a deep link");
+    expect(await deepLinks()).toEqual([[LATER_LINK]]);
   });
 
   // Last: the driver's session does not survive it.
@@ -198,8 +212,18 @@ describe("desktop integration of the running program", () => {
       20_000,
       "the new instance",
     );
-    // The new instance keeps running alone, and it is the one on the bus.
-    await sleep(2000);
+    // Once the old instance has ended and the new one shows main, the restart has nothing more to start.
+    await waitFor(
+      () => (before !== undefined && sabloProcesses(desktop).includes(before) ? undefined : true),
+      20_000,
+      "the old instance to end",
+    );
+    await waitFor(
+      async () => ((await visibleWindowsOf(desktop, after, "Sablo")).length > 0 ? true : undefined),
+      20_000,
+      "main of the new instance",
+    );
+    // The new instance runs alone, and it is the one on the bus.
     expect(sabloProcesses(desktop)).toEqual([after]);
     expect(await instanceOwner(desktop)).toBe(after);
   });
