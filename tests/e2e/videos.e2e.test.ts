@@ -62,10 +62,19 @@ describe("videos pages and downloads", () => {
       archive = await ConverterArchive.start(fakes.certificates, ARCHIVE_HOST);
       return { kick_api: kick.server.origin(KICK_HOST), ...archive.services() };
     },
-    beforeStart: (desktop) => {
-      desktop.spawn("notifications", NOTIFICATION_SERVER, [join(desktop.folders.root, "notifications.jsonl")]);
-      desktop.spawn("file-manager", FILE_MANAGER, [join(desktop.folders.root, "shown.jsonl")]);
+    // The desktop's services are on the bus before the program starts, as on a user's desktop.
+    beforeStart: async (desktop) => {
+      const recording = (name: string, binary: string, record: string) =>
+        desktop.spawn(name, binary, [join(desktop.folders.root, record)], {}, { commandPipes: true });
+      const services = [
+        recording("notifications", NOTIFICATION_SERVER, "notifications.jsonl"),
+        recording("file-manager", FILE_MANAGER, "shown.jsonl"),
+      ];
       desktop.spawn("tray-host", TRAY_HOST, []);
+      for (const service of services) {
+        const said = await service.readLine(1, 10_000);
+        if (said !== "ready") throw new Error(`${service.name}: ${said} instead of ready`);
+      }
     },
   }));
   afterAll(async () => {
