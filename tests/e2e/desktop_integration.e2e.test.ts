@@ -72,15 +72,6 @@ async function instanceOwner(desktop: Desktop): Promise<number | undefined> {
   return pid ? Number(pid) : undefined;
 }
 
-// The shown top-level windows of the process with this exact title.
-async function visibleWindowsOf(desktop: Desktop, pid: number, title: string): Promise<string[]> {
-  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", `^${title}$`], {
-    env: desktop.env,
-    timeout: 5000,
-  }).catch(() => ({ stdout: "" }));
-  return stdout.split("\n").filter(Boolean);
-}
-
 function allLogs(desktop: Desktop): string {
   return readdirSync(desktop.folders.logs)
     .map((file) => readFileSync(join(desktop.folders.logs, file), "utf8"))
@@ -203,6 +194,8 @@ describe("desktop integration of the running program", () => {
   it("runs exactly one instance after a restart request", async () => {
     const { desktop, session } = program();
     const before = await instanceOwner(desktop);
+    // The new instance writes to the output of the one it replaces.
+    const written = desktop.readLog("webdriver").length;
     await session.execute("window.__SABLO__.invoke('plugin:process|restart'); return null").catch(() => {});
     const after = await waitFor(
       async () => {
@@ -212,16 +205,19 @@ describe("desktop integration of the running program", () => {
       20_000,
       "the new instance",
     );
-    // Once the old instance has ended and the new one shows main, the restart has nothing more to start.
+    // Once the old instance has ended and the new one's page runs, the restart has nothing more to start (and
+    // the desktop's end does not cut into the new instance's start of WebKit's processes). The page writes a
+    // console line as it starts, which the program writes out under automation.
     await waitFor(
       () => (before !== undefined && sabloProcesses(desktop).includes(before) ? undefined : true),
       20_000,
       "the old instance to end",
     );
     await waitFor(
-      async () => ((await visibleWindowsOf(desktop, after, "Sablo")).length > 0 ? true : undefined),
+      () =>
+        /^sablo:\/\/localhost\/\S* CONSOLE /m.test(desktop.readLog("webdriver").slice(written)) ? true : undefined,
       20_000,
-      "main of the new instance",
+      "the new instance's page",
     );
     // The new instance runs alone, and it is the one on the bus.
     expect(sabloProcesses(desktop)).toEqual([after]);
