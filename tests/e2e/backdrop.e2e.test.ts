@@ -59,7 +59,7 @@ describe.each([
       const texts = await textRuns(session(), "[data-variant=inset]");
       expect(texts.length).toBeGreaterThan(3);
       const origin = await main.pageOrigin(session());
-      const screen = await screenShowing(signedIn().program.desktop, texts, origin);
+      const screen = await screenShowing(signedIn().program.desktop, session(), texts, origin);
       const measured = texts.map((run) => {
         const onScreen = { x: run.x + origin.x, y: run.y + origin.y, width: run.width, height: run.height };
         const { ratio, text: ink, background } = textContrast(screen, onScreen);

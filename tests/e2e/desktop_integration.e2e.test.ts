@@ -14,6 +14,7 @@ const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tr
 const ITEM = "org.kde.StatusNotifierItem";
 const INSTANCE = "app.moravel.companion";
 const SIGN_IN = "moravel://signin/Ek7yQ2xZ";
+const LATER_LINK = "moravel://signin/Later";
 
 // The tray host's part: it serves the watcher (a program of its own) and calls the item and its menu.
 async function startTrayHost(desktop: Desktop): Promise<string> {
@@ -179,16 +180,22 @@ describe("desktop integration of the running program", () => {
     await closeMain(desktop);
     await waitForVisibility("hidden");
 
-    expect(await exitCodeOf(secondLaunch(`second-${name.replaceAll(" ", "-")}`, args))).toBe(0);
+    const label = `second-${name.replaceAll(" ", "-")}`;
+    expect(await exitCodeOf(secondLaunch(label, args))).toBe(0);
     await waitForVisibility("visible");
-    await sleep(500);
-    expect(await deepLinks()).toEqual([]);
+    // The running instance takes launches in turn and its events reach the page in order, so a link that
+    // launch had emitted would come before the next launch's.
+    expect(await exitCodeOf(secondLaunch(`${label}-then-a-link`, [LATER_LINK]))).toBe(0);
+    await waitFor(async () => ((await deepLinks()).length > 0 ? true : undefined), 5000, "a deep link");
+    expect(await deepLinks()).toEqual([[LATER_LINK]]);
   });
 
   // Last: the driver's session does not survive it.
   it("runs exactly one instance after a restart request", async () => {
     const { desktop, session } = program();
     const before = await instanceOwner(desktop);
+    // The new instance writes to the output of the one it replaces.
+    const written = desktop.readLog("webdriver").length;
     await session.execute("window.__SABLO__.invoke('plugin:process|restart'); return null").catch(() => {});
     const after = await waitFor(
       async () => {
@@ -198,8 +205,21 @@ describe("desktop integration of the running program", () => {
       20_000,
       "the new instance",
     );
-    // The new instance keeps running alone, and it is the one on the bus.
-    await sleep(2000);
+    // Once the old instance has ended and the new one's page runs, the restart has nothing more to start (and
+    // the desktop's end does not cut into the new instance's start of WebKit's processes). The page writes a
+    // console line as it starts, which the program writes out under automation.
+    await waitFor(
+      () => (before !== undefined && sabloProcesses(desktop).includes(before) ? undefined : true),
+      20_000,
+      "the old instance to end",
+    );
+    await waitFor(
+      () =>
+        /^sablo:\/\/localhost\/\S* CONSOLE /m.test(desktop.readLog("webdriver").slice(written)) ? true : undefined,
+      20_000,
+      "the new instance's page",
+    );
+    // The new instance runs alone, and it is the one on the bus.
     expect(sabloProcesses(desktop)).toEqual([after]);
     expect(await instanceOwner(desktop)).toBe(after);
   });

@@ -206,8 +206,9 @@ describe("music in the running program", () => {
   it("copies the history link, then says so", async () => {
     const { desktop } = signedIn().program;
     const record = join(desktop.folders.root, "notifications.jsonl");
-    desktop.spawn("notifications", NOTIFICATION_SERVER, [record]);
-    await sleep(500);
+    // On the bus once it says so; the page's copy notifies at once.
+    const server = desktop.spawn("notifications", NOTIFICATION_SERVER, [record], {}, { commandPipes: true });
+    expect(await server.readLine(1, 10_000)).toBe("ready");
     await session().execute("document.querySelector('[aria-label=\"Share music history\"]').click()");
     const lines = await waitFor(
       () => {

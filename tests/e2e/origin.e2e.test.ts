@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FakeServer } from "../fakes/fake_server";
-import { sleep, waitFor } from "./processes";
+import { waitFor } from "./processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
@@ -29,16 +29,25 @@ describe("pages of other origins", () => {
   const program = programForFile();
 
   it("refuses to navigate an iframe to another origin", async () => {
-    const frame = await program().session.executeAsync<{ url: string | null }>(
+    const url = `${other.origin()}/page`;
+    // The documents' policy refuses the frame's navigation and tells the page so; the frame's load event is
+    // no sign, as the frame fires it for its first empty document while it is put in.
+    const frame = await program().session.executeAsync<{ url: string | null; blocked: string }>(
       `const [src, done] = arguments;
        const frame = document.createElement("iframe");
+       const refused = (event) => {
+         if (event.effectiveDirective !== "frame-src") return;
+         document.removeEventListener("securitypolicyviolation", refused);
+         done({ url: frame.contentDocument ? frame.contentDocument.URL : null, blocked: event.blockedURI });
+       };
+       document.addEventListener("securitypolicyviolation", refused);
        frame.src = src;
-       document.body.append(frame);
-       setTimeout(() => done({ url: frame.contentDocument ? frame.contentDocument.URL : null }), 1000);`,
-      `${other.origin()}/page`,
+       document.body.append(frame);`,
+      url,
     );
-    // The frame stays on its empty page of our own origin; the other origin is never asked.
-    expect(frame.url).toBe("about:blank");
+    // The frame stays on its empty page of our own origin; the other origin (all that the report names of
+    // an address elsewhere) is never asked.
+    expect(frame).toEqual({ url: "about:blank", blocked: other.origin() });
     expect(other.requests).toEqual([]);
   });
 
@@ -66,8 +75,23 @@ describe("pages of other origins", () => {
 
   it("refuses a top-level navigation elsewhere and keeps the page's bridge working", async () => {
     const launched = program();
-    await launched.session.execute("location.assign(arguments[0])", `${other.origin()}/page`);
-    await sleep(1000);
+    // A navigation the program let go would have the page told to unload as soon as the answer came in. The
+    // navigation asks the program when its timer fires; a bridge call made from a timer set after it asks
+    // the program's main thread later on the same channel, so its answer comes after the refusal's.
+    const unloading = await launched.session.executeAsync<boolean>(
+      `const [url, done] = arguments;
+       let unloading = false;
+       const unload = () => (unloading = true);
+       addEventListener("beforeunload", unload);
+       location.assign(url);
+       setTimeout(() =>
+         window.__SABLO__.invoke("plugin:app|version").finally(() => {
+           removeEventListener("beforeunload", unload);
+           done(unloading);
+         }), 0);`,
+      `${other.origin()}/page`,
+    );
+    expect(unloading).toBe(false);
     expect(await launched.session.currentUrl()).toBe("sablo://localhost/splash/loader");
     expect(other.requests).toEqual([]);
     expect(await invoke(launched, "plugin:app|version")).toEqual({ ok: true, value: VERSION });

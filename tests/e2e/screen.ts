@@ -76,20 +76,43 @@ function showsTexts(screen: PNG, runs: TextRun[], origin: { x: number; y: number
   return opaque.length > 0 && shown.length >= opaque.length * share;
 }
 
-// The screen once it shows the page's text runs: the window may present a frame well after the page drew
-// it. With `unlike`, a screen that is still that one does not count either (a page whose change hides text,
-// as a sidebar that collapses, shows its other runs on the old frame too).
-export function screenShowing(
+// A mark over the page's top left corner, in a colour that no page of the program shows there.
+const MARK: Rgb = [1, 254, 3];
+const MARK_SIZE = 8;
+
+// The screen once it shows the page as it is now over the backdrop as the page last set it. The window
+// can show the page's frame before the program has painted the backdrop that the page asked for with it
+// (a theme's), or keep an earlier frame of the page for a while. So the page's calls so far are let through
+// first (the program answers calls in order, and the backdrop is set inside one), then a mark is put into
+// the page and taken out again: once the screen has shown the mark and then shown the page without it, it
+// shows a frame that the window drew after both.
+export async function screenShowing(
   desktop: Desktop,
+  session: Session,
   runs: TextRun[],
   origin: { x: number; y: number },
-  { share = 1, unlike }: { share?: number; unlike?: PNG } = {},
+  { share = 1 }: { share?: number } = {},
 ): Promise<PNG> {
+  await session.executeAsync("const done = arguments[0]; window.__SABLO__.invoke('plugin:app|version').finally(done);");
+  const at = { x: Math.round(origin.x) + MARK_SIZE / 2, y: Math.round(origin.y) + MARK_SIZE / 2 };
+  const marked = (screen: PNG) => pixel(screen, at.x, at.y).every((c, i) => c === MARK[i]);
+  await session.execute(
+    `const mark = document.createElement("div");
+     mark.id = "__screen_mark";
+     mark.style.cssText = "position: fixed; left: 0; top: 0; width: ${MARK_SIZE}px; height: ${MARK_SIZE}px; " +
+       "background: rgb(${MARK.join(", ")}); z-index: 2147483647; pointer-events: none";
+     document.documentElement.append(mark);`,
+  );
+  await waitFor(
+    async () => (marked(await captureScreen(desktop)) ? true : undefined),
+    20_000,
+    "the mark on the screen",
+  );
+  await session.execute('document.getElementById("__screen_mark").remove()');
   return waitFor(
     async () => {
       const screen = await captureScreen(desktop);
-      const fresh = !unlike?.data.equals(screen.data);
-      return fresh && showsTexts(screen, runs, origin, share) ? screen : undefined;
+      return !marked(screen) && showsTexts(screen, runs, origin, share) ? screen : undefined;
     },
     20_000,
     "the screen to show the page",

@@ -171,6 +171,7 @@ describe("shell services", () => {
   });
 
   it("dialog save: the chosen bare name gets the filter's extension; cancel gives null", async () => {
+    // The dialog opens in the home folder, where no file's name starts with this one.
     const target = join(program().desktop.folders.home, "chosen");
     const save = () =>
       program().session.executeAsync(
@@ -182,7 +183,7 @@ describe("shell services", () => {
     const chosen = save();
     const dialog = await SaveDialog.find(program().desktop, "Save Video");
     expect(await dialog.title()).toBe("Save Video");
-    await dialog.choose(target);
+    await dialog.choose("chosen");
     expect(await chosen).toBe(`${target}.mp4`);
 
     const cancelled = save();
@@ -203,49 +204,32 @@ describe("shell services", () => {
            .then(done, (e) => done({ error: String(e) }));`,
       )
       .finally(() => void (settled = true));
-    const id = await waitFor(
-      async () => (await xdotool("search", "--name", "^Save Existing$").catch(() => "")).split("\n")[0] || undefined,
-      10_000,
-      "the save dialog",
-    );
-    await xdotool("windowactivate", "--sync", id);
-    await xdotool("key", "ctrl+a");
-    await xdotool("type", "--delay", "20", existing);
+    const dialog = await SaveDialog.find(program().desktop, "Save Existing");
+    // GTK offers "existing.mp4" for it in its completion list, which would take the click on Save.
+    await dialog.typeName("existing");
+    await dialog.closeCompletionList();
     const active = () => xdotool("getactivewindow").catch(() => "");
-    // Presses Save with the pointer until the question takes the focus: Return, or a first click, only
-    // takes the name's completion ("existing.mp4") while its list is open.
-    const pressSave = () =>
+    const question = () =>
       waitFor(
         async () => {
-          const { WIDTH, HEIGHT } = Object.fromEntries(
-            (await xdotool("getwindowgeometry", "--shell", id)).split("\n").map((l) => l.split("=")),
-          );
-          await xdotool(
-            "mousemove",
-            "--window",
-            id,
-            String(Number(WIDTH) - 52),
-            String(Number(HEIGHT) - 27),
-            "click",
-            "1",
-          );
-          await new Promise((resolve) => setTimeout(resolve, 300));
           const now = await active();
-          return now !== "" && now !== id ? now : undefined;
+          return now !== "" && now !== dialog.id ? now : undefined;
         },
         10_000,
         "the question",
       );
 
     // Refused: the question goes and the dialog stays, unanswered.
-    await pressSave();
+    await dialog.clickSave();
+    await question();
     expect(settled).toBe(false);
     await xdotool("key", "Escape");
-    await waitFor(async () => ((await active()) === id ? true : undefined), 10_000, "the save dialog again");
+    await waitFor(async () => ((await active()) === dialog.id ? true : undefined), 10_000, "the save dialog again");
     expect(settled).toBe(false);
 
     // Accepted: the page gets the existing file's path, and nothing was written to it.
-    await pressSave();
+    await dialog.clickSave();
+    await question();
     await xdotool("key", "Return");
     expect(await chosen).toBe(`${existing}.mp4`);
     expect(readFileSync(`${existing}.mp4`, "utf8")).toBe("an older video");

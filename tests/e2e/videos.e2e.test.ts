@@ -62,10 +62,19 @@ describe("videos pages and downloads", () => {
       archive = await ConverterArchive.start(fakes.certificates, ARCHIVE_HOST);
       return { kick_api: kick.server.origin(KICK_HOST), ...archive.services() };
     },
-    beforeStart: (desktop) => {
-      desktop.spawn("notifications", NOTIFICATION_SERVER, [join(desktop.folders.root, "notifications.jsonl")]);
-      desktop.spawn("file-manager", FILE_MANAGER, [join(desktop.folders.root, "shown.jsonl")]);
+    // The desktop's services are on the bus before the program starts, as on a user's desktop.
+    beforeStart: async (desktop) => {
+      const recording = (name: string, binary: string, record: string) =>
+        desktop.spawn(name, binary, [join(desktop.folders.root, record)], {}, { commandPipes: true });
+      const services = [
+        recording("notifications", NOTIFICATION_SERVER, "notifications.jsonl"),
+        recording("file-manager", FILE_MANAGER, "shown.jsonl"),
+      ];
       desktop.spawn("tray-host", TRAY_HOST, []);
+      for (const service of services) {
+        const said = await service.readLine(1, 10_000);
+        if (said !== "ready") throw new Error(`${service.name}: ${said} instead of ready`);
+      }
     },
   }));
   afterAll(async () => {
@@ -96,9 +105,11 @@ describe("videos pages and downloads", () => {
     waitFor(async () => (await page<T>(script, ...args)) || undefined, ms, what);
   const texts = (selector: string) =>
     page<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", selector);
+  // To one of the videos pages as a link goes there. The address changes at once and the router draws the
+  // page later, so the switch's link to it marked current is the sign that the page shows it.
   const navigate = async (path: string) => {
     await page("history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));", path);
-    await waitForPath(program(), path);
+    await until("return !!document.querySelector(`a[aria-current=page][href='${arguments[0]}']`)", path, 20_000, path);
   };
   // Clicks the button whose text (or accessible label) is `name`, inside `scope`; false when there is none.
   const click = (name: string, scope = "body") =>
@@ -166,7 +177,6 @@ describe("videos pages and downloads", () => {
   // made on entering would have reached the fake before it.
   const settledAt = async (path: string) => {
     await navigate(path);
-    await until("return !!document.querySelector(`a[aria-current=page][href='${arguments[0]}']`)", path, 20_000, path);
     const asked = kick.server.requests.length;
     await page("fetch(arguments[0]).catch(() => {})", `${kick.server.origin(KICK_HOST)}/settled`);
     await waitFor(

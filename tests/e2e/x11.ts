@@ -159,6 +159,12 @@ function shellValues(text: string): { x: number; y: number } {
 
 // A save dialog (GTK's file chooser) of the program, found by its title and driven with the keyboard as
 // a user would: the name field has the focus when it opens.
+//
+// GTK opens a completion list under the name field once the folder's listing holds a name that starts with
+// the one typed, which can be seconds after the last key (the listing comes in as it is read). While the list
+// shows it holds the pointer, so a click anywhere else only closes it, and it takes Return and Escape; with
+// no list, Escape cancels the dialog. So a name that some file's name starts with needs `closeCompletionList`
+// before the dialog is answered.
 export class SaveDialog {
   private constructor(
     private readonly desktop: Desktop,
@@ -176,14 +182,25 @@ export class SaveDialog {
     return stdout;
   }
 
+  private async tool(command: string, ...args: string[]): Promise<string> {
+    const { stdout } = await run(command, args, { env: this.desktop.env, timeout: 10_000 });
+    return stdout;
+  }
+
   async title(): Promise<string> {
     return (await this.xdotool("getwindowname", this.id)).trim();
   }
 
-  // Replaces the suggested name with `path` and saves.
-  async choose(path: string): Promise<void> {
+  // Types `name` over the suggested one; a name without a folder is in the dialog's folder.
+  async typeName(name: string): Promise<void> {
     await this.xdotool("key", "ctrl+a");
-    await this.xdotool("type", "--delay", "20", path);
+    await this.xdotool("type", "--delay", "20", name);
+  }
+
+  // Replaces the suggested name with `name` and saves. No file of the folder may start with the name, so
+  // that no completion list can take the Return.
+  async choose(name: string): Promise<void> {
+    await this.typeName(name);
     await this.accept();
   }
 
@@ -194,5 +211,39 @@ export class SaveDialog {
 
   async cancel(): Promise<void> {
     await this.xdotool("key", "Escape");
+  }
+
+  // Waits for the completion list that the typed name opens, closes it with Escape, and waits until the X
+  // server has unmapped it: GTK lets go of the pointer before it unmaps the list, so a click after that
+  // reaches the dialog.
+  async closeCompletionList(): Promise<void> {
+    await waitFor(async () => ((await this.completionListShown()) ? true : undefined), 20_000, "the completion list");
+    await this.xdotool("key", "Escape");
+    await waitFor(async () => ((await this.completionListShown()) ? undefined : true), 10_000, "the list closed");
+  }
+
+  // One click with the pointer on the Save button, in the dialog's bottom right corner.
+  async clickSave(): Promise<void> {
+    const text = await this.xdotool("getwindowgeometry", "--shell", this.id);
+    const [x, y] = [shellValue(text, "WIDTH") - 52, shellValue(text, "HEIGHT") - 27];
+    await this.xdotool("mousemove", "--window", this.id, String(x), String(y), "click", "1");
+  }
+
+  // The completion list: a window of the program that is shown, transient for this dialog and not managed
+  // by the window manager (override-redirect), as GTK's pop-ups are.
+  private async completionListShown(): Promise<boolean> {
+    const wmClass = /"([^"]*)"/.exec(await this.tool("xprop", "-id", this.id, "WM_CLASS"))?.[1] ?? "";
+    const shown = (await this.xdotool("search", "--onlyvisible", "--classname", `^${wmClass}$`).catch(() => ""))
+      .split("\n")
+      .filter(Boolean);
+    for (const window of shown) {
+      const info = await this.tool("xwininfo", "-id", window).catch(() => "");
+      if (!/Map State: IsViewable/.test(info) || !/Override Redirect State: yes/.test(info)) continue;
+      const transient = /window id # (0x[0-9a-f]+)/.exec(
+        await this.tool("xprop", "-id", window, "WM_TRANSIENT_FOR").catch(() => ""),
+      )?.[1];
+      if (transient !== undefined && Number(transient) === Number(this.id)) return true;
+    }
+    return false;
   }
 }

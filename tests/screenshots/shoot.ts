@@ -11,20 +11,15 @@ import { XWindow } from "../e2e/x11";
 export const SCREENSHOTS = resolve(import.meta.dirname, "../../build/screenshots");
 export const THEMES: Theme[] = ["dark", "light"];
 
-// The screen of each program's last picture: the next one is of a page that changed since.
-const lastScreens = new WeakMap<Launched, PNG>();
-
 // The window, its edges included, once the screen shows the page at rest, as `<name>.png`.
 export async function shoot(launched: Launched, name: string): Promise<void> {
   const { session, desktop } = launched;
   await atRest(session);
   const main = await XWindow.find(desktop, "Sablo");
   // Small text has few pixels of its full colour: most runs showing is the page's frame on the screen.
-  const screen = await screenShowing(desktop, await textRuns(session), await main.pageOrigin(session), {
+  const screen = await screenShowing(desktop, session, await textRuns(session), await main.pageOrigin(session), {
     share: 0.8,
-    unlike: lastScreens.get(launched),
   });
-  lastScreens.set(launched, screen);
   const { x, y, width, height } = await main.geometry();
   const picture = new PNG({ width, height });
   PNG.bitblt(screen, picture, x, y, width, height, 0, 0);
