@@ -3,8 +3,8 @@
 #include "appshell/paths.hpp"
 #include "bridge.hpp"
 #include "own_origin.hpp"
-#include "router.hpp"
 #include "painting.hpp"
+#include "router.hpp"
 #include "web_context.hpp"
 
 #include <glib-unix.h>
