@@ -10,14 +10,15 @@ export async function installProbe(session: Session, pusherHost: string): Promis
   const found = await session.executeAsync<boolean | string>(
     `
     const [pusherHost, handlerName, done] = arguments;
-    // Every native call the page makes goes through this one handler; counted, unless it cannot be wrapped.
-    window.__benchCalls = 0;
+    // Every native call the page makes goes through this one handler, a message carrying one or more calls;
+    // the messages are counted, unless the handler cannot be wrapped.
+    window.__benchPosts = 0;
     try {
       const handler = window.webkit.messageHandlers[handlerName];
       const post = handler.postMessage.bind(handler);
-      handler.postMessage = (message) => { window.__benchCalls++; return post(message); };
-      if (handler.postMessage === post) window.__benchCalls = undefined;
-    } catch { window.__benchCalls = undefined; }
+      handler.postMessage = (message) => { window.__benchPosts++; return post(message); };
+      if (handler.postMessage === post) window.__benchPosts = undefined;
+    } catch { window.__benchPosts = undefined; }
     window.__benchFrames = [];
     const loop = (time) => { window.__benchFrames.push(performance.timeOrigin + time); requestAnimationFrame(loop); };
     requestAnimationFrame(loop);
@@ -91,8 +92,8 @@ export interface PageSample {
   held: number;
   channels: number;
   full: boolean;
-  // Native calls the page has made since the probe was installed, if they could be counted.
-  calls: number | null;
+  // Messages the page has posted to the native side since the probe was installed, if they could be counted.
+  posts: number | null;
 }
 
 // Reads and empties what the page collected. A log's capacity is its own when it says one.
@@ -110,7 +111,7 @@ export function samplePage(session: Session, channels: number, defaultCapacity: 
       count++;
       if (log.length < (log.capacity ?? defaultCapacity)) full = false;
     }
-    return { frames, seen, calls: window.__benchCalls ?? null, arrived: window.__benchArrived, taken, held, channels: count, full: full && count >= channels };
+    return { frames, seen, posts: window.__benchPosts ?? null, arrived: window.__benchArrived, taken, held, channels: count, full: full && count >= channels };
   `,
     channels,
     defaultCapacity,

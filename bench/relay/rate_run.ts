@@ -28,8 +28,8 @@ export interface RunSettings {
 export interface Counts {
   arrived: number;
   taken: number;
-  // Native calls since the flood's start, if the page's calls could be counted.
-  calls: number | undefined;
+  // Messages posted since the flood's start, if the page's messages could be counted.
+  posts: number | undefined;
 }
 
 export interface RateResult {
@@ -110,7 +110,7 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
       now && {
         arrived: now.arrived - before.arrived,
         taken: now.taken - before.taken,
-        calls: now.calls === null || before.calls === null ? undefined : now.calls - before.calls,
+        posts: now.posts === null || before.posts === null ? undefined : now.posts - before.posts,
       };
 
     const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
@@ -129,7 +129,7 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
         const use = programUse(driverPid);
         console.error(
           `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
-            `held ${now.held}, calls ${now.calls}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
+            `held ${now.held}, messages ${now.posts}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
             `${use.program.cpuSeconds.toFixed(1)} web ${use.web.cpuSeconds.toFixed(1)} network ` +
             `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
         );

@@ -29,8 +29,8 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     fullIdleFrames: Array(100).fill(17),
     sent: 1000,
     floodSeconds: 2,
-    atFloodEnd: { arrived: 1000, taken: 990, calls: 8000 },
-    afterSettle: { arrived: 1000, taken: 990, calls: 8000 },
+    atFloodEnd: { arrived: 1000, taken: 990, posts: 1000 },
+    afterSettle: { arrived: 1000, taken: 990, posts: 1000 },
     drainSeconds: 0,
     latencies: Array(100).fill(250),
     fullAfterMs: 1000,
@@ -130,8 +130,8 @@ describe("the relay table", () => {
   });
 
   it("says why a figure is missing rather than printing a number", () => {
-    const runs = [run(500, (r) => ((r.atFloodEnd!.calls = undefined), (r.drainSeconds = undefined)))];
-    expect(row(runs, "bridge: calls/s in the flood")[1]).toBe("not measured");
+    const runs = [run(500, (r) => ((r.atFloodEnd!.posts = undefined), (r.drainSeconds = undefined)))];
+    expect(row(runs, "bridge: messages/s in the flood")[1]).toBe("not measured");
     expect(row(runs, "then all processed after (s)")[1]).toBe("not within the wait");
   });
 });

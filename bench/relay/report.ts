@@ -85,8 +85,8 @@ const ROWS: Row[] = [
   { label: "bridge: calls/s, 32 in flight", value: (run) => run.bridge.concurrentPerSecond, digits: 0 },
   { label: "bridge: HTTP request (3 calls), median (ms)", value: (run) => run.bridge.httpMedianMs, digits: 2 },
   {
-    label: "bridge: calls/s in the flood",
-    value: (run) => run.atFloodEnd?.calls && run.atFloodEnd.calls / run.floodSeconds,
+    label: "bridge: messages/s in the flood",
+    value: (run) => run.atFloodEnd?.posts && run.atFloodEnd.posts / run.floodSeconds,
     digits: 0,
   },
   { label: "frames idle: median (ms)", value: (run) => p50(run.idleFrames), digits: 2 },
