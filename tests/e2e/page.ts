@@ -9,12 +9,31 @@ export function pageValue<T>(session: Session, what: string, script: string, ...
   return waitFor(async () => (await session.execute<T>(script, ...args)) || undefined, 10_000, what);
 }
 
+// The element's box once it has stopped moving: the same two frames apart, with no finite animation of
+// the page running, since a popup is placed after it appears and then animates in.
 export function rectOf(session: Session, selector: string): Promise<Rect> {
-  return pageValue(
-    session,
-    selector,
-    "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
-    selector,
+  return waitFor(
+    async () =>
+      (await session.executeAsync<Rect | null>(
+        `const [selector, done] = arguments;
+         const box = () => {
+           const e = document.querySelector(selector);
+           if (!e) return null;
+           const r = e.getBoundingClientRect();
+           return { x: r.x, y: r.y, width: r.width, height: r.height };
+         };
+         const before = box();
+         requestAnimationFrame(() => requestAnimationFrame(() => {
+           const after = box();
+           const moving = document.getAnimations().some(
+             (a) => a.playState === "running" && a.effect?.getTiming().iterations !== Infinity,
+           );
+           done(before && after && !moving && JSON.stringify(before) === JSON.stringify(after) ? after : null);
+         }));`,
+        selector,
+      )) ?? undefined,
+    10_000,
+    `${selector} at rest`,
   );
 }
 
