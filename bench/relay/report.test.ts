@@ -4,9 +4,9 @@ import type { RateResult } from "./rate_run";
 import { relayTable } from "./report";
 
 const use = (pssMiB: number): ProgramUse => ({
-  program: { pssMiB, cpuSeconds: 1, processes: 1 },
-  web: { pssMiB, cpuSeconds: 1, processes: 1 },
-  network: { pssMiB, cpuSeconds: 1, processes: 1 },
+  program: { pssMiB, cpuSeconds: 1, mainThreadCpuSeconds: 1, processes: 1 },
+  web: { pssMiB, cpuSeconds: 1, mainThreadCpuSeconds: 1, processes: 1 },
+  network: { pssMiB, cpuSeconds: 1, mainThreadCpuSeconds: 1, processes: 1 },
 });
 
 // A run at `rate` that meets every target; `change` spoils one figure.

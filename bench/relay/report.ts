@@ -76,6 +76,11 @@ function useRows(): Row[] {
       value: (run) => share(run.use.end[kind].cpuSeconds - run.use.start[kind].cpuSeconds, run.floodSeconds),
     });
   }
+  rows.push({
+    label: "CPU web content main thread in the flood (% of a core)",
+    value: (run) =>
+      share(run.use.end.web.mainThreadCpuSeconds - run.use.start.web.mainThreadCpuSeconds, run.floodSeconds),
+  });
   return rows;
 }
 
