@@ -57,6 +57,9 @@ describe("MVFetch", () => {
     ["a trailing dot", "https://api.mv.localhost.:8443/x", false],
     ["a lookalike suffix", "https://api.mv.localhost.evil.test:8443/x", false],
     ["an unparseable address", "::not a url", false],
+    ["an @ in the path", "https://api.mv.localhost:8443/@evil.test/x", true],
+    ["a backslash for the path's slash", "https://api.mv.localhost:8443\\x", true],
+    ["a port that only begins as the API's", "https://api.mv.localhost:84430/x", false],
   ])("%s: adds the token and takes a rotation only on the API's origin", async (_, url, api) => {
     const { MVFetch, credentials, sent } = setUp("OLD", () => rotation("Bearer NEW"));
     await MVFetch(url, { headers: { authorization: "Bearer caller", "X-Other": "kept" } });

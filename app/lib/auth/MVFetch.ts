@@ -2,13 +2,19 @@ import { serviceAddress } from "~/lib/net/services";
 import { fetch, type HttpInit } from "~/lib/shell/http";
 import { TokenStore, type TokenStoreOf } from "./TokenStore";
 
+const SLASH = 47;
+
 // Whether `address` is on the Moravel API's origin: parsed, without userinfo, and with the scheme, host and
 // port the parser normalises equal to the configured API's. Text comparisons would let a lookalike host
 // ("api.moravel.example.evil") or a userinfo trick receive the token.
 export function isApiAddress(address: string): boolean {
+  // The origin's own text and then "/" leave the parser nothing to read differently in the authority, and
+  // every request to the API is written so: the parse is spared for them (an opaque origin has no text).
+  const origin = apiOrigin();
+  if (origin !== "null" && address.startsWith(origin) && address.charCodeAt(origin.length) === SLASH) return true;
   if (!URL.canParse(address)) return false;
   const url = new URL(address);
-  return url.username === "" && url.password === "" && url.origin === apiOrigin();
+  return url.username === "" && url.password === "" && url.origin === origin;
 }
 
 // The configured API's origin, parsed again only when the configured address changes.
