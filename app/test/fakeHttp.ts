@@ -8,7 +8,20 @@ export function installFakeHttp(fake: FakeBridge) {
   const bodies = new Map<number, Promise<ArrayBuffer>>();
   const sent: { method: string; url: string; headers: [string, string][] }[] = [];
   let nextRid = 1000;
-  fake.on("plugin:http|fetch", ({ clientConfig }) => {
+  const send = async (request: Request) => {
+    try {
+      return await fetch(request);
+    } catch (error) {
+      throw `error sending request for url (${request.url}): ${String(error)}`;
+    }
+  };
+  const head = (response: Response) => ({
+    status: response.status,
+    statusText: response.statusText,
+    url: response.url,
+    headers: [...response.headers],
+  });
+  fake.on("plugin:http|fetch", async ({ clientConfig, respond }) => {
     const { method, url, headers, data } = clientConfig as {
       method: string;
       url: string;
@@ -16,30 +29,24 @@ export function installFakeHttp(fake: FakeBridge) {
       data: string | null;
     };
     const controller = new AbortController();
-    const rid = nextRid++;
     const body = data === null ? undefined : fromBase64(data);
-    pending.set(rid, { request: new Request(url, { method, headers, body, signal: controller.signal }), controller });
+    const request = new Request(url, { method, headers, body, signal: controller.signal });
     sent.push({ method, url, headers });
+    if (respond === true) {
+      const response = await send(request);
+      return { ...head(response), body: toBase64(new Uint8Array(await response.arrayBuffer())) };
+    }
+    const rid = nextRid++;
+    pending.set(rid, { request, controller });
     return rid;
   });
   fake.on("plugin:http|fetch_send", async ({ rid }) => {
     const entry = pending.get(rid as number);
     if (!entry) throw "resource id not found";
-    let response: Response;
-    try {
-      response = await fetch(entry.request);
-    } catch (error) {
-      throw `error sending request for url (${entry.request.url}): ${String(error)}`;
-    }
+    const response = await send(entry.request);
     pending.delete(rid as number);
     bodies.set(rid as number, response.arrayBuffer());
-    return {
-      status: response.status,
-      statusText: response.statusText,
-      url: response.url,
-      headers: [...response.headers],
-      rid,
-    };
+    return { ...head(response), rid };
   });
   fake.on("plugin:http|fetch_read_body", async ({ rid }) => {
     const body = bodies.get(rid as number);

@@ -28,7 +28,14 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
   const changes = new Changes();
   const bodies = new Map<number, string>();
   let nextRid = 1;
-  fake.on("plugin:http|fetch", ({ clientConfig }) => {
+  const head = (request: SentRequest, reply: ScriptedReply) => ({
+    status: reply.status ?? 200,
+    statusText: "",
+    url: reply.url ?? request.url,
+    headers: reply.headers ?? [],
+  });
+  const encoded = (reply: ScriptedReply) => toBase64(new TextEncoder().encode(reply.body ?? ""));
+  fake.on("plugin:http|fetch", async ({ clientConfig, respond }) => {
     const { method, url, headers, data } = clientConfig as {
       method: string;
       url: string;
@@ -36,29 +43,24 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
       data: string | null;
     };
     const rid = nextRid++;
-    sent.push({
+    const request: SentRequest = {
       method,
       url,
       headers: new Headers(headers),
       body: data === null ? "" : new TextDecoder().decode(fromBase64(data)),
-    });
+    };
+    sent.push(request);
     changes.notify();
-    return rid;
+    if (respond !== true) return rid;
+    const reply = await answer(request);
+    return { ...head(request, reply), body: encoded(reply) };
   });
   fake.on("plugin:http|fetch_send", async ({ rid }) => {
     const request = sent[(rid as number) - 1]!;
     const reply = await answer(request);
-    bodies.set(rid as number, reply.body ?? "");
-    return {
-      status: reply.status ?? 200,
-      statusText: "",
-      url: reply.url ?? request.url,
-      headers: reply.headers ?? [],
-      rid,
-    };
+    bodies.set(rid as number, encoded(reply));
+    return { ...head(request, reply), rid };
   });
-  fake.on("plugin:http|fetch_read_body", ({ rid }) =>
-    toBase64(new TextEncoder().encode(bodies.get(rid as number) ?? "")),
-  );
+  fake.on("plugin:http|fetch_read_body", ({ rid }) => bodies.get(rid as number) ?? toBase64(new Uint8Array()));
   return { sent, untilSent: (count: number) => changes.until(() => sent.length >= count) };
 }

@@ -126,7 +126,7 @@ export interface BridgeCost {
   // The same with `concurrency` calls in flight, as the chat's many requests are.
   concurrentPerSecond: number;
   concurrency: number;
-  // One HTTP request over the bridge (request, response head, body: three round trips), sequential.
+  // One HTTP request over the bridge as the chat's requests go (one call answered whole), sequential.
   httpMedianMs: number;
 }
 
@@ -150,11 +150,8 @@ export async function bridgeCost(session: Session, httpUrl: string, ms: number, 
       return { median: median(costs), perSecond: (costs.length * batch) / ((performance.now() - started) / 1000) };
     };
     const version = () => bridge.invoke("plugin:app|version", {});
-    const http = async () => {
-      const rid = await bridge.invoke("plugin:http|fetch", { clientConfig: { method: "GET", url: httpUrl, headers: [], data: null } });
-      await bridge.invoke("plugin:http|fetch_send", { rid });
-      await bridge.invoke("plugin:http|fetch_read_body", { rid });
-    };
+    const http = () =>
+      bridge.invoke("plugin:http|fetch", { clientConfig: { method: "GET", url: httpUrl, headers: [], data: null }, respond: true });
     (async () => {
       const single = await timed(version, 50);
       let count = 0;

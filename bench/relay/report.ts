@@ -88,7 +88,7 @@ const ROWS: Row[] = [
   { label: "bridge: one call, median (ms)", value: (run) => run.bridge.nullMedianMs, digits: 3 },
   { label: "bridge: calls/s, one at a time", value: (run) => run.bridge.nullPerSecond, digits: 0 },
   { label: "bridge: calls/s, 32 in flight", value: (run) => run.bridge.concurrentPerSecond, digits: 0 },
-  { label: "bridge: HTTP request (3 calls), median (ms)", value: (run) => run.bridge.httpMedianMs, digits: 2 },
+  { label: "bridge: HTTP request (1 call), median (ms)", value: (run) => run.bridge.httpMedianMs, digits: 2 },
   {
     label: "bridge: messages/s in the flood",
     value: (run) => run.atFloodEnd?.posts && run.atFloodEnd.posts / run.floodSeconds,

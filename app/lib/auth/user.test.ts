@@ -30,7 +30,7 @@ const record = {
   ],
 };
 
-function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply) {
+function setUp(token: string | null, answer: (path: string, method: string) => ScriptedReply | Promise<ScriptedReply>) {
   const fake = installFakeBridge();
   installFakeStore(fake);
   const credentials = installFakeCredentials(fake, token);
@@ -107,11 +107,11 @@ describe("logout", () => {
     ["a failed request", "failed"],
     ["a failed delete", "delete"],
   ])("changes nothing after %s", async (_, fault) => {
-    const { fake, client, credentials, sent } = setUp("T", () => ({
-      status: fault === "refused" ? 401 : 200,
-    }));
-    if (fault === "failed")
-      fake.on("plugin:http|fetch_send", () => Promise.reject("error sending request: connection refused"));
+    const { client, credentials, sent } = setUp("T", () =>
+      fault === "failed"
+        ? Promise.reject("error sending request: connection refused")
+        : { status: fault === "refused" ? 401 : 200 },
+    );
     if (fault === "delete") credentials.failing.add("delete");
     const navigate = vi.fn();
     await logout(client, navigate);

@@ -9,18 +9,30 @@ afterEach(() => installBridge(undefined));
 
 const decoder = new TextDecoder();
 
+// The plugin's two forms: a request without a signal is answered whole by fetch, one with a signal is
+// opened, then sent and read by its number.
 function serve(head: { status: number; headers?: [string, string][] }, body = ""): FakeBridge {
+  const answer = {
+    status: head.status,
+    statusText: "",
+    url: "https://api.mv.localhost/final",
+    headers: head.headers ?? [],
+  };
+  const encoded = toBase64(new TextEncoder().encode(body));
   return installFakeBridge()
-    .on("plugin:http|fetch", () => 7)
-    .on("plugin:http|fetch_send", ({ rid }) => ({
-      status: head.status,
-      statusText: "",
-      url: "https://api.mv.localhost/final",
-      headers: head.headers ?? [],
-      rid,
-    }))
-    .on("plugin:http|fetch_read_body", () => toBase64(new TextEncoder().encode(body)));
+    .on("plugin:http|fetch", ({ respond }) => (respond === true ? { ...answer, body: encoded } : 7))
+    .on("plugin:http|fetch_send", ({ rid }) => ({ ...answer, rid }))
+    .on("plugin:http|fetch_read_body", () => encoded);
 }
+
+const withAndWithoutSignal = [
+  ["without a signal, in one call", undefined, ["plugin:http|fetch"]],
+  [
+    "with a signal, by its number",
+    new AbortController().signal,
+    ["plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body"],
+  ],
+] as const;
 
 describe("http fetch", () => {
   it("sends form data as multipart with its boundary and the caller's headers", async () => {
@@ -61,32 +73,38 @@ describe("http fetch", () => {
     expect(get.data).toBeNull();
   });
 
-  it("answers a Response with status, headers, final address and body", async () => {
-    serve(
-      {
-        status: 401,
-        headers: [
-          ["authorization", "Bearer t2"],
-          ["set-cookie", "a=1"],
-        ],
-      },
-      '{"ok":false}',
-    );
-    const response = await fetch("https://api.mv.localhost/api/v2/app/me");
-    expect(response.status).toBe(401);
-    expect(response.ok).toBe(false);
-    expect(response.url).toBe("https://api.mv.localhost/final");
-    expect(response.headers.get("Authorization")).toBe("Bearer t2");
-    expect(await response.json()).toEqual({ ok: false });
-    serve({ status: 204 });
-    expect(await (await fetch("https://api.mv.localhost/z")).text()).toBe("");
-  });
+  it.each(withAndWithoutSignal)(
+    "answers a Response with status, headers, final address and body, %s",
+    async (_, signal, calls) => {
+      const fake = serve(
+        {
+          status: 401,
+          headers: [
+            ["authorization", "Bearer t2"],
+            ["set-cookie", "a=1"],
+          ],
+        },
+        '{"ok":false}',
+      );
+      const response = await fetch("https://api.mv.localhost/api/v2/app/me", { signal });
+      expect(fake.calls.map((call) => call.cmd)).toEqual(calls);
+      expect(response.status).toBe(401);
+      expect(response.ok).toBe(false);
+      expect(response.url).toBe("https://api.mv.localhost/final");
+      expect(response.headers.get("Authorization")).toBe("Bearer t2");
+      expect(await response.json()).toEqual({ ok: false });
+      serve({ status: 204 });
+      expect(await (await fetch("https://api.mv.localhost/z", { signal })).text()).toBe("");
+    },
+  );
 
-  it("rejects with the native refusal", async () => {
+  it.each(withAndWithoutSignal)("rejects with the native refusal, %s", async (_, signal) => {
     installFakeBridge().on("plugin:http|fetch", () => {
       throw "url not allowed on the configured scope: http://evil.test/";
     });
-    await expect(fetch("http://evil.test/")).rejects.toBe("url not allowed on the configured scope: http://evil.test/");
+    await expect(fetch("http://evil.test/", { signal })).rejects.toBe(
+      "url not allowed on the configured scope: http://evil.test/",
+    );
   });
 
   // Each step is held in the fake until the abort has happened, then let go as the program would answer.

@@ -7,6 +7,8 @@ import { invoke } from "./core";
 // "Content-Type". The response's headers keep the native order; `url` is the final address.
 //
 //   "plugin:http|fetch"            {clientConfig: {method, url, headers: [name, value][], data: base64 | null}} -> rid
+//   "plugin:http|fetch"            {clientConfig, respond: true} -> {status, statusText, url, headers, body: base64}
+//                                  for a request without a signal, which nothing cancels: one call, not three
 //   "plugin:http|fetch_send"       {rid} -> {status, statusText, url, headers: [name, value][], rid}
 //   "plugin:http|fetch_read_body"  {rid} -> base64 body
 //   "plugin:http|fetch_cancel"     {rid} -> null
@@ -18,11 +20,22 @@ export interface HttpInit {
   signal?: AbortSignal;
 }
 
+interface ClientConfig {
+  method: string;
+  url: string;
+  headers: [string, string][];
+  data: string | null;
+}
+
 interface ResponseHead {
   status: number;
   statusText: string;
   url: string;
   headers: [string, string][];
+}
+
+interface WholeResponse extends ResponseHead {
+  body: string;
 }
 
 // Statuses whose response has no body by definition.
@@ -52,16 +65,9 @@ function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Pr
   });
 }
 
-export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Response> {
-  const signal = init.signal;
-  if (signal?.aborted) throw aborted();
-  const headers = new Headers(init.headers);
-  const data = await unlessAborted(encodeBody(init.body, headers), signal);
-  // An abort that came once that step had settled has fired already: no listener added below sees it.
-  if (signal?.aborted) throw aborted();
-  const opened = invoke<number>("plugin:http|fetch", {
-    clientConfig: { method: (init.method ?? "GET").toUpperCase(), url: String(url), headers: [...headers], data },
-  });
+// The request under a signal: opened, then sent by its number, which an abort uses to let it go.
+async function cancellable(clientConfig: ClientConfig, signal: AbortSignal): Promise<WholeResponse> {
+  const opened = invoke<number>("plugin:http|fetch", { clientConfig });
   // The program holds the request from this call on, so an abort at any later moment, even before its
   // number is back, lets it go: a request not yet sent is closed, one under way is cancelled.
   let sent = false;
@@ -69,21 +75,35 @@ export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Res
     void opened
       .then((rid) => invoke(sent ? "plugin:http|fetch_cancel" : "plugin:resources|close", { rid }))
       .catch(() => {});
-  signal?.addEventListener("abort", release, { once: true });
+  signal.addEventListener("abort", release, { once: true });
   try {
     const rid = await unlessAborted(opened, signal);
-    if (signal?.aborted) throw aborted();
+    if (signal.aborted) throw aborted();
     sent = true;
     const head = await unlessAborted(invoke<ResponseHead>("plugin:http|fetch_send", { rid }), signal);
-    const encoded = await unlessAborted(invoke<string>("plugin:http|fetch_read_body", { rid }), signal);
-    const response = new Response(NULL_BODY.has(head.status) ? null : fromBase64(encoded), {
-      status: head.status,
-      statusText: head.statusText,
-      headers: head.headers,
-    });
-    Object.defineProperty(response, "url", { value: head.url });
-    return response;
+    const body = await unlessAborted(invoke<string>("plugin:http|fetch_read_body", { rid }), signal);
+    return { ...head, body };
   } finally {
-    signal?.removeEventListener("abort", release);
+    signal.removeEventListener("abort", release);
   }
+}
+
+export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Response> {
+  const signal = init.signal;
+  if (signal?.aborted) throw aborted();
+  const headers = new Headers(init.headers);
+  const data = await unlessAborted(encodeBody(init.body, headers), signal);
+  // An abort that came once that step had settled has fired already: no listener added below sees it.
+  if (signal?.aborted) throw aborted();
+  const clientConfig = { method: (init.method ?? "GET").toUpperCase(), url: String(url), headers: [...headers], data };
+  const answer = signal
+    ? await cancellable(clientConfig, signal)
+    : await invoke<WholeResponse>("plugin:http|fetch", { clientConfig, respond: true });
+  const response = new Response(NULL_BODY.has(answer.status) ? null : fromBase64(answer.body), {
+    status: answer.status,
+    statusText: answer.statusText,
+    headers: answer.headers,
+  });
+  Object.defineProperty(response, "url", { value: answer.url });
+  return response;
 }

@@ -10,6 +10,7 @@
 #include "base/net/http_client.hpp"
 
 #include <atomic>
+#include <memory>
 
 namespace appshell {
 
@@ -34,7 +35,9 @@ struct PendingFetch {
   std::mutex mutex;
 };
 
-Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scope) {
+// The page's request checked against the scope and made ready to go out, or why it may not.
+std::expected<std::shared_ptr<PendingFetch>, std::string> prepare(const Json& args,
+                                                                  const std::optional<CommandScope>& scope) {
   const Json config = args.value("clientConfig", Json::object());
   auto url = text_arg(config, "url");
   if (!url) return std::unexpected(url.error());
@@ -61,7 +64,7 @@ Result fetch(App& app, const Json& args, const std::optional<CommandScope>& scop
     auto ok = http::check_scope(target, scope);
     return ok ? std::nullopt : std::optional(ok.error());
   };
-  return app.resources().add(pending);
+  return pending;
 }
 
 Json pairs(const base::net::HeaderList& headers) {
@@ -70,32 +73,56 @@ Json pairs(const base::net::HeaderList& headers) {
   return list;
 }
 
+Json head_of(const base::net::Response& response) {
+  return Json{{"status", response.status},
+              {"statusText", std::string(base::reason_phrase(response.status).value_or(""))},
+              {"url", response.url},
+              {"headers", pairs(response.headers)}};
+}
+
+// No thread waits for the transfer: the client reports it from its own loop, which only settles the page's
+// promise (a post to the main loop), so a chat's hundreds of requests in flight hold no worker. `done` keeps
+// the request the client reads from alive until then, even if the page lets go of its number.
+template <typename Done>
+void send(App& app, const std::shared_ptr<PendingFetch>& pending, Done done) {
+  app.state<HttpClient>().client.send_async(
+      pending->request,
+      [pending, done = std::move(done)](base::net::Outcome response) mutable { done(*pending, std::move(response)); });
+}
+
+// A request the page opens to send or cancel by its number; or, asked with "respond", one it can never
+// cancel, sent at once and answered whole: a chat's many requests each cross the bridge once, not three times.
+void fetch(App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
+  auto pending = prepare(invoke.args, scope);
+  if (!pending) return invoke.responder.reject(pending.error());
+  if (invoke.args.value("respond", Json()) != true) return invoke.responder.resolve(app.resources().add(*pending));
+  send(app, *pending, [responder = invoke.responder](PendingFetch&, base::net::Outcome response) {
+    if (!response) return responder.reject(response.error().text);
+    Json answer = head_of(*response);
+    answer["body"] = base::base64_encode(response->body);
+    responder.resolve(std::move(answer));
+  });
+}
+
 void fetch_send(App& app, Invoke& invoke) {
   auto pending = resource_arg<PendingFetch>(app, invoke.args);
   if (!pending) return invoke.responder.reject(pending.error());
   if ((*pending)->sent.exchange(true)) return invoke.responder.reject("request was already sent");
   auto rid = invoke.args["rid"];
-  // No thread waits for the transfer: the client reports it from its own loop, which only settles the
-  // page's promise (a post to the main loop), so a chat's hundreds of requests in flight hold no worker.
-  auto* client = &app.state<HttpClient>().client;
-  client->send_async((*pending)->request,
-                     [&app, fetch = *pending, responder = invoke.responder, rid](base::net::Outcome response) {
-                       if (!response) {
-                         // Nothing is left to read: the page's number goes with the failure.
-                         app.resources().close(rid.get<ResourceTable::Id>());
-                         return responder.reject(response.error().text);
-                       }
-                       Json head = {{"status", response->status},
-                                    {"statusText", std::string(base::reason_phrase(response->status).value_or(""))},
-                                    {"url", response->url},
-                                    {"headers", pairs(response->headers)},
-                                    {"rid", rid}};
-                       {
-                         std::lock_guard lock(fetch->mutex);
-                         fetch->response = std::move(*response);
-                       }
-                       responder.resolve(std::move(head));
-                     });
+  send(app, *pending, [&app, responder = invoke.responder, rid](PendingFetch& fetch, base::net::Outcome response) {
+    if (!response) {
+      // Nothing is left to read: the page's number goes with the failure.
+      app.resources().close(rid.get<ResourceTable::Id>());
+      return responder.reject(response.error().text);
+    }
+    Json head = head_of(*response);
+    head["rid"] = rid;
+    {
+      std::lock_guard lock(fetch.mutex);
+      fetch.response = std::move(*response);
+    }
+    responder.resolve(std::move(head));
+  });
 }
 
 Result fetch_read_body(App& app, const Json& args) {
@@ -121,9 +148,7 @@ Plugin make_http_plugin() {
                 .on_event = nullptr,
                 .commands = {}};
   auto& c = plugin.commands;
-  c["fetch"] = [](App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
-    settle(invoke.responder, fetch(app, invoke.args, scope));
-  };
+  c["fetch"] = [](App& app, Invoke& invoke, const std::optional<CommandScope>& scope) { fetch(app, invoke, scope); };
   c["fetch_send"] = [](App& app, Invoke& invoke, const auto&) { fetch_send(app, invoke); };
   c["fetch_read_body"] = [](App& app, Invoke& invoke, const auto&) {
     settle(invoke.responder, fetch_read_body(app, invoke.args));

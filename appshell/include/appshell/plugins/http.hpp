@@ -4,6 +4,8 @@
 // or frame the connection (Host, Content-Length, Connection, Proxy-*, ...) are refused.
 //
 //   fetch            {clientConfig: {method, url, headers: [[name, value]...], data: base64 | null}} -> rid
+//   fetch            {clientConfig, respond: true} -> {status, statusText, url, headers, body: base64}, sent
+//                    at once, for a request that is never cancelled
 //   fetch_send       {rid} -> {status, statusText, url, headers: [[name, value]...], rid}
 //   fetch_read_body  {rid} -> base64 text of the body (the request is then closed)
 //   fetch_cancel     {rid} -> null

@@ -90,6 +90,23 @@ TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
   EXPECT_EQ(requests[1].method, "GET") << "a 303 continues as GET";
 }
 
+// Asked with "respond", fetch sends at once and answers the whole response, with no number to hold; the
+// scope holds for the address and every redirect as it does for a request opened first.
+TEST_F(Routed, FetchWithRespondAnswersTheWholeResponseInOneCall) {
+  auto respond = [&](const std::string& path) {
+    return call("fetch", {{"clientConfig", {{"url", base + path}}}, {"respond", true}});
+  };
+  auto answer = value_of(respond("/moved"));
+  EXPECT_EQ(answer["status"], 200);
+  EXPECT_EQ(answer["statusText"], "OK");
+  EXPECT_EQ(answer["url"], base + "/hello");
+  EXPECT_EQ(base::base64_decode(answer["body"].get<std::string>()), std::string("bin\0ary", 7));
+  EXPECT_FALSE(answer.contains("rid"));
+  EXPECT_EQ(respond("/escape")["error"], "url not allowed on the configured scope: https://127.0.0.1/elsewhere");
+  EXPECT_EQ(call("fetch", {{"clientConfig", {{"url", "https://localhost/"}}}, {"respond", true}})["error"],
+            "url not allowed on the configured scope: https://localhost/");
+}
+
 TEST_F(Routed, RefusesAddressesOffTheListBeforeConnecting) {
   for (std::string url : {"http://api.mv.localhost/", "https://mv.localhost/", "https://localhost/"}) {
     auto answer = fetch({{"method", "GET"}, {"url", url}});
