@@ -1,4 +1,5 @@
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
+import type { ClientConfig } from "~/lib/shell/http";
 import type { FakeBridge } from "./fake";
 
 // The native http plugin for tests: requests go out through node's own fetch (so to a loopback fake),
@@ -22,12 +23,7 @@ export function installFakeHttp(fake: FakeBridge) {
     headers: [...response.headers],
   });
   fake.on("plugin:http|fetch", async ({ clientConfig, respond }) => {
-    const { method, url, headers, data } = clientConfig as {
-      method: string;
-      url: string;
-      headers: [string, string][];
-      data: string | null;
-    };
+    const { method, url, headers, data } = clientConfig as ClientConfig;
     const controller = new AbortController();
     const body = data === null ? undefined : fromBase64(data);
     const request = new Request(url, { method, headers, body, signal: controller.signal });

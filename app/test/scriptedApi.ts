@@ -1,3 +1,4 @@
+import type { ClientConfig } from "~/lib/shell/http";
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
 import type { FakeBridge } from "~/test/fake";
 import { Changes } from "../../tests/fakes/changes";
@@ -36,12 +37,7 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
   });
   const encoded = (reply: ScriptedReply) => toBase64(new TextEncoder().encode(reply.body ?? ""));
   fake.on("plugin:http|fetch", async ({ clientConfig, respond }) => {
-    const { method, url, headers, data } = clientConfig as {
-      method: string;
-      url: string;
-      headers: [string, string][];
-      data: string | null;
-    };
+    const { method, url, headers, data } = clientConfig as ClientConfig;
     const rid = nextRid++;
     const request: SentRequest = {
       method,

@@ -20,7 +20,8 @@ export interface HttpInit {
   signal?: AbortSignal;
 }
 
-interface ClientConfig {
+// What the plugin is asked to send.
+export interface ClientConfig {
   method: string;
   url: string;
   headers: [string, string][];

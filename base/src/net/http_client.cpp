@@ -193,7 +193,7 @@ void Client::send_async(Request request, std::function<void(Outcome)> done) cons
   curl_multi_wakeup(impl_->multi.get());
 }
 
-std::expected<Response, Error> Client::send(Request request) const {
+Outcome Client::send(Request request) const {
   std::mutex mutex;
   std::condition_variable arrived;
   std::optional<Outcome> result;

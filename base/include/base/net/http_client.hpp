@@ -108,12 +108,12 @@ class Client {
   ~Client();
 
   // Blocks until the whole response has arrived, failed or been cancelled.
-  [[nodiscard]] std::expected<Response, Error> send(Request request) const;
+  [[nodiscard]] Outcome send(Request request) const;
   // Returns at once; `done` is called exactly once with the outcome, on the client's own thread (or on
   // the caller's, when the request cannot be made). It runs while the client's other transfers wait, so
   // it must be short and must not block or throw.
   void send_async(Request request, std::function<void(Outcome)> done) const;
-  [[nodiscard]] std::expected<Response, Error> get(Request request) const { return send(std::move(request)); }
+  [[nodiscard]] Outcome get(Request request) const { return send(std::move(request)); }
 
  private:
   struct Impl;
