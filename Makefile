@@ -43,7 +43,8 @@ screenshots: build
 
 # The style is what the two formatters make of the code: .clang-format for C++, .prettierrc.json for the
 # web UI, the tests and the benchmarks. `make format` applies both; `make test` fails on any drift, and on
-# a C++ name that .clang-tidy's naming check refuses (it reads the configured build's compile commands).
+# a C++ name that .clang-tidy's naming check refuses (it reads the configured build's compile commands;
+# the configuring wants the web UI built, as the native build embeds it).
 CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
 WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "bench/**/*.ts" eslint.config.js appshell/src/bridge.js
 
@@ -51,7 +52,7 @@ format: setup
 	$(CXX_FILES) | xargs -0 clang-format -i
 	npx prettier --write --log-level warn $(WEB_FILES)
 
-check-format: setup
+check-format: web
 	$(CXX_FILES) | xargs -0 clang-format --dry-run -Werror
 	npx prettier --check --log-level warn $(WEB_FILES)
 	cmake -S . -B $(NATIVE) -G Ninja $(CMAKE_FLAGS) >/dev/null
