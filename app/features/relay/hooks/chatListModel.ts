@@ -48,7 +48,6 @@ export class ChatListModel {
     this.scroller = scroller;
     this.rows = rows;
     this.sizes().observe(scroller);
-    this.sizes().observe(rows);
     for (const row of this.mounted.values()) this.sizes().observe(row);
     const onScroll = () => {
       this.offset = scroller.scrollTop;
@@ -76,7 +75,7 @@ export class ChatListModel {
   }
 
   // After a drawing of a newly published view: its rows placed, a paused view moved up by the rows dropped
-  // above it. A followed view goes to the bottom in the size report its new height brings.
+  // above it. A followed view goes to the bottom in the size reports of the rows the drawing added.
   show(view: PublishedView) {
     const dropped = this.layout.show(view.firstSeq, view.length);
     this.position();
@@ -84,7 +83,10 @@ export class ChatListModel {
     this.redrawIfMoved();
   }
 
-  // The browser's size reports: the rows' sizes, the list's height (set after a drawing) and the viewport's.
+  // The browser's size reports: the rows' sizes and the viewport's. A drawing that adds rows brings their
+  // reports, in which a followed view goes to the bottom. The list's box is not observed: its height is
+  // set here, and a report of it would come a layout later than the rows' (the browser counts it an
+  // undelivered notification of the same frame).
   private sizes(): ResizeObserver {
     this.observer ??= new ResizeObserver((entries) => {
       const anchor = this.isPaused() ? this.anchor() : undefined;
@@ -92,8 +94,7 @@ export class ChatListModel {
       for (const entry of entries) {
         const size = entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height;
         if (entry.target === this.scroller) this.viewport = size;
-        else if (entry.target !== this.rows)
-          moved = this.layout.measure(Number((entry.target as HTMLElement).dataset.seq), size) || moved;
+        else moved = this.layout.measure(Number((entry.target as HTMLElement).dataset.seq), size) || moved;
       }
       if (moved) this.position();
       this.keepView(anchor);
