@@ -2,7 +2,7 @@ import { waitFor } from "./processes";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
 
-type Rect = { x: number; y: number; width: number; height: number };
+export type Rect = { x: number; y: number; width: number; height: number };
 
 // Waits until `script` (a function body) returns a truthy value in the page, and gives that value.
 export function pageValue<T>(session: Session, what: string, script: string, ...args: unknown[]): Promise<T> {

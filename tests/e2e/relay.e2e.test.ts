@@ -4,12 +4,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
 import { kickMessage } from "../fakes/chat_services";
 import { appDataFolder } from "./harness";
+import { type Rect, rectOf } from "./page";
 import { waitFor } from "./processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
 import { waitForPath } from "./signed_in";
 import { XWindow } from "./x11";
-
-type Rect = { x: number; y: number; width: number; height: number };
 
 const [k1, k2, k3, k4] = [1, 2, 3, 4].map(kickChannel);
 const TABS = [
@@ -36,21 +35,9 @@ describe("relay pages in the running program", () => {
       `"${text}" on the page`,
     );
   const path = () => session().execute<string>("return location.pathname");
-  const rectOf = (selector: string) =>
-    waitFor(
-      () =>
-        session()
-          .execute<Rect | null>(
-            "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
-            selector,
-          )
-          .then((rect) => rect ?? undefined),
-      10_000,
-      selector,
-    );
   const centre = (rect: Rect) => ({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
   const clickOn = async (selector: string) => {
-    const { x, y } = centre(await rectOf(selector));
+    const { x, y } = centre(await rectOf(session(), selector));
     // xdotool's synchronous move waits for a movement, so the pointer must not be there already.
     await main.movePointerBy(7, 7);
     await main.click(x, y);
@@ -305,8 +292,8 @@ describe("relay pages in the running program", () => {
   });
 
   it("merges a chip dropped onto another, and keeps the merge in relay.json", async () => {
-    const from = centre(await rectOf("[data-tab-id=tab-b]"));
-    const to = centre(await rectOf("[data-tab-id=tab-a]"));
+    const from = centre(await rectOf(session(), "[data-tab-id=tab-b]"));
+    const to = centre(await rectOf(session(), "[data-tab-id=tab-a]"));
     await dragTo("[data-tab-id=tab-b]", from, to);
     // Released once the page took the last move: the chip underneath is marked as the merge target.
     await pageUntil(

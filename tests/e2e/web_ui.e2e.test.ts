@@ -2,6 +2,7 @@ import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SABLO, sabloProcesses, VERSION } from "./harness";
+import { clickOn, rectOf } from "./page";
 import { waitFor } from "./processes";
 import { programForFile } from "./program";
 import type { Session } from "./webdriver";
@@ -10,7 +11,6 @@ import { XWindow } from "./x11";
 const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const TITLE_BAR = "[data-drag-region]";
 
-type Rect = { x: number; y: number; width: number; height: number };
 type Theme = "dark" | "light";
 
 const pageUntil = (session: Session, what: string, script: string, ...args: unknown[]) =>
@@ -52,15 +52,7 @@ describe("web UI in the running program", () => {
 
   const session = () => program().session;
   const until = (what: string, script: string, ...args: unknown[]) => pageUntil(session(), what, script, ...args);
-  const rectOf = (selector: string) =>
-    session().execute<Rect | null>(
-      "const e = document.querySelector(arguments[0]); if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
-      selector,
-    );
-  const clickElement = async (selector: string) => {
-    const rect = await waitFor(() => rectOf(selector).then((r) => r ?? undefined), 10_000, selector);
-    await main.click(Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
-  };
+  const clickElement = (selector: string) => clickOn(session(), main, selector);
   // A point of the title bar that no child covers: between the version text and the buttons.
   const bareTitleBarPoint = async () => {
     const point = await session().execute<{ x: number; y: number; bare: boolean }>(
@@ -153,7 +145,7 @@ describe("web UI in the running program", () => {
     // The bar stayed under the pointer all the way.
     const pointer = await main.pointer();
     expect(pointer.y - moved.y).toBeGreaterThanOrEqual(0);
-    expect(pointer.y - moved.y).toBeLessThan((await rectOf(TITLE_BAR))!.height);
+    expect(pointer.y - moved.y).toBeLessThan((await rectOf(session(), TITLE_BAR)).height);
 
     await main.movePointerBy(40, 40);
     expect(await main.position()).toEqual(moved);
