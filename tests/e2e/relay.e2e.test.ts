@@ -89,6 +89,14 @@ describe("relay pages in the running program", () => {
       5000,
       "a row at the top of the view",
     );
+  // The sequence number of the latest row drawn in the first column. The hub stores a message when its
+  // requests are done, not in the order the messages were sent, so a batch is counted, not named by its last.
+  const latestSeq = () =>
+    session().execute<number>(
+      "return Math.max(-1, ...[...document.querySelector('[data-testid=chat-list]').querySelectorAll('[data-seq]')].map((row) => Number(row.dataset.seq)));",
+    );
+  const showsSeq = (seq: number) =>
+    waitFor(async () => ((await latestSeq()) >= seq ? true : undefined), 45_000, `the row of message ${seq}`);
   const atLatest = () =>
     pageUntil(
       "the view at the latest message",
@@ -152,8 +160,9 @@ describe("relay pages in the running program", () => {
     "follows the column's new messages, holds still while Alt is held, and shows the latest on release",
     { timeout: 120_000 },
     async () => {
+      const base = await latestSeq();
       for (let i = 0; i < 60; i++) chat(2001, `live-${i}`, `live line ${i}`);
-      await showsText("live line 59");
+      await showsSeq(base + 60);
       // Held from a settled view: rows still measured would move it whatever the column decides.
       await atLatest();
       await main.keyDown("alt");
@@ -181,7 +190,7 @@ describe("relay pages in the running program", () => {
       } finally {
         await main.keyUp("alt");
       }
-      await showsText("live line 89");
+      await showsSeq(base + 90);
       // Following again: the view comes to rest at the bottom once the last rows are measured.
       await atLatest();
     },
