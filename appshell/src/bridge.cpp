@@ -33,7 +33,10 @@ constexpr const char* kPageGone = "the page that made the call has gone";
 // global object (the crash in JSC::JSLockHolder at address 0x38).
 //
 // A reply carries every answer to its page ready when it goes, so that a busy page gets many answers in one
-// message instead of one message each; the page keeps a message waiting while it has calls unanswered.
+// message instead of one message each; the page keeps a message waiting while it has calls unanswered. Only
+// the page's newest message waits: one that came before it is answered at once, with nothing when nothing
+// is ready. A page that posts in more turns than its answers come in would otherwise leave its messages
+// waiting without end, each holding its promise and calls in the page and its reply here.
 class Replies : public std::enable_shared_from_this<Replies> {
  public:
   explicit Replies(std::function<void(std::function<void()>)> post) : post_(std::move(post)) {}
@@ -83,17 +86,19 @@ class Replies : public std::enable_shared_from_this<Replies> {
     bool send_due = false;
   };
 
-  // The page's oldest waiting reply takes every answer ready for it, as JSON text, which the page parses:
-  // building the value in this engine would make every object here only to copy it across again.
+  // The page's oldest waiting reply takes every answer ready for it, and every reply older than the newest
+  // goes too. Answers go as JSON text, which the page parses: building the value in this engine would make
+  // every object here only to copy it across again.
   void send(const std::string& name) {
     Page& page = pages_[name];
-    if (page.ready.empty() || page.waiting.empty()) return;
-    Waiting waiting = std::move(page.waiting.front());
-    page.waiting.pop_front();
-    std::string text = encode_bridge_answers(page.ready);
-    page.ready.clear();
-    base::GObjectPtr<JSCValue> value(jsc_value_new_string(waiting.context.get(), text.c_str()));
-    webkit_script_message_reply_return_value(waiting.reply.get(), value.get());
+    while (!page.waiting.empty() && (!page.ready.empty() || page.waiting.size() > 1)) {
+      Waiting waiting = std::move(page.waiting.front());
+      page.waiting.pop_front();
+      std::string text = encode_bridge_answers(page.ready);
+      page.ready.clear();
+      base::GObjectPtr<JSCValue> value(jsc_value_new_string(waiting.context.get(), text.c_str()));
+      webkit_script_message_reply_return_value(waiting.reply.get(), value.get());
+    }
   }
 
   std::function<void(std::function<void()>)> post_;

@@ -26,8 +26,9 @@
 
   // Calls go to the program together: those made in one turn of the page in one message, whose reply
   // brings every answer ready by then, whichever message its call came in. While calls wait for their
-  // answers, one message at least stays with the program to bring them. A busy page so makes a few
-  // messages a turn, not two for each call.
+  // answers, one message stays with the program to bring them: the newest, those before it come back at
+  // once, with no answers when none are ready. A busy page so makes a few messages a turn, not two for
+  // each call.
   // This page's own name: a page being replaced may still send a message or two after its successor began.
   const page = crypto.randomUUID();
   const unanswered = new Map();

@@ -58,6 +58,25 @@ const std::map<std::string, std::string> kPages = {
       bridge.invoke("slow", {}).then((value) => bridge.invoke("echo", { got: value }));
       history.pushState({}, "", "/pushed");
       bridge.invoke("echo", { page: "pushed" });)"},
+    // Ten slow calls, each made in a turn of its own and so sent in a message of its own; once all are
+    // answered, the page says how many of its messages it posted and how many have come back.
+    {"/turns", R"(const bridge = window.__BRIDGE_TEST__;
+      const handler = window.webkit.messageHandlers.bridgeTestHandler;
+      const post = handler.postMessage.bind(handler);
+      let posted = 0, settled = 0;
+      handler.postMessage = (message) => {
+        posted++;
+        const reply = post(message);
+        reply.then(() => settled++, () => settled++);
+        return reply;
+      };
+      const calls = [];
+      const next = () => {
+        calls.push(bridge.invoke("slow", {}));
+        if (calls.length < 10) setTimeout(next, 0);
+        else Promise.all(calls).then(() => bridge.invoke("echo", { posted, settled }));
+      };
+      next();)"},
     // A chain of slow calls, one in flight at a time, and a reload of the page every 150 ms; the page says
     // how many answers it had before each reload.
     {"/storm", R"(const bridge = window.__BRIDGE_TEST__;
@@ -352,6 +371,22 @@ TEST_F(BridgeTest, AReplyOutlivesAnAddressChangeWithinItsDocument) {
   ASSERT_TRUE(echoed({{"page", "pushed"}}));
   answer_late(std::move(*responder), "kept");
   EXPECT_TRUE(echoed({{"got", "kept"}}));
+}
+
+// A page that posts in more turns than its answers come in: the messages before its newest come back at
+// once, so none is left waiting once every call is answered (each would keep its promise and its calls in
+// the page, and its reply here).
+TEST_F(BridgeTest, OnlyThePagesNewestMessageWaitsForAnswers) {
+  open("/turns");
+  std::vector<Responder> calls;
+  for (int i = 0; i < 10; i++) {
+    auto responder = take_slow();
+    ASSERT_TRUE(responder) << "call " << i;
+    calls.push_back(std::move(*responder));
+  }
+  // Answered together, so their answers go in one reply.
+  for (const auto& call : calls) call.resolve("answered");
+  EXPECT_TRUE(echoed({{"posted", 10}, {"settled", 10}}));
 }
 
 // The window ends with a call in flight: the reply goes with it, and the late answer touches nothing.
