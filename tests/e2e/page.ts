@@ -1,8 +1,7 @@
 import { waitFor } from "./processes";
+import type { Rect } from "./screen";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
-
-export type Rect = { x: number; y: number; width: number; height: number };
 
 // Waits until `script` (a function body) returns a truthy value in the page, and gives that value.
 export function pageValue<T>(session: Session, what: string, script: string, ...args: unknown[]): Promise<T> {
@@ -37,10 +36,16 @@ export function rectOf(session: Session, selector: string): Promise<Rect> {
   );
 }
 
+// The middle of a box, in whole pixels as the X server takes them.
+export const centreOf = (rect: Rect) => ({
+  x: Math.round(rect.x + rect.width / 2),
+  y: Math.round(rect.y + rect.height / 2),
+});
+
 // A real click (through the X server) on the middle of the element.
 export async function clickOn(session: Session, main: XWindow, selector: string): Promise<void> {
-  const rect = await rectOf(session, selector);
-  await main.click(Math.round(rect.x + rect.width / 2), Math.round(rect.y + rect.height / 2));
+  const { x, y } = centreOf(await rectOf(session, selector));
+  await main.click(x, y);
 }
 
 // Moves to a signed-in page the way the sidebar does, without loading the document again, and waits for

@@ -4,9 +4,10 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
 import { kickMessage } from "../fakes/chat_services";
 import { appDataFolder } from "./harness";
-import { type Rect, rectOf } from "./page";
+import { centreOf, rectOf } from "./page";
 import { waitFor } from "./processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
+import type { Rect } from "./screen";
 import { waitForPath } from "./signed_in";
 import { XWindow } from "./x11";
 
@@ -35,9 +36,8 @@ describe("relay pages in the running program", () => {
       `"${text}" on the page`,
     );
   const path = () => session().execute<string>("return location.pathname");
-  const centre = (rect: Rect) => ({ x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2) });
   const clickOn = async (selector: string) => {
-    const { x, y } = centre(await rectOf(session(), selector));
+    const { x, y } = centreOf(await rectOf(session(), selector));
     // xdotool's synchronous move waits for a movement, so the pointer must not be there already.
     await main.movePointerBy(7, 7);
     await main.click(x, y);
@@ -301,8 +301,8 @@ describe("relay pages in the running program", () => {
   });
 
   it("merges a chip dropped onto another, and keeps the merge in relay.json", async () => {
-    const from = centre(await rectOf(session(), "[data-tab-id=tab-b]"));
-    const to = centre(await rectOf(session(), "[data-tab-id=tab-a]"));
+    const from = centreOf(await rectOf(session(), "[data-tab-id=tab-b]"));
+    const to = centreOf(await rectOf(session(), "[data-tab-id=tab-a]"));
     await dragTo("[data-tab-id=tab-b]", from, to);
     // Released once the page took the last move: the chip underneath is marked as the merge target.
     await pageUntil(
@@ -394,7 +394,7 @@ describe("relay pages in the running program", () => {
     expect((await headers()).map(({ name }) => name)).toEqual(["Streamer3", "Streamer1", "Streamer2"]);
     // Pressed beside the name, away from the close button; dropped on the last column's centre.
     const from = { x: Math.round(first!.x + first!.width / 3), y: Math.round(first!.y + first!.height / 2) };
-    const to = centre(last!);
+    const to = centreOf(last!);
     await dragTo("article header", from, to);
     // Released once the page took the last move: the columns between give way, the last one too.
     await pageUntil(
