@@ -28,7 +28,6 @@ export function ChatAvatar({ message, look, fontSize }: { message: ChatMessage; 
     >
       {src && (
         <RemoteImage
-          decoding="async"
           src={src}
           alt="avatar"
           className="rounded-full object-cover"
@@ -37,7 +36,6 @@ export function ChatAvatar({ message, look, fontSize }: { message: ChatMessage; 
       )}
       {look.frame && (
         <RemoteImage
-          decoding="async"
           src={look.frame}
           alt=""
           className="pointer-events-none absolute left-1/2 top-1/2 z-10 max-w-none -translate-x-1/2 -translate-y-1/2"

@@ -13,6 +13,8 @@ import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 // One chat line as the relay settings want it. Everything from the chat source or the profile server is
 // drawn as text or as a checked image address, never as markup. A row is drawn once: again only when its
 // message or the column's settings change, not when other messages arrive.
+// Its pictures are small and decode as they are painted: decoded apart, each one would bring a second
+// painting of its row, and under a flood of new senders that costs more than the decoding.
 export const ChatMessageRow = memo(function ChatMessageRow({
   message,
   settings,

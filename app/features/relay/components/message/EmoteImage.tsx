@@ -53,7 +53,6 @@ export function EmoteImage({
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
         <RemoteImage
-          decoding="async"
           data-part="emote"
           src={picture}
           alt={part.value}
@@ -66,7 +65,7 @@ export function EmoteImage({
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent className="flex flex-col items-center gap-1">
-          <RemoteImage decoding="async" src={picture} alt={part.value} className={`h-14 ${blur}`} />
+          <RemoteImage src={picture} alt={part.value} className={`h-14 ${blur}`} />
           <span className="text-xs">{capitalised(`${source} Emote`.trim())}</span>
           <span className="font-bold">{part.value}</span>
           {hidden && <span className="text-xs">(This emote is Hidden due to NSFW settings)</span>}

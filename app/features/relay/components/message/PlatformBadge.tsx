@@ -11,7 +11,6 @@ export function PlatformBadge({ badge }: { badge: ChatBadge }) {
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
         <RemoteImage
-          decoding="async"
           data-part="platform-badge"
           src={src}
           alt={String(badge.text)}

@@ -9,7 +9,6 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
     <Tooltip delayDuration={0}>
       <TooltipTrigger asChild>
         <RemoteImage
-          decoding="async"
           data-part="profile-badge"
           src={badge.url}
           alt="Developer"
@@ -19,7 +18,7 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
       </TooltipTrigger>
       <TooltipPortal>
         <TooltipContent className="flex flex-col items-center gap-1">
-          <RemoteImage decoding="async" src={badge.url} alt="emote" className="h-14" />
+          <RemoteImage src={badge.url} alt="emote" className="h-14" />
           <span className="font-bold">{badge.name}</span>
           {badge.artist && (
             <span className="text-center text-xs">
