@@ -40,7 +40,7 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
   const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
   const { paused, isPaused, scrollToLatest } = useFollowLatest(scroller);
-  const { seqs, rowRef, rowsRef } = useChatList(scroller, view, isPaused);
+  const { rows, rowRef, rowsRef } = useChatList(scroller, view, isPaused);
   const [text, setText] = useState("");
   const send = () => {
     sendTo(channel, text);
@@ -60,14 +60,14 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       {/* Contained, so that a drawing of the list lays out nothing around it. */}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
         <div ref={rowsRef} className="relative w-full">
-          {seqs.map((seq) => {
+          {rows.map(({ seq, key }) => {
             const message = log?.bySeq(seq);
             return (
               message && (
                 <div
-                  key={seq}
+                  key={key}
                   data-seq={seq}
-                  ref={rowRef}
+                  ref={rowRef(seq)}
                   className="absolute left-0 top-0 w-full [contain:layout_style]"
                 >
                   <ChatMessageRow message={message} settings={settings} />

@@ -12,6 +12,10 @@ export function toBottom(element: HTMLElement | null) {
 export interface DrawnRows {
   readonly from: number;
   readonly to: number;
+  // The key of each drawn row's element, `slots[seq - from]`. A row keeps its element while it is drawn, and
+  // a row coming into the drawing takes over the element of one that left: under a flood, making new rows
+  // and leaving the old ones to the collector costs far more memory than filling in the old ones.
+  readonly slots: readonly number[];
 }
 
 // One chat column's virtual list outside of React: where its rows lie, which of them are drawn, and the
@@ -24,13 +28,16 @@ export class ChatListModel {
   private readonly layout = new RowLayout(ESTIMATED_ROW);
   private readonly listeners = new Set<() => void>();
   private readonly mounted = new Map<number, HTMLElement>();
+  private readonly slotOf = new Map<number, number>();
+  private readonly freeSlots: number[] = [];
+  private readonly refs = new Map<number, (row: HTMLElement | null) => (() => void) | undefined>();
   private observer: ResizeObserver | undefined;
   private scroller: HTMLElement | null = null;
   private rows: HTMLElement | null = null;
   // The offset and viewport height last seen: read in scroll and size reports, and after own writes.
   private offset = 0;
   private viewport = 0;
-  drawn: DrawnRows = { from: 0, to: 0 };
+  drawn: DrawnRows = { from: 0, to: 0, slots: [] };
 
   constructor(private readonly isPaused: () => boolean) {}
 
@@ -62,9 +69,20 @@ export class ChatListModel {
     };
   }
 
-  // A drawn row's element, measured while it is drawn (once the column is attached).
-  mount(row: HTMLElement): () => void {
-    const seq = Number(row.dataset.seq);
+  // The ref of a drawn row's element, one per row, so that an element taken over by another row is let go
+  // by the one and mounted by the other.
+  rowRef = (seq: number) => {
+    let ref = this.refs.get(seq);
+    if (!ref) {
+      ref = (row: HTMLElement | null) => (row ? this.mount(seq, row) : undefined);
+      this.refs.set(seq, ref);
+    }
+    return ref;
+  };
+
+  // A drawn row's element, measured while it is drawn (once the column is attached). Observed anew when
+  // another row's element is taken over, so that its size is reported even when it is the same.
+  private mount(seq: number, row: HTMLElement): () => void {
     this.mounted.set(seq, row);
     row.style.transform = `translateY(${this.layout.start(seq)}px)`;
     if (this.scroller) this.sizes().observe(row);
@@ -135,7 +153,27 @@ export class ChatListModel {
     const offset = this.isPaused() ? this.offset : Math.max(0, this.layout.total() - this.viewport);
     const next = this.layout.range(offset, this.viewport, OVERSCAN);
     if (next.from === this.drawn.from && next.to === this.drawn.to) return;
-    this.drawn = next;
+    this.drawn = { ...next, slots: this.assignSlots(next.from, next.to) };
     for (const listener of this.listeners) listener();
+  }
+
+  // The rows that left give up their elements' keys; the rows that came take them, or new ones.
+  private assignSlots(from: number, to: number): number[] {
+    for (const [seq, slot] of this.slotOf) {
+      if (seq >= from && seq < to) continue;
+      this.freeSlots.push(slot);
+      this.slotOf.delete(seq);
+    }
+    const slots: number[] = [];
+    for (let seq = from; seq < to; seq++) {
+      let slot = this.slotOf.get(seq);
+      if (slot === undefined) {
+        slot = this.freeSlots.pop() ?? this.slotOf.size + this.freeSlots.length;
+        this.slotOf.set(seq, slot);
+      }
+      slots.push(slot);
+    }
+    for (const seq of this.refs.keys()) if (!this.slotOf.has(seq)) this.refs.delete(seq);
+    return slots;
   }
 }

@@ -69,12 +69,12 @@ afterEach(() => {
 
 function List({ view, paused }: { view: PublishedView; paused: { current: boolean } }) {
   const scroller = useRef<HTMLDivElement>(null);
-  const { seqs, rowRef, rowsRef } = useChatList(scroller, view, () => paused.current);
+  const { rows, rowRef, rowsRef } = useChatList(scroller, view, () => paused.current);
   return (
     <div ref={scroller} data-scroller="">
       <div ref={rowsRef}>
-        {seqs.map((seq) => (
-          <div key={seq} data-seq={seq} ref={rowRef} />
+        {rows.map(({ seq, key }) => (
+          <div key={key} data-seq={seq} ref={rowRef(seq)} />
         ))}
       </div>
     </div>
@@ -85,7 +85,8 @@ function list(view: PublishedView, paused = false) {
   const state = { current: paused };
   const drawn = render(<List view={view} paused={state} />);
   const scroller = drawn.container.querySelector("[data-scroller]") as HTMLElement;
-  const rows = () => [...scroller.querySelectorAll<HTMLElement>("[data-seq]")].map((row) => Number(row.dataset.seq));
+  const elements = () => [...scroller.querySelectorAll<HTMLElement>("[data-seq]")];
+  const rows = () => elements().map((row) => Number(row.dataset.seq));
   const top = (seq: number) => {
     const row = scroller.querySelector<HTMLElement>(`[data-seq="${seq}"]`)!;
     return Number(/translateY\((.*)px\)/.exec(row.style.transform)![1]) - scroller.scrollTop;
@@ -98,6 +99,7 @@ function list(view: PublishedView, paused = false) {
   return {
     state,
     scroller,
+    elements,
     rows,
     top,
     scrollTo,
@@ -116,6 +118,24 @@ describe("useChatList", () => {
     redraw({ firstSeq: 0, length: 102 });
     report();
     expect(rows()).toEqual([95, 96, 97, 98, 99, 100, 101]);
+    expect(scroller.scrollTop).toBe(9800);
+  });
+
+  it("gives the elements of the rows that left to the rows that came, each placed and measured anew", () => {
+    const { scroller, elements, rows, top, redraw } = list({ firstSeq: 0, length: 100 });
+    report();
+    report();
+    const before = elements();
+    const observe = vi.spyOn(ResizeObserver.prototype, "observe");
+    // Two rows come at the end, as tall as the ones they replace: the browser reports no change of size,
+    // so only observing their elements anew gets them measured.
+    redraw({ firstSeq: 0, length: 102 });
+    report();
+    expect(rows()).toEqual([95, 96, 97, 98, 99, 100, 101]);
+    expect(elements().every((row) => before.includes(row))).toBe(true);
+    const taken = elements().filter((row) => Number(row.dataset.seq) >= 100);
+    expect(observe.mock.calls.map(([target]) => target)).toEqual(expect.arrayContaining(taken));
+    expect([100, 101].map(top)).toEqual([200, 300]);
     expect(scroller.scrollTop).toBe(9800);
   });
 

@@ -1,10 +1,11 @@
-import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
+import { type RefObject, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { PublishedView } from "~/features/relay/stores/messageLog";
 import { ChatListModel } from "./chatListModel";
 
-// A chat column's virtual list: only the rows in view and a few beyond are drawn (the sequence numbers
-// `seqs`), each measured by the browser; see ChatListModel. The column puts `rowsRef` on the rows' box
-// inside its scroller and `rowRef` on each row, which carries its sequence number as `data-seq`.
+// A chat column's virtual list: only the rows in view and a few beyond are drawn (`rows`, each a sequence
+// number and the key of its element), each measured by the browser; see ChatListModel. The column puts
+// `rowsRef` on the rows' box inside its scroller and `rowRef(seq)` on each row, which carries its sequence
+// number as `data-seq`.
 export function useChatList(
   scrollerRef: RefObject<HTMLDivElement | null>,
   view: PublishedView,
@@ -22,9 +23,6 @@ export function useChatList(
   }, [scrollerRef, model]);
   useLayoutEffect(() => model.show(view), [model, view]);
 
-  const rowRef = useCallback((row: HTMLDivElement | null) => (row ? model.mount(row) : undefined), [model]);
-
-  const seqs: number[] = [];
-  for (let seq = drawn.from; seq < drawn.to; seq++) seqs.push(seq);
-  return { seqs, rowRef, rowsRef };
+  const rows = drawn.slots.map((key, index) => ({ seq: drawn.from + index, key }));
+  return { rows, rowRef: model.rowRef, rowsRef };
 }
