@@ -59,17 +59,12 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       {header}
       {/* Contained, so that a drawing of the list lays out nothing around it. */}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
-        <div ref={rowsRef} className="relative w-full">
+        <div ref={rowsRef} className="w-full">
           {rows.map(({ seq, key }) => {
             const message = log?.bySeq(seq);
             return (
               message && (
-                <div
-                  key={key}
-                  data-seq={seq}
-                  ref={rowRef(seq)}
-                  className="absolute left-0 top-0 w-full [contain:layout_style]"
-                >
+                <div key={key} data-seq={seq} ref={rowRef(seq)} className="w-full [contain:layout_style]">
                   <ChatMessageRow message={message} settings={settings} />
                 </div>
               )

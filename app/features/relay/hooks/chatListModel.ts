@@ -19,11 +19,12 @@ export interface DrawnRows {
 }
 
 // One chat column's virtual list outside of React: where its rows lie, which of them are drawn, and the
-// page's elements it moves. The column draws the rows `drawn` names (a snapshot for useSyncExternalStore);
-// everything else happens between drawings, in the browser's size and scroll reports, so that a measured
-// row moves the rows after it without a drawing of its own. While `isPaused` says no, it keeps the view at
-// the bottom; while paused, the rows in view stay where they are whatever sizes arrive above them or rows
-// leave the front of the log.
+// space it leaves around them. The column draws the rows `drawn` names (a snapshot for useSyncExternalStore)
+// in flow, below a space as tall as the rows before them, in a box as tall as all rows; the browser places
+// them, which costs a busy column far less than moving each drawn row itself. Everything else happens
+// between drawings, in the browser's size and scroll reports, so that a measured row needs no drawing of
+// its own. While `isPaused` says no, it keeps the view at the bottom; while paused, the rows in view stay
+// where they are whatever sizes arrive above them or rows leave the front of the log.
 export class ChatListModel {
   private readonly layout = new RowLayout(ESTIMATED_ROW);
   private readonly listeners = new Set<() => void>();
@@ -38,6 +39,8 @@ export class ChatListModel {
   private offset = 0;
   private viewport = 0;
   drawn: DrawnRows = { from: 0, to: 0, slots: [] };
+  // The first row of the drawing on the page, which the space above the drawn rows ends at.
+  private placed = 0;
 
   constructor(private readonly isPaused: () => boolean) {}
 
@@ -84,12 +87,18 @@ export class ChatListModel {
   // another row's element is taken over, so that its size is reported even when it is the same.
   private mount(seq: number, row: HTMLElement): () => void {
     this.mounted.set(seq, row);
-    row.style.transform = `translateY(${this.layout.start(seq)}px)`;
     if (this.scroller) this.sizes().observe(row);
     return () => {
       this.observer?.unobserve(row);
       if (this.mounted.get(seq) === row) this.mounted.delete(seq);
     };
+  }
+
+  // After every drawing of the list: the space above its rows as the layout has it.
+  drew(drawn: DrawnRows) {
+    if (drawn.from === this.placed) return;
+    this.placed = drawn.from;
+    this.position();
   }
 
   // After a drawing of a newly published view: its rows placed, a paused view moved up by the rows dropped
@@ -121,10 +130,12 @@ export class ChatListModel {
     return this.observer;
   }
 
-  // Puts the drawn rows where the layout says and sizes the list: writes only, so that it forces no layout.
+  // The space above the drawn rows and the list's height as the layout has them: writes only, so that it
+  // forces no layout.
   private position() {
-    for (const [seq, row] of this.mounted) row.style.transform = `translateY(${this.layout.start(seq)}px)`;
-    if (this.rows) this.rows.style.height = `${this.layout.total()}px`;
+    if (!this.rows) return;
+    this.rows.style.paddingTop = `${this.layout.start(this.placed)}px`;
+    this.rows.style.height = `${this.layout.total()}px`;
   }
 
   // The row at the top of the view, and how far into it the top is.

@@ -87,9 +87,11 @@ function list(view: PublishedView, paused = false) {
   const scroller = drawn.container.querySelector("[data-scroller]") as HTMLElement;
   const elements = () => [...scroller.querySelectorAll<HTMLElement>("[data-seq]")];
   const rows = () => elements().map((row) => Number(row.dataset.seq));
+  // Rows lie in flow below the space the list leaves above them, each as tall as the browser reports.
   const top = (seq: number) => {
-    const row = scroller.querySelector<HTMLElement>(`[data-seq="${seq}"]`)!;
-    return Number(/translateY\((.*)px\)/.exec(row.style.transform)![1]) - scroller.scrollTop;
+    const above = rows().filter((drawn) => drawn < seq);
+    const space = parseFloat((scroller.firstElementChild as HTMLElement).style.paddingTop) || 0;
+    return above.reduce((offset, drawn) => offset + rowSize(drawn), space) - scroller.scrollTop;
   };
   const scrollTo = (offset: number) =>
     act(() => {
@@ -121,7 +123,7 @@ describe("useChatList", () => {
     expect(scroller.scrollTop).toBe(9800);
   });
 
-  it("gives the elements of the rows that left to the rows that came, each placed and measured anew", () => {
+  it("gives the elements of the rows that left to the rows that came, each measured anew", () => {
     const { scroller, elements, rows, top, redraw } = list({ firstSeq: 0, length: 100 });
     report();
     report();
