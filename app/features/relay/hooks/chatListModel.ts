@@ -28,7 +28,7 @@ export interface DrawnRows {
 export class ChatListModel {
   private readonly layout = new RowLayout(ESTIMATED_ROW);
   private readonly listeners = new Set<() => void>();
-  private readonly mounted = new Map<number, HTMLElement>();
+  private readonly mounted = new Set<HTMLElement>();
   private readonly slotOf = new Map<number, number>();
   private readonly freeSlots: number[] = [];
   private readonly refs = new Map<number, (row: HTMLElement | null) => (() => void) | undefined>();
@@ -58,7 +58,7 @@ export class ChatListModel {
     this.scroller = scroller;
     this.rows = rows;
     this.sizes().observe(scroller);
-    for (const row of this.mounted.values()) this.sizes().observe(row);
+    for (const row of this.mounted) this.sizes().observe(row);
     const onScroll = () => {
       this.offset = scroller.scrollTop;
       this.redrawIfMoved();
@@ -77,7 +77,7 @@ export class ChatListModel {
   rowRef = (seq: number) => {
     let ref = this.refs.get(seq);
     if (!ref) {
-      ref = (row: HTMLElement | null) => (row ? this.mount(seq, row) : undefined);
+      ref = (row: HTMLElement | null) => (row ? this.mount(row) : undefined);
       this.refs.set(seq, ref);
     }
     return ref;
@@ -85,19 +85,18 @@ export class ChatListModel {
 
   // A drawn row's element, measured while it is drawn (once the column is attached). Observed anew when
   // another row's element is taken over, so that its size is reported even when it is the same.
-  private mount(seq: number, row: HTMLElement): () => void {
-    this.mounted.set(seq, row);
+  private mount(row: HTMLElement): () => void {
+    this.mounted.add(row);
     if (this.scroller) this.sizes().observe(row);
     return () => {
       this.observer?.unobserve(row);
-      if (this.mounted.get(seq) === row) this.mounted.delete(seq);
+      this.mounted.delete(row);
     };
   }
 
-  // After every drawing of the list: the space above its rows as the layout has it.
-  drew(drawn: DrawnRows) {
-    if (drawn.from === this.placed) return;
-    this.placed = drawn.from;
+  // After a drawing that begins at another row: the space above its rows as the layout has it.
+  drew(from: number) {
+    this.placed = from;
     this.position();
   }
 

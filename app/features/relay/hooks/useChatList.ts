@@ -21,7 +21,7 @@ export function useChatList(
     const rows = rowsRef.current;
     return scroller && rows ? model.attach(scroller, rows) : undefined;
   }, [scrollerRef, model]);
-  useLayoutEffect(() => model.drew(drawn), [model, drawn]);
+  useLayoutEffect(() => model.drew(drawn.from), [model, drawn.from]);
   useLayoutEffect(() => model.show(view), [model, view]);
 
   const rows = drawn.slots.map((key, index) => ({ seq: drawn.from + index, key }));
