@@ -1,7 +1,7 @@
 import type { ClientConfig } from "~/lib/shell/http";
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
 import type { FakeBridge } from "~/test/fake";
-import { Changes } from "../../tests/fakes/changes";
+import { Changes } from "../../fakes/changes";
 
 export const API = "https://api.mv.localhost:8443";
 

@@ -1,9 +1,9 @@
 // The program the relay benchmarks flood: signed in, with one stored tab of Kick channels, every chat
 // service faked, the chat rows' pictures served by a fake and each channel's emote table holding one
 // emote, which part of the flood's lines use.
-import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../tests/fakes/chat_images";
-import { subscribedRooms } from "../../tests/fakes/kick_flood";
-import { moravelEmote } from "../../tests/fakes/moravel_chat";
+import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../fakes/chat_images";
+import { subscribedRooms } from "../../fakes/kick_flood";
+import { moravelEmote } from "../../fakes/moravel_chat";
 import { waitFor } from "../../tests/e2e/processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../tests/e2e/relay_program";
 import { type SignedInOptions, waitForPath } from "../../tests/e2e/signed_in";

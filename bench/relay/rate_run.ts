@@ -2,8 +2,8 @@
 // then a flood that lasts until every channel's ring is full and for a while after, then idle again with
 // full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
 // the idle frames as on the loaded ones.
-import type { ChatImages } from "../../tests/fakes/chat_images";
-import { startFlood } from "../../tests/fakes/kick_flood";
+import type { ChatImages } from "../../fakes/chat_images";
+import { startFlood } from "../../fakes/kick_flood";
 import { sleep } from "../../tests/e2e/processes";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";

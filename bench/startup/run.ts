@@ -10,7 +10,7 @@ import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./firs
 import { memoryOf } from "./memory";
 import { measurePages, type PagesSample } from "./signed_in_pages";
 import { StaticSite } from "./static_site";
-import type { ChatImages } from "../../tests/fakes/chat_images";
+import type { ChatImages } from "../../fakes/chat_images";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const PAGE_RUNS = Number(process.env.BENCH_PAGE_RUNS ?? 3);

@@ -2,8 +2,8 @@
 // idle on a relay tab of five columns whose rings a flood has filled; each page is saved as a static copy
 // for MiniBrowser to show beside it.
 import { page } from "../../config/app.json";
-import type { ChatImages } from "../../tests/fakes/chat_images";
-import { startFlood } from "../../tests/fakes/kick_flood";
+import type { ChatImages } from "../../fakes/chat_images";
+import { startFlood } from "../../fakes/kick_flood";
 import type { Launched } from "../../tests/e2e/harness";
 import { sleep, waitFor } from "../../tests/e2e/processes";
 import { KICK_HOST } from "../../tests/e2e/relay_program";

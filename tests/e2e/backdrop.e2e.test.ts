@@ -14,7 +14,7 @@ import { XWindow } from "./x11";
 const run = promisify(execFile);
 const BLUR_COMPOSITOR = resolve(
   import.meta.dirname,
-  "../../build/native/tests/fakes/blur_compositor/sablo_fake_blur_compositor",
+  "../../build/native/fakes/blur_compositor/sablo_fake_blur_compositor",
 );
 
 // The user's GTK preference, as GTK reads it where no settings daemon runs.

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { hostileLines, hostileSender, malformedFrames } from "../fakes/chat_corpus";
-import { kickMessage } from "../fakes/chat_services";
-import { FakeServer } from "../fakes/fake_server";
-import { KickFake } from "../fakes/kick";
-import { addChatRoutes, type ChatRoutes } from "../fakes/moravel_chat";
-import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../fakes/seventv";
-import { TwitchEventSubFake } from "../fakes/twitch_eventsub";
+import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat_corpus";
+import { kickMessage } from "../../fakes/chat_services";
+import { FakeServer } from "../../fakes/fake_server";
+import { KickFake } from "../../fakes/kick";
+import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
+import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
+import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
 import { waitFor } from "./processes";
 import { kickChannel, relayFile } from "./relay_program";
 import { signedInForFile } from "./signed_in";

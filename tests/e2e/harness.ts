@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
-import type { Certificates } from "../fakes/certificates";
-import { writeTestConfig } from "../fakes/test_config";
+import type { Certificates } from "../../fakes/certificates";
+import { writeTestConfig } from "../../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
 import { loopbackServices } from "./loopback_services";
 import { freePort, processesOfRun, waitFor } from "./processes";

@@ -6,9 +6,9 @@ import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
 import { type Child, withTimeout } from "./processes";
 
-export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/tests/fakes/mpris_player/mpris_player");
+export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/fakes/mpris_player/mpris_player");
 
-// The fake MPRIS player of tests/fakes/mpris_player on a desktop's session bus, driven by its line
+// The fake MPRIS player of fakes/mpris_player on a desktop's session bus, driven by its line
 // commands (listed in its main.cpp). It is stopped with the desktop.
 export class FakePlayer {
   private constructor(

@@ -4,10 +4,10 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { solidPng, startCdn } from "../fakes/cdn";
-import type { FakeServer } from "../fakes/fake_server";
-import { addMusicRoutes, type MoravelMusic } from "../fakes/moravel_music";
-import { recordedLines } from "../fakes/recorded_lines";
+import { solidPng, startCdn } from "../../fakes/cdn";
+import type { FakeServer } from "../../fakes/fake_server";
+import { addMusicRoutes, type MoravelMusic } from "../../fakes/moravel_music";
+import { recordedLines } from "../../fakes/recorded_lines";
 import { appDataFolder } from "./harness";
 import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
 import { openPage, pageValue, textOf } from "./page";
@@ -19,11 +19,11 @@ import { XWindow } from "./x11";
 const run = promisify(execFile);
 const NOTIFICATION_SERVER = resolve(
   import.meta.dirname,
-  "../../build/native/tests/fakes/notification_server/sablo_fake_notifications",
+  "../../build/native/fakes/notification_server/sablo_fake_notifications",
 );
 const CLIPBOARD_READER = resolve(
   import.meta.dirname,
-  "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
+  "../../build/native/fakes/clipboard_reader/sablo_clipboard_reader",
 );
 const CDN_HOST = "cdn.mv.localhost";
 const WEBSITE = "https://www.mv.localhost";

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FakeServer } from "../fakes/fake_server";
+import { FakeServer } from "../../fakes/fake_server";
 import { waitFor } from "./processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";

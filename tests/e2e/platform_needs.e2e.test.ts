@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { SystemBrowser } from "../fakes/system_browser";
+import { SystemBrowser } from "../../fakes/system_browser";
 import { Desktop } from "./desktop";
 import { SABLO } from "./harness";
 import { waitFor } from "./processes";

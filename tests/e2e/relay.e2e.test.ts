@@ -1,8 +1,8 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostileLines, hostileProfileJson, hostileSender } from "../fakes/chat_corpus";
-import { kickMessage } from "../fakes/chat_services";
+import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat_corpus";
+import { kickMessage } from "../../fakes/chat_services";
 import { appDataFolder } from "./harness";
 import { centreOf, rectOf } from "./page";
 import { waitFor } from "./processes";

@@ -4,11 +4,11 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, describe, expect, it } from "vitest";
-import { type Certificates, makeCertificates } from "../fakes/certificates";
-import { FakeServer } from "../fakes/fake_server";
-import { recordedLines } from "../fakes/recorded_lines";
-import { SystemBrowser } from "../fakes/system_browser";
-import { minisign } from "../fakes/update_server";
+import { type Certificates, makeCertificates } from "../../fakes/certificates";
+import { FakeServer } from "../../fakes/fake_server";
+import { recordedLines } from "../../fakes/recorded_lines";
+import { SystemBrowser } from "../../fakes/system_browser";
+import { minisign } from "../../fakes/update_server";
 import { waitFor } from "./processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
@@ -20,12 +20,12 @@ const RELEASE_HOST = "releases.mv.localhost";
 
 const NOTIFICATION_SERVER = resolve(
   import.meta.dirname,
-  "../../build/native/tests/fakes/notification_server/sablo_fake_notifications",
+  "../../build/native/fakes/notification_server/sablo_fake_notifications",
 );
 
 const CLIPBOARD_READER = resolve(
   import.meta.dirname,
-  "../../build/native/tests/fakes/clipboard_reader/sablo_clipboard_reader",
+  "../../build/native/fakes/clipboard_reader/sablo_clipboard_reader",
 );
 
 // The shell services of the page, through the real bridge of the real program, with stand-ins where a

@@ -1,8 +1,8 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { FILES_HOST } from "../fakes/moravel_api";
-import { SystemBrowser } from "../fakes/system_browser";
+import { FILES_HOST } from "../../fakes/moravel_api";
+import { SystemBrowser } from "../../fakes/system_browser";
 import { signInButtonShown, waitForHeading, waitForSignInButton } from "./boot_page";
 import { SABLO, sabloProcesses } from "./harness";
 import { storedToken } from "./keyring";

@@ -1,10 +1,10 @@
 // The relay pages in both themes: a tab of three columns with messages, badges and emotes (one emote and
 // one avatar fail to load, as outside pictures do), and the New tab page with search results.
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { solidPng } from "../fakes/cdn";
-import type { Certificates } from "../fakes/certificates";
-import { kickMessage } from "../fakes/chat_services";
-import { FakeServer } from "../fakes/fake_server";
+import { solidPng } from "../../fakes/cdn";
+import type { Certificates } from "../../fakes/certificates";
+import { kickMessage } from "../../fakes/chat_services";
+import { FakeServer } from "../../fakes/fake_server";
 import { pageValue } from "../e2e/page";
 import { waitFor } from "../e2e/processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../e2e/relay_program";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { cleanup, render } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { Changes } from "../../../tests/fakes/changes";
+import { Changes } from "../../../fakes/changes";
 import {
   type ChatServices,
   collect,
@@ -9,7 +9,7 @@ import {
   reportFilling,
   startChatServices,
   watchedWebSocket,
-} from "../../../tests/fakes/chat_services";
+} from "../../../fakes/chat_services";
 import {
   hostileLines,
   hostileMoravelEmotes,
@@ -17,8 +17,8 @@ import {
   hostileSender,
   hostileSevenTv,
   malformedFrames,
-} from "../../../tests/fakes/chat_corpus";
-import { twitchChatEvent } from "../../../tests/fakes/twitch_eventsub";
+} from "../../../fakes/chat_corpus";
+import { twitchChatEvent } from "../../../fakes/twitch_eventsub";
 import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { TooltipProvider } from "~/components/ui/ToolTip";

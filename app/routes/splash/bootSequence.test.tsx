@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { RouterProvider, createMemoryRouter, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { logout } from "~/lib/auth/logout";
-import { Changes } from "../../../tests/fakes/changes";
+import { Changes } from "../../../fakes/changes";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeCredentials } from "~/test/fakeCredentials";

@@ -7,7 +7,7 @@ import { TooltipProvider } from "~/components/ui/ToolTip";
 import { installBridge } from "~/lib/shell/bridge";
 import { deferred } from "~/test/deferred";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { Changes } from "../../../../tests/fakes/changes";
+import { Changes } from "../../../../fakes/changes";
 import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { formatTime } from "./formatTime";
 import { NowPlaying } from "./NowPlaying";

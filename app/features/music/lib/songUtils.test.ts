@@ -1,7 +1,7 @@
 import { createHash } from "node:crypto";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeServer } from "../../../../tests/fakes/fake_server";
-import { addMusicRoutes, type MoravelMusic } from "../../../../tests/fakes/moravel_music";
+import { FakeServer } from "../../../../fakes/fake_server";
+import { addMusicRoutes, type MoravelMusic } from "../../../../fakes/moravel_music";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeHttp } from "~/test/fakeHttp";

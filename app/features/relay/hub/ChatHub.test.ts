@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Changes } from "../../../../tests/fakes/changes";
-import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../tests/fakes/chat_services";
+import { Changes } from "../../../../fakes/changes";
+import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../fakes/chat_services";
 import { ChatHub } from "./ChatHub";
 import { ChatLog } from "./ChatLog";
 import type { ChatMessage } from "./types";

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { type ChatServices, kickMessage, startChatServices } from "../../../../tests/fakes/chat_services";
-import { moravelEmote } from "../../../../tests/fakes/moravel_chat";
-import { sevenTvAnswer, sevenTvEmote } from "../../../../tests/fakes/seventv";
+import { type ChatServices, kickMessage, startChatServices } from "../../../../fakes/chat_services";
+import { moravelEmote } from "../../../../fakes/moravel_chat";
+import { sevenTvAnswer, sevenTvEmote } from "../../../../fakes/seventv";
 import { applyChannelEmotes } from "./emotes/applyChannelEmotes";
 import { loadThirdPartyEmotes } from "./emotes/channelEmotes";
 import { ChatLog } from "./ChatLog";

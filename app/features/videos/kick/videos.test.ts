@@ -1,5 +1,5 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { FakeServer } from "../../../../tests/fakes/fake_server";
+import { FakeServer } from "../../../../fakes/fake_server";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { fetchVods, readClips, readVods, vodsQuery } from "./videos";

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { Changes } from "../../../../../tests/fakes/changes";
+import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
   NodeWebSocket,
@@ -8,9 +8,9 @@ import {
   recordedLog,
   startChatServices,
   watchedWebSocket,
-} from "../../../../../tests/fakes/chat_services";
-import type { PusherConnection } from "../../../../../tests/fakes/kick";
-import { moravelEmote } from "../../../../../tests/fakes/moravel_chat";
+} from "../../../../../fakes/chat_services";
+import type { PusherConnection } from "../../../../../fakes/kick";
+import { moravelEmote } from "../../../../../fakes/moravel_chat";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { KickChannel } from "./KickHandler";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Changes } from "../../../../../tests/fakes/changes";
+import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
   collect,
@@ -7,8 +7,8 @@ import {
   reportFilling,
   startChatServices,
   watchedWebSocket,
-} from "../../../../../tests/fakes/chat_services";
-import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../tests/fakes/twitch_eventsub";
+} from "../../../../../fakes/chat_services";
+import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch_eventsub";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { TwitchChannel } from "./TwitchDirectHandler";

@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import type { UserRecord as PageUserRecord } from "../../app/lib/auth/user";
+import type { UserRecord as PageUserRecord } from "../app/lib/auth/user";
 import type { Certificates } from "./certificates";
 import { FakeServer, type RecordedRequest, type Reply, type Route } from "./fake_server";
 
