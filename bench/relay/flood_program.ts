@@ -4,7 +4,7 @@
 import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../fakes/chat_images";
 import { subscribedRooms } from "../../fakes/kick_flood";
 import { moravelEmote } from "../../fakes/moravel_chat";
-import { waitFor } from "../../tests/e2e/processes";
+import { waitFor } from "../../fakes/processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../tests/e2e/relay_program";
 import { type SignedInOptions, waitForPath } from "../../tests/e2e/signed_in";
 

@@ -4,7 +4,7 @@
 // the idle frames as on the loaded ones.
 import type { ChatImages } from "../../fakes/chat_images";
 import { startFlood } from "../../fakes/kick_flood";
-import { sleep } from "../../tests/e2e/processes";
+import { sleep } from "../../fakes/processes";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";

@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { descendantsOf } from "../../tests/e2e/processes";
+import { descendantsOf } from "../../fakes/processes";
 
 export interface Memory {
   pssKb: number;

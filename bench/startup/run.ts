@@ -5,7 +5,7 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { Desktop } from "../../tests/e2e/desktop";
 import { Launched, MINIBROWSER } from "../../tests/e2e/harness";
-import { sleep, withTimeout } from "../../tests/e2e/processes";
+import { sleep, withTimeout } from "../../fakes/processes";
 import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
 import { memoryOf } from "./memory";
 import { measurePages, type PagesSample } from "./signed_in_pages";

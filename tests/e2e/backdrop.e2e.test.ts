@@ -5,7 +5,7 @@ import { promisify } from "node:util";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Desktop } from "./desktop";
 import { atRest, openPage, pageValue, useTheme } from "./page";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { programForFile } from "./program";
 import { screenShowing, textContrast, textRuns } from "./screen";
 import { signedInForFile } from "./signed_in";

@@ -6,7 +6,7 @@ import { KickFake } from "../../fakes/kick";
 import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
 import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
 import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { kickChannel, relayFile } from "./relay_program";
 import { signedInForFile } from "./signed_in";
 

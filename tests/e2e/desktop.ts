@@ -4,7 +4,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "./processes";
+import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/processes";
 
 const run = promisify(execFile);
 

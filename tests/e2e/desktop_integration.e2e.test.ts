@@ -5,7 +5,7 @@ import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
 import { SABLO, sabloProcesses } from "./harness";
-import { type Child, sleep, waitFor } from "./processes";
+import { type Child, sleep, waitFor } from "../../fakes/processes";
 import { closeMain } from "./x11";
 import { programForFile } from "./program";
 

@@ -3,8 +3,8 @@ import { join, resolve } from "node:path";
 import type { Certificates } from "../../fakes/certificates";
 import { writeTestConfig } from "../../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
-import { loopbackServices } from "./loopback_services";
-import { freePort, processesOfRun, waitFor } from "./processes";
+import { loopbackServices } from "../../fakes/loopback_services";
+import { freePort, processesOfRun, waitFor } from "../../fakes/processes";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");

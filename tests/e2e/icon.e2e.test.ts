@@ -5,7 +5,7 @@ import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
 import { IDENTIFIER } from "./harness";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { invoke, programForFile } from "./program";
 import { XWindow } from "./x11";
 

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import { appDataFolder } from "./harness";
 import { storedToken } from "./keyring";
 import { openPage, pageValue } from "./page";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { signedInForFile, signedInProgram, waitForPath } from "./signed_in";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";

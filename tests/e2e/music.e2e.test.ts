@@ -12,7 +12,7 @@ import { appDataFolder } from "./harness";
 import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
 import { openPage, pageValue, textOf } from "./page";
 import { listen, received } from "./program";
-import { sleep, waitFor } from "./processes";
+import { sleep, waitFor } from "../../fakes/processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
 

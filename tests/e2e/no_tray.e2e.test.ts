@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { Desktop } from "./desktop";
 import { Launched, SABLO } from "./harness";
 import { clickOn, pageValue } from "./page";
-import { type Child, processesOfRun, waitFor } from "./processes";
+import { type Child, processesOfRun, waitFor } from "../../fakes/processes";
 import { closeMain, XWindow } from "./x11";
 
 const run = promisify(execFile);

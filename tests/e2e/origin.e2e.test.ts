@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FakeServer } from "../../fakes/fake_server";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 

@@ -5,7 +5,7 @@ import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/cha
 import { kickMessage } from "../../fakes/chat_services";
 import { appDataFolder } from "./harness";
 import { centreOf, rectOf } from "./page";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
 import type { Rect } from "./screen";
 import { waitForPath } from "./signed_in";

@@ -9,7 +9,7 @@ import { FakeServer } from "../../fakes/fake_server";
 import { recordedLines } from "../../fakes/recorded_lines";
 import { SystemBrowser } from "../../fakes/system_browser";
 import { minisign } from "../../fakes/update_server";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 import { SaveDialog } from "./x11";

@@ -6,7 +6,7 @@ import { SystemBrowser } from "../../fakes/system_browser";
 import { signInButtonShown, waitForHeading, waitForSignInButton } from "./boot_page";
 import { SABLO, sabloProcesses } from "./harness";
 import { storedToken } from "./keyring";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { programForFile } from "./program";
 import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
 import type { Session } from "./webdriver";

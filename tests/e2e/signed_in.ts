@@ -7,7 +7,7 @@ import { API_HOST, FILES_HOST, MoravelApi } from "../../fakes/moravel_api";
 import { RELEASE_HOST, UpdateServer } from "../../fakes/update_server";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 
 export interface Fakes {
   dir: string;

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitForHeading, waitForSignInButton } from "./boot_page";
 import { appDataFolder, Launched, SABLO } from "./harness";
 import { storedToken } from "./keyring";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
 
 const storeJson = (launched: Launched) => join(appDataFolder(launched.desktop), "store.json");

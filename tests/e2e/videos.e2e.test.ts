@@ -12,7 +12,7 @@ import { recordedLines } from "../../fakes/recorded_lines";
 import { KickVideos } from "../../fakes/kick_videos";
 import { defaultUser } from "../../fakes/moravel_api";
 import { appDataFolder, SABLO, sabloProcesses } from "./harness";
-import { processesOfRun, waitFor } from "./processes";
+import { processesOfRun, waitFor } from "../../fakes/processes";
 import { signedInForFile, waitForPath } from "./signed_in";
 import { SaveDialog } from "./x11";
 

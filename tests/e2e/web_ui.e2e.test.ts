@@ -3,7 +3,7 @@ import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
 import { SABLO, sabloProcesses, VERSION } from "./harness";
 import { clickOn, rectOf } from "./page";
-import { waitFor } from "./processes";
+import { waitFor } from "../../fakes/processes";
 import { programForFile } from "./program";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";

@@ -6,7 +6,7 @@ import type { Certificates } from "../../fakes/certificates";
 import { kickMessage } from "../../fakes/chat_services";
 import { FakeServer } from "../../fakes/fake_server";
 import { pageValue } from "../e2e/page";
-import { waitFor } from "../e2e/processes";
+import { waitFor } from "../../fakes/processes";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../e2e/relay_program";
 import { waitForPath } from "../e2e/signed_in";
 import { XWindow } from "../e2e/x11";

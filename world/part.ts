@@ -1,0 +1,34 @@
+// What one part of the local world (chat, music, videos) is given and gives back. The world starts the
+// shared stand-ins, hands them to each part, and writes every part's services into the program's test
+// configuration.
+import type { Certificates } from "../fakes/certificates";
+import type { FakeServer } from "../fakes/fake_server";
+import type { KickFake } from "../fakes/kick";
+import type { MoravelApi } from "../fakes/moravel_api";
+import type { Child } from "../fakes/processes";
+
+export interface WorldContext {
+  // The world's own folder (build/world), kept between runs: made media, the program's profile.
+  folder: string;
+  // One certificate for every host of the world (WORLD_HOSTS), made at start.
+  certificates: Certificates;
+  // The Moravel API stand-in; a part adds its route groups to `api.server`.
+  api: MoravelApi;
+  // Kick's web API and chat (one server: channels, chat history, videos and clips, Pusher).
+  kick: KickFake;
+  // Pictures (avatars, badges, emotes, covers, thumbnails): a part adds its routes; `cdn.origin(host)`.
+  cdn: FakeServer;
+  // Starts a program on the world's desktop (its session bus and folders); it is stopped with the world.
+  spawn(name: string, command: string, args: string[], pipes?: { commandPipes?: boolean }): Child;
+  // One line on the terminal, as the world's own.
+  say(line: string): void;
+}
+
+export interface WorldPart {
+  // Service name (config/services.json) -> base address, for the program's test configuration.
+  services: Record<string, string>;
+  // Store files (by file name, in the program's application data folder) that the first run finds; a
+  // later run keeps what the program wrote.
+  firstRun?: Record<string, unknown>;
+  stop(): Promise<void>;
+}
