@@ -1,11 +1,6 @@
 import { WebSocket } from "ws";
 import type { ChatLogSink } from "../app/features/relay/hub/ChatLog";
-import type {
-  ChatHubConfig,
-  ChatMessage,
-  FetchFunction,
-  WebSocketConstructor,
-} from "../app/features/relay/hub/types";
+import type { ChatHubConfig, ChatMessage, FetchFunction, WebSocketConstructor } from "../app/features/relay/hub/types";
 import { Changes } from "./changes";
 import { FakeServer, type RecordedRequest } from "./fake_server";
 import { KickFake } from "./kick";
