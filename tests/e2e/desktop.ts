@@ -1,9 +1,10 @@
-import { execFile, execFileSync } from "node:child_process";
+import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
+import { startKeyring, startSessionBus, unmountBelow } from "../../fakes/desktop_session";
 import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/processes";
 
 const run = promisify(execFile);
@@ -37,13 +38,6 @@ export interface Folders {
   // The desktop's own temporary folder (TMPDIR), so that what a run leaves there can be looked at.
   tmp: string;
   logs: string;
-}
-
-function mountsBelow(root: string): string[] {
-  return readFileSync("/proc/self/mounts", "utf8")
-    .split("\n")
-    .map((line) => line.split(" ")[1] ?? "")
-    .filter((mount) => mount.startsWith(`${root}/`));
 }
 
 function makeFolders(): Folders {
@@ -170,9 +164,9 @@ export class Desktop {
   }
 
   private async startBus(withoutSecrets: boolean): Promise<void> {
-    const config = withoutSecrets ? ["--config-file", this.busConfigWithoutSecrets()] : ["--session"];
-    const bus = this.spawn("dbus", "dbus-daemon", [...config, "--nofork", "--print-address=3"], {}, { extraPipes: 1 });
-    this.env.DBUS_SESSION_BUS_ADDRESS = await bus.readLine(3, 10_000);
+    const spawn = this.spawn.bind(this);
+    const config = withoutSecrets ? ["--config-file", this.busConfigWithoutSecrets()] : undefined;
+    this.env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus(spawn, config);
   }
 
   // A session bus like the standard one whose activatable services are the system's but the Secret Service.
@@ -204,34 +198,8 @@ export class Desktop {
     return config;
   }
 
-  // As a user's login unlocks it: the password comes on standard input.
-  private async startKeyring(): Promise<void> {
-    this.spawn("keyring", "sh", [
-      "-c",
-      "printf e2e-password | exec gnome-keyring-daemon --foreground --unlock --components=secrets",
-    ]);
-    await waitFor(
-      async () => {
-        const { stdout } = await run(
-          "gdbus",
-          [
-            "call",
-            "--session",
-            "--dest",
-            "org.freedesktop.DBus",
-            "--object-path",
-            "/org/freedesktop/DBus",
-            "--method",
-            "org.freedesktop.DBus.NameHasOwner",
-            "org.freedesktop.secrets",
-          ],
-          { env: this.env, timeout: 2000 },
-        );
-        return stdout.includes("true") ? true : undefined;
-      },
-      10_000,
-      "the keyring",
-    );
+  private startKeyring(): Promise<void> {
+    return startKeyring(this.spawn.bind(this), this.env, "e2e-password");
   }
 
   private async startWindowManager(): Promise<void> {
@@ -266,17 +234,9 @@ export class Desktop {
     this.removeFolder();
   }
 
-  // The document portal mounts a file system in the runtime folder; one whose server was killed stays
-  // mounted, dead, and would block the removal.
   private removeFolder(): void {
     if (this.keepFolder) return;
-    for (const mount of mountsBelow(this.folders.root)) {
-      try {
-        execFileSync("fusermount3", ["-u", "-z", mount], { stdio: "ignore", timeout: 5000 });
-      } catch {
-        // not a FUSE mount of ours, or already gone
-      }
-    }
+    unmountBelow(this.folders.root);
     rmSync(this.folders.root, { recursive: true, force: true, maxRetries: 3 });
   }
 }

@@ -1,24 +1,24 @@
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { existsSync, readFileSync } from "node:fs";
 import type { Certificates } from "../../fakes/certificates";
 import { writeTestConfig } from "../../fakes/test_config";
 import { Desktop, type DesktopOptions } from "./desktop";
 import { loopbackServices } from "../../fakes/loopback_services";
 import { freePort, processesOfRun, waitFor } from "../../fakes/processes";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
+import { SABLO } from "../../fakes/programs";
+import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../../fakes/store_files";
 
-export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");
+export { SABLO };
 // The program's version, from the one place that sets it.
 export { version as VERSION } from "../../config/app.json";
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 // Every end-to-end file drives the built program: without it they fail here instead of passing by skipping.
 if (!existsSync(SABLO)) throw new Error(`build the program first (make build): ${SABLO} is missing`);
-// The program's identifier, which names its folder under the XDG data folder.
-export const IDENTIFIER = "app.moravel.companion";
+export { IDENTIFIER };
 
 // The program's application data folder on a desktop (store files, window state, converter).
 export function appDataFolder(desktop: Desktop): string {
-  return join(desktop.folders.data, IDENTIFIER);
+  return appDataFolderIn(desktop.folders.data);
 }
 
 // The program's own processes on this desktop (WebKit's helpers left out).
@@ -53,14 +53,6 @@ export interface ProgramOptions extends DesktopOptions {
   beforeStart?: (desktop: Desktop) => void | Promise<void>;
 }
 
-function placeStoreFiles(desktop: Desktop, files: Record<string, unknown>): void {
-  const folder = appDataFolder(desktop);
-  mkdirSync(folder, { recursive: true, mode: 0o700 });
-  for (const [name, content] of Object.entries(files)) {
-    writeFileSync(join(folder, name), typeof content === "string" ? content : JSON.stringify(content), { mode: 0o600 });
-  }
-}
-
 // One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
 export class Launched {
   private constructor(
@@ -93,7 +85,7 @@ export class Launched {
   // service addresses and the fakes' CA from the file that SABLO_TEST_CONFIG names.
   static program(options: ProgramOptions = {}): Promise<Launched> {
     const env = async (desktop: Desktop) => {
-      if (options.storeFiles) placeStoreFiles(desktop, options.storeFiles);
+      if (options.storeFiles) placeStoreFiles(desktop.folders.data, options.storeFiles);
       await options.beforeStart?.(desktop);
       const services = await loopbackServices(options.services);
       const config = writeTestConfig(desktop.folders.root, services, options.certificates);

@@ -1,4 +1,3 @@
-import { resolve } from "node:path";
 import { createInterface } from "node:readline";
 import type { Desktop } from "./desktop";
 import { clickOn, openPage } from "./page";
@@ -6,7 +5,9 @@ import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
 import { type Child, withTimeout } from "../../fakes/processes";
 
-export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/fakes/mpris_player/mpris_player");
+import { MPRIS_PLAYER } from "../../fakes/programs";
+
+export { MPRIS_PLAYER };
 
 // The fake MPRIS player of fakes/mpris_player on a desktop's session bus, driven by its line
 // commands (listed in its main.cpp). It is stopped with the desktop.

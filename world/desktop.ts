@@ -1,0 +1,182 @@
+// The world's desktop: folders of its own under build/world (kept between runs), its own session bus with an
+// unlocked keyring and a notification server that prints, and a system browser that plays the website's
+// sign-in. The user's own desktop lends only its screen.
+import { randomBytes, randomUUID } from "node:crypto";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { homedir } from "node:os";
+import { isAbsolute, join } from "node:path";
+import { createInterface } from "node:readline";
+import { startKeyring, startSessionBus, unmountBelow } from "../fakes/desktop_session";
+import { Child, RUN_MARKER, type StartOptions, sweepRun, waitFor } from "../fakes/processes";
+import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
+import { NOTIFICATION_SERVER } from "../fakes/programs";
+import { WorldError } from "./world_error";
+
+export interface WorldFolders {
+  root: string;
+  home: string;
+  data: string;
+  config: string;
+  cache: string;
+  runtime: string;
+  tmp: string;
+  logs: string;
+}
+
+function worldFolders(root: string): WorldFolders {
+  const home = join(root, "home");
+  const folders = {
+    root,
+    home,
+    data: join(home, ".local/share"),
+    config: join(home, ".config"),
+    cache: join(home, ".cache"),
+    runtime: join(root, "runtime"),
+    tmp: join(root, "tmp"),
+    logs: join(root, "logs"),
+  };
+  // Sockets and temporary files of a run that was killed are of no use to the next one.
+  for (const passing of [folders.runtime, folders.tmp]) {
+    unmountBelow(passing);
+    rmSync(passing, { recursive: true, force: true });
+  }
+  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
+  return folders;
+}
+
+// What the user's session needs to reach its screen once HOME and XDG_RUNTIME_DIR are the world's: the
+// X authority file (Xlib looks in HOME by default) and the Wayland socket (named relative to the runtime
+// folder).
+function screenEnvironment(): NodeJS.ProcessEnv {
+  const { DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR } = process.env;
+  if (!DISPLAY && !WAYLAND_DISPLAY)
+    throw new WorldError("no display to show the program on: `xvfb-run make run` runs it on a virtual screen");
+  const env: NodeJS.ProcessEnv = {};
+  if (DISPLAY) env.DISPLAY = DISPLAY;
+  const authority = XAUTHORITY ?? join(homedir(), ".Xauthority");
+  if (existsSync(authority)) env.XAUTHORITY = authority;
+  if (WAYLAND_DISPLAY)
+    env.WAYLAND_DISPLAY = isAbsolute(WAYLAND_DISPLAY) ? WAYLAND_DISPLAY : join(XDG_RUNTIME_DIR ?? "", WAYLAND_DISPLAY);
+  return env;
+}
+
+// The world keyring's password, made on its first run and kept beside it, readable by the user alone: the
+// keyring holds only the stand-in's token.
+function keyringPassword(folders: WorldFolders): string {
+  const file = join(folders.root, "keyring-password");
+  if (!existsSync(file)) writeFileSync(file, randomBytes(16).toString("hex"), { mode: 0o600 });
+  return readFileSync(file, "utf8");
+}
+
+export class WorldDesktop {
+  private readonly children: Child[] = [];
+
+  private constructor(
+    readonly runId: string,
+    readonly folders: WorldFolders,
+    readonly env: NodeJS.ProcessEnv,
+  ) {}
+
+  // The desktop with its bus, keyring and notification server; `say` prints for the world.
+  static async start(root: string, say: (line: string) => void): Promise<WorldDesktop> {
+    const screen = screenEnvironment();
+    const folders = worldFolders(root);
+    const runId = randomUUID();
+    const env: NodeJS.ProcessEnv = {
+      PATH: process.env.PATH,
+      LANG: process.env.LANG ?? "C.UTF-8",
+      ...screen,
+      HOME: folders.home,
+      XDG_DATA_HOME: folders.data,
+      XDG_CONFIG_HOME: folders.config,
+      XDG_CACHE_HOME: folders.cache,
+      XDG_RUNTIME_DIR: folders.runtime,
+      TMPDIR: folders.tmp,
+      // No accessibility bus: another daemon for every run, which nothing here reads.
+      NO_AT_BRIDGE: "1",
+      [RUN_MARKER]: runId,
+    };
+    const desktop = new WorldDesktop(runId, folders, env);
+    try {
+      desktop.env.DBUS_SESSION_BUS_ADDRESS = await desktop.required("dbus-daemon", () =>
+        startSessionBus(desktop.spawn.bind(desktop)),
+      );
+      await desktop.required("gnome-keyring-daemon", () =>
+        startKeyring(desktop.spawn.bind(desktop), desktop.env, keyringPassword(folders)),
+      );
+      await desktop.startNotifications(say);
+    } catch (error) {
+      await desktop.stop();
+      throw error;
+    }
+    return desktop;
+  }
+
+  // Starts a child on this desktop, in its home folder, writing to logs/NAME.log unless `log` names another
+  // file; it is stopped with the desktop.
+  spawn(
+    name: string,
+    command: string,
+    args: string[],
+    env: NodeJS.ProcessEnv = {},
+    options: Partial<Pick<StartOptions, "extraPipes" | "commandPipes" | "log">> = {},
+  ): Child {
+    const child = Child.start(name, command, args, {
+      env: { ...this.env, ...env },
+      cwd: this.folders.home,
+      log: join(this.folders.logs, `${name}.log`),
+      ...options,
+    });
+    this.children.push(child);
+    return child;
+  }
+
+  // The desktop's handler of http and https addresses: it signs in at once for the sign-in page and tells
+  // the terminal of every other address, which a browser would have opened.
+  installBrowser(signIn: SignInPart, say: (line: string) => void): void {
+    const browser = SystemBrowser.install(this.folders, signIn);
+    let told = browser.opened().length;
+    const tell = setInterval(() => {
+      const opened = browser.opened();
+      for (const address of opened.slice(told)) say(`the browser opens ${address}`);
+      told = opened.length;
+    }, 500);
+    tell.unref();
+  }
+
+  async stop(): Promise<void> {
+    for (const child of this.children.reverse()) await child.stop();
+    await sweepRun(this.runId);
+    unmountBelow(this.folders.runtime);
+  }
+
+  // Runs a start-up step that needs a program of the machine; its absence is said by name.
+  private async required<T>(program: string, step: () => Promise<T>): Promise<T> {
+    try {
+      return await step();
+    } catch (error) {
+      throw new WorldError(`${program} could not be started (${String(error)}): run \`make setup\` to install it`);
+    }
+  }
+
+  // The notification server prints each notification as a line of its own for the world to show.
+  private async startNotifications(say: (line: string) => void): Promise<void> {
+    const server = this.spawn("notifications", NOTIFICATION_SERVER, ["/dev/stdout"], {}, { commandPipes: true });
+    const lines = createInterface({ input: server.process.stdout! });
+    let ready = false;
+    lines.on("line", (line) => {
+      if (line === "ready") ready = true;
+      else {
+        const { summary, body } = JSON.parse(line) as { summary: string; body: string };
+        say(`notification: ${summary}${body ? ` (${body})` : ""}`);
+      }
+    });
+    await this.required("the notification server", () =>
+      waitFor(
+        () => (server.running ? (ready ? true : undefined) : Promise.reject(new Error("it ended"))),
+        10_000,
+        "it",
+      ),
+    );
+  }
+}

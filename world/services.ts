@@ -1,0 +1,109 @@
+// The stand-ins every page of the world needs (the Moravel API with its sign-in and "me", the website, the
+// release server with nothing newer, Kick's web API and chat, the pictures) and the parts that fill them,
+// behind one certificate made at start and trusted through the program's test configuration only.
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { startCdn } from "../fakes/cdn";
+import { type Certificates, makeCertificates } from "../fakes/certificates";
+import type { FakeServer } from "../fakes/fake_server";
+import { KickFake } from "../fakes/kick";
+import { loopbackServices } from "../fakes/loopback_services";
+import { API_HOST, MoravelApi } from "../fakes/moravel_api";
+import { writeTestConfig } from "../fakes/test_config";
+import { RELEASE_HOST, UpdateServer } from "../fakes/update_server";
+import type { WorldDesktop } from "./desktop";
+import type { WorldContext, WorldPart } from "./part";
+import { WORLD_PARTS } from "./parts";
+import { WORLD_USER, userAvatar } from "./user";
+import { WorldError } from "./world_error";
+
+export const WEBSITE_HOST = "www.mv.localhost";
+export const KICK_HOST = "kick.mv.localhost";
+export const AVATAR_HOST = "avatar.mv.localhost";
+export const CDN_HOST = "cdn.mv.localhost";
+const CORE_HOSTS = [API_HOST, WEBSITE_HOST, RELEASE_HOST, KICK_HOST, AVATAR_HOST, CDN_HOST];
+
+export interface WorldServices {
+  certificates: Certificates;
+  api: MoravelApi;
+  // The file that SABLO_TEST_CONFIG names.
+  testConfig: string;
+  // Store files that a new profile starts with.
+  firstRun: Record<string, unknown>;
+  close(): Promise<void>;
+}
+
+// Every stand-in listens on a port of its own that the system picked free on 127.0.0.1.
+async function listening<T>(start: () => Promise<T>): Promise<T> {
+  try {
+    return await start();
+  } catch (error) {
+    throw new WorldError(`no loopback port for a stand-in service (${String(error)})`);
+  }
+}
+
+export async function startServices(
+  folder: string,
+  desktop: WorldDesktop,
+  say: (line: string) => void,
+): Promise<WorldServices> {
+  const runFolder = join(desktop.folders.tmp, "services");
+  mkdirSync(runFolder, { recursive: true });
+  const certificates = makeCertificates(runFolder, [...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)]);
+  const closers: (() => Promise<void>)[] = [];
+  const parts: WorldPart[] = [];
+  const close = async () => {
+    for (const part of parts.reverse()) await part.stop().catch(() => {});
+    for (const closer of closers.reverse()) await closer().catch(() => {});
+  };
+  try {
+    const api = await listening(() => MoravelApi.start(certificates));
+    closers.push(() => api.close());
+    api.user = WORLD_USER;
+    const updates = await listening(() => UpdateServer.start(certificates));
+    closers.push(() => updates.server.close());
+    const kick = await listening(() => KickFake.start(certificates));
+    closers.push(() => kick.close());
+    const avatar = userAvatar(folder);
+    const cdn: FakeServer = await listening(() =>
+      startCdn(
+        { covers: () => undefined, avatar: (slug) => (slug === WORLD_USER.Slug ? avatar : undefined) },
+        certificates,
+      ),
+    );
+    closers.push(() => cdn.close());
+
+    const context: WorldContext = {
+      folder,
+      certificates,
+      api,
+      kick,
+      cdn,
+      spawn: (name, command, args, pipes) => desktop.spawn(name, command, args, {}, pipes),
+      say,
+    };
+    for (const { start } of WORLD_PARTS) parts.push(await start(context));
+
+    const services = {
+      ...(await loopbackServices()),
+      moravel_api: api.origin(),
+      moravel_website: api.origin(WEBSITE_HOST),
+      moravel_avatar: cdn.origin(AVATAR_HOST),
+      moravel_cdn: cdn.origin(CDN_HOST),
+      updater_endpoint: updates.endpoint,
+      kick_api: kick.server.origin(KICK_HOST),
+      kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
+      ...Object.assign({}, ...parts.map((part) => part.services)),
+    };
+    return {
+      certificates,
+      api,
+      testConfig: writeTestConfig(runFolder, services, certificates),
+      firstRun: Object.assign({}, ...parts.map((part) => part.firstRun ?? {})),
+      close,
+    };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}

@@ -1,0 +1,89 @@
+// The local world: the desktop of its own, the stand-ins of every outside service and their parts, and
+// what a person's profile keeps between runs (the Moravel stand-in's sign-in, the program's first store
+// files). `make run` starts the program in it; the world's end-to-end test drives the program in it.
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import type { MoravelApi } from "../fakes/moravel_api";
+import type { Child } from "../fakes/processes";
+import { SABLO } from "../fakes/programs";
+import { appDataFolderIn, placeStoreFiles } from "../fakes/store_files";
+import { WorldDesktop } from "./desktop";
+import { startServices, type WorldServices } from "./services";
+import { userName } from "./user";
+
+// The Moravel stand-in's sign-in, kept as a service keeps its sessions, so that the token in the world's
+// keyring still passes on the next run.
+class KeptSignIn {
+  private readonly file: string;
+  private said: string | undefined;
+
+  constructor(
+    folder: string,
+    private readonly api: MoravelApi,
+    private readonly say: (line: string) => void,
+  ) {
+    this.file = join(folder, "moravel-sign-in.json");
+    if (existsSync(this.file)) api.current = (JSON.parse(readFileSync(this.file, "utf8")) as { token?: string }).token;
+    api.server.changes.until(() => {
+      this.keep();
+      return false;
+    });
+  }
+
+  private keep(): void {
+    const token = this.api.current;
+    const signedIn = this.api.server.requests.some(
+      (request) => request.path === "/api/v2/app/me" && request.headers.authorization === `Bearer ${token}`,
+    );
+    if (token === undefined || token === this.said || !signedIn) return;
+    this.said = token;
+    writeFileSync(this.file, JSON.stringify({ token }), { mode: 0o600 });
+    this.say(`signed in as ${userName(this.api.user)}`);
+  }
+}
+
+export class World {
+  private constructor(
+    readonly desktop: WorldDesktop,
+    readonly services: WorldServices,
+  ) {}
+
+  // The world in `folder`, every part of it running; a new profile gets the parts' first store files.
+  static async start(folder: string, say: (line: string) => void): Promise<World> {
+    const desktop = await WorldDesktop.start(folder, say);
+    try {
+      const services = await startServices(folder, desktop, say);
+      new KeptSignIn(folder, services.api, say);
+      desktop.installBrowser(
+        { codeAddress: `${services.api.origin()}/__control/code`, caFile: services.certificates.caFile },
+        say,
+      );
+      if (!existsSync(appDataFolderIn(desktop.folders.data))) placeStoreFiles(desktop.folders.data, services.firstRun);
+      return new World(desktop, services);
+    } catch (error) {
+      await desktop.stop();
+      throw error;
+    }
+  }
+
+  // What the program is started with in the world: the desktop's environment and the test configuration.
+  get programEnv(): NodeJS.ProcessEnv {
+    return { ...this.desktop.env, SABLO_TEST_CONFIG: this.services.testConfig };
+  }
+
+  // The program as a user starts it, its output on the terminal.
+  launch(): Child {
+    return this.desktop.spawn(
+      "sablo",
+      SABLO,
+      [],
+      { SABLO_TEST_CONFIG: this.services.testConfig },
+      { log: "/dev/stderr" },
+    );
+  }
+
+  async stop(): Promise<void> {
+    await this.desktop.stop();
+    await this.services.close();
+  }
+}
