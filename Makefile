@@ -11,7 +11,14 @@ build/.setup-stamp: scripts/setup.sh scripts/debian-packages.txt package.json pa
 	scripts/setup.sh
 	@mkdir -p build && touch $@
 
-web: setup
+# The web UI is built again only when one of its sources changed, so that `make run` on a built tree
+# rebuilds nothing.
+WEB_SOURCES := $(shell find app public -type f -not -path 'public/fonts/*') package.json package-lock.json \
+	vite.config.ts react-router.config.ts tailwind.config.ts postcss.config.js tsconfig.json
+
+web: build/client/index.html
+
+build/client/index.html: build/.setup-stamp $(WEB_SOURCES)
 	npm run build
 
 native: web
@@ -84,8 +91,10 @@ bench-startup: build
 bench-relay: build
 	npm run bench:relay
 
+# With the placeholder Moravel domain (the default) the program runs in a local world of stand-ins that
+# ends with it (world/); with a real domain it runs alone.
 run: build
-	$(NATIVE)/sablo
+	@node --import tsx world/run.ts
 
 # Kick chat through the hub and parser beside a bare client making the same requests (not part of test).
 bench-chat: setup

@@ -56,8 +56,9 @@ export interface StartOptions {
   env: NodeJS.ProcessEnv;
   // The working folder (default: the test's own).
   cwd?: string;
-  // Standard output and error go to this file; extra pipes (fd 3 and up) are opened when asked.
-  log: string;
+  // Standard output and error go to this file (or to this open descriptor of ours); extra pipes (fd 3
+  // and up) are opened when asked.
+  log: string | number;
   extraPipes?: number;
   // Standard input and output become pipes to the test, for helpers driven by line commands.
   commandPipes?: boolean;
@@ -78,7 +79,7 @@ export class Child {
   }
 
   static start(name: string, command: string, args: string[], options: StartOptions): Child {
-    const log = openSync(options.log, "a");
+    const log = typeof options.log === "number" ? options.log : openSync(options.log, "a");
     const pipes = Array.from({ length: options.extraPipes ?? 0 }, () => "pipe" as const);
     try {
       const [input, output] = options.commandPipes ? (["pipe", "pipe"] as const) : (["ignore", log] as const);
@@ -91,7 +92,7 @@ export class Child {
       process.once("error", () => {});
       return new Child(name, process);
     } finally {
-      closeSync(log);
+      if (log !== options.log) closeSync(log);
     }
   }
 

@@ -47,8 +47,8 @@ function worldFolders(root: string): WorldFolders {
 // What the user's session needs to reach its screen once HOME and XDG_RUNTIME_DIR are the world's: the
 // X authority file (Xlib looks in HOME by default) and the Wayland socket (named relative to the runtime
 // folder).
-function screenEnvironment(): NodeJS.ProcessEnv {
-  const { DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR } = process.env;
+function screenEnvironment(session: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
+  const { DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR } = session;
   if (!DISPLAY && !WAYLAND_DISPLAY)
     throw new WorldError("no display to show the program on: `xvfb-run make run` runs it on a virtual screen");
   const env: NodeJS.ProcessEnv = {};
@@ -77,14 +77,15 @@ export class WorldDesktop {
     readonly env: NodeJS.ProcessEnv,
   ) {}
 
-  // The desktop with its bus, keyring and notification server; `say` prints for the world.
-  static async start(root: string, say: (line: string) => void): Promise<WorldDesktop> {
-    const screen = screenEnvironment();
+  // The desktop with its bus, keyring and notification server, showing on the screen of `session` (the
+  // user's environment); `say` prints for the world.
+  static async start(root: string, say: (line: string) => void, session = process.env): Promise<WorldDesktop> {
+    const screen = screenEnvironment(session);
     const folders = worldFolders(root);
     const runId = randomUUID();
     const env: NodeJS.ProcessEnv = {
-      PATH: process.env.PATH,
-      LANG: process.env.LANG ?? "C.UTF-8",
+      PATH: session.PATH,
+      LANG: session.LANG ?? "C.UTF-8",
       ...screen,
       HOME: folders.home,
       XDG_DATA_HOME: folders.data,

@@ -43,6 +43,11 @@ async function runInWorld(): Promise<void> {
       process.exit(status);
     })());
   for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"] as const) process.on(signal, () => void end(130));
+  // A fault of the world's own ends it too, rather than leaving its processes behind.
+  process.on("uncaughtException", (error) => {
+    console.error(`world: ${error.stack ?? String(error)}`);
+    void end(1);
+  });
   let world: World;
   try {
     world = await starting;

@@ -48,9 +48,10 @@ export class World {
     readonly services: WorldServices,
   ) {}
 
-  // The world in `folder`, every part of it running; a new profile gets the parts' first store files.
-  static async start(folder: string, say: (line: string) => void): Promise<World> {
-    const desktop = await WorldDesktop.start(folder, say);
+  // The world in `folder`, every part of it running, on the screen of `session`; a new profile gets the
+  // parts' first store files.
+  static async start(folder: string, say: (line: string) => void, session = process.env): Promise<World> {
+    const desktop = await WorldDesktop.start(folder, say, session);
     try {
       const services = await startServices(folder, desktop, say);
       new KeptSignIn(folder, services.api, say);
@@ -78,7 +79,7 @@ export class World {
       SABLO,
       [],
       { SABLO_TEST_CONFIG: this.services.testConfig },
-      { log: "/dev/stderr" },
+      { log: process.stderr.fd },
     );
   }
 
