@@ -21,8 +21,10 @@ web: build/client/index.html
 build/client/index.html: build/.setup-stamp $(WEB_SOURCES)
 	npm run build
 
+# Configured again only for other CMAKE_FLAGS (ninja itself reconfigures when a CMakeLists.txt changes).
 native: web
-	cmake -S . -B $(NATIVE) -G Ninja $(CMAKE_FLAGS)
+	@if [ ! -f $(NATIVE)/build.ninja ] || [ "$$(cat $(NATIVE)/.cmake-flags 2>/dev/null)" != "$(CMAKE_FLAGS)" ]; then \
+		cmake -S . -B $(NATIVE) -G Ninja $(CMAKE_FLAGS) && echo "$(CMAKE_FLAGS)" > $(NATIVE)/.cmake-flags; fi
 	cmake --build $(NATIVE) -j $(JOBS)
 
 build: native

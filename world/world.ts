@@ -67,20 +67,9 @@ export class World {
     }
   }
 
-  // What the program is started with in the world: the desktop's environment and the test configuration.
-  get programEnv(): NodeJS.ProcessEnv {
-    return { ...this.desktop.env, SABLO_TEST_CONFIG: this.services.testConfig };
-  }
-
-  // The program as a user starts it, its output on the terminal.
-  launch(): Child {
-    return this.desktop.spawn(
-      "sablo",
-      SABLO,
-      [],
-      { SABLO_TEST_CONFIG: this.services.testConfig },
-      { log: process.stderr.fd },
-    );
+  // The program as a user starts it, its output on the terminal (or in the file `log` names).
+  launch(log: string | number = process.stderr.fd): Child {
+    return this.desktop.spawn("sablo", SABLO, [], { SABLO_TEST_CONFIG: this.services.testConfig }, { log });
   }
 
   async stop(): Promise<void> {

@@ -10,6 +10,7 @@ import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./firs
 import { memoryOf } from "./memory";
 import { measurePages, type PagesSample } from "./signed_in_pages";
 import { StaticSite } from "./static_site";
+import { measureWorldStart, type WorldStartSample } from "./world_start";
 import type { ChatImages } from "../../fakes/chat_images";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -164,6 +165,21 @@ async function measurePagesBeside(site: StaticSite): Promise<void> {
   );
 }
 
+// `make run`'s own cost: the world's stand-ins and desktop started before the program.
+function reportWorldStart(samples: WorldStartSample[]): void {
+  const cell = (values: number[]) =>
+    `${median(values).toFixed(0)} (${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})`;
+  const makeRun = samples.map((s) => s.makeRunMs);
+  const launch = samples.map((s) => s.launchMs);
+  console.log(
+    `\nthe local world, ${samples.length} runs, median (min-max), from the screen (frames every 17 ms); no targets`,
+  );
+  console.log(`${"figure".padEnd(46)}${"make run".padEnd(22)}${"sablo alone".padEnd(22)}ratio`);
+  console.log(
+    `${"to signed-in Home painted, 2nd run (ms)".padEnd(46)}${cell(makeRun).padEnd(22)}${cell(launch).padEnd(22)}${(median(makeRun) / median(launch)).toFixed(2)}x`,
+  );
+}
+
 async function main(): Promise<void> {
   if (!existsSync(`${CLIENT}/index.html`)) {
     console.error("build the web UI first (make build): build/client is needed");
@@ -184,6 +200,7 @@ async function main(): Promise<void> {
     }
     report(samples);
     await measurePagesBeside(site);
+    reportWorldStart(await measureWorldStart(PAGE_RUNS));
   } finally {
     await site.close();
   }
