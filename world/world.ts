@@ -8,6 +8,7 @@ import type { Child } from "../fakes/processes";
 import { SABLO } from "../fakes/programs";
 import { appDataFolderIn, placeStoreFiles } from "../fakes/store_files";
 import { WorldDesktop } from "./desktop";
+import { checkNeeds } from "./needs";
 import { startServices, type WorldServices } from "./services";
 import { userName } from "./user";
 
@@ -51,6 +52,7 @@ export class World {
   // The world in `folder`, every part of it running, on the screen of `session`; a new profile gets the
   // parts' first store files.
   static async start(folder: string, say: (line: string) => void, session = process.env): Promise<World> {
+    checkNeeds(session.PATH);
     const desktop = await WorldDesktop.start(folder, say, session);
     try {
       const services = await startServices(folder, desktop, say);
