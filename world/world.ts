@@ -13,34 +13,22 @@ import { startServices, type WorldServices } from "./services";
 import { userName } from "./user";
 
 // The Moravel stand-in's sign-in, kept as a service keeps its sessions, so that the token in the world's
-// keyring still passes on the next run.
-class KeptSignIn {
-  private readonly file: string;
-  private said: string | undefined;
-
-  constructor(
-    folder: string,
-    private readonly api: MoravelApi,
-    private readonly say: (line: string) => void,
-  ) {
-    this.file = join(folder, "moravel-sign-in.json");
-    if (existsSync(this.file)) api.current = (JSON.parse(readFileSync(this.file, "utf8")) as { token?: string }).token;
-    api.server.changes.until(() => {
-      this.keep();
-      return false;
-    });
-  }
-
-  private keep(): void {
-    const token = this.api.current;
-    const signedIn = this.api.server.requests.some(
-      (request) => request.path === "/api/v2/app/me" && request.headers.authorization === `Bearer ${token}`,
-    );
-    if (token === undefined || token === this.said || !signedIn) return;
-    this.said = token;
-    writeFileSync(this.file, JSON.stringify({ token }), { mode: 0o600 });
-    this.say(`signed in as ${userName(this.api.user)}`);
-  }
+// keyring still passes on the next run. The terminal hears of each token's first "me".
+function keepSignIn(folder: string, api: MoravelApi, say: (line: string) => void): void {
+  const file = join(folder, "moravel-sign-in.json");
+  if (existsSync(file)) api.current = (JSON.parse(readFileSync(file, "utf8")) as { token?: string }).token;
+  let kept = api.current;
+  let told: string | undefined;
+  api.server.route(
+    "GET",
+    "/api/v2/app/me",
+    api.guarded(() => {
+      if (api.current !== kept) writeFileSync(file, JSON.stringify({ token: (kept = api.current) }), { mode: 0o600 });
+      if (api.current !== told) say(`signed in as ${userName(api.user)}`);
+      told = api.current;
+      return { body: api.user };
+    }),
+  );
 }
 
 export class World {
@@ -56,7 +44,7 @@ export class World {
     const desktop = await WorldDesktop.start(folder, say, session);
     try {
       const services = await startServices(folder, desktop, say);
-      new KeptSignIn(folder, services.api, say);
+      keepSignIn(folder, services.api, say);
       desktop.installBrowser(
         { codeAddress: `${services.api.origin()}/__control/code`, caFile: services.certificates.caFile },
         say,
