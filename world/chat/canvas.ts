@@ -131,6 +131,10 @@ export const line = (points: [number, number][], width: number): Shape => {
   );
 };
 
+// Points written as "x y, x y, ...".
+export const points = (text: string): [number, number][] =>
+  text.split(",").map((pair) => pair.trim().split(/\s+/).map(Number) as [number, number]);
+
 // The points of a circular arc from angle `from` to `to` (radians, 0 pointing right, growing clockwise).
 export function arcPoints(cx: number, cy: number, r: number, from: number, to: number, steps = 16): [number, number][] {
   return Array.from({ length: steps + 1 }, (_, i) => {

@@ -78,77 +78,66 @@ const sevenTv = (...names: string[]) => SEVENTV_POOL.filter((entry) => names.inc
 const moravel = (prefix: string, designs: Record<string, string>) =>
   Object.entries(designs).map(([suffix, design]) => emote(`${prefix}${suffix}`, `${prefix}${suffix}`, design));
 
+// A Kick channel's ids follow from its number.
+const kick = (n: number, channel: Omit<WorldChannel, "platform" | "channelId" | "chatRoomId" | "userId">) => ({
+  platform: "kick" as const,
+  channelId: 610_000 + n,
+  chatRoomId: 710_000 + n,
+  userId: 810_000 + n,
+  ...channel,
+});
+
 export const KICK_CHANNELS: WorldChannel[] = [
-  {
-    platform: "kick",
+  kick(1, {
     slug: "lunaloops",
     username: "LunaLoops",
-    channelId: 610_001,
-    chatRoomId: 710_001,
-    userId: 810_001,
     rate: 1,
     bursts: { every: [60, 120], lasts: 4, factor: 3 },
     audience: 160,
     game: "cozy pixel art",
     moravelEmotes: moravel("luna", { Moon: "moon", Nap: "sleepy", Love: "love" }),
     sevenTvEmotes: sevenTv("catVibe", "eepy", "vibin"),
-  },
-  {
-    platform: "kick",
+  }),
+  kick(2, {
     slug: "pixelpilot",
     username: "PixelPilot",
-    channelId: 610_002,
-    chatRoomId: 710_002,
-    userId: 810_002,
     rate: 3,
     bursts: { every: [40, 90], lasts: 4, factor: 3 },
     audience: 420,
     game: "retro platformers",
     moravelEmotes: moravel("pixel", { Heart: "pixelHeart", GG: "gg", Wow: "wow" }),
     sevenTvEmotes: sevenTv("frogSip", "alienWow", "zapped"),
-  },
-  {
-    platform: "kick",
+  }),
+  kick(3, {
     slug: "kestrelkai",
     username: "KestrelKai",
-    channelId: 610_003,
-    chatRoomId: 710_003,
-    userId: 810_003,
     rate: 6,
     bursts: { every: [30, 70], lasts: 5, factor: 3 },
     audience: 800,
     game: "speedruns",
     moravelEmotes: moravel("kes", { Feather: "feather", Fire: "flame", Think: "think" }),
     sevenTvEmotes: sevenTv("zapped", "kingMove", "frogSip"),
-  },
-  {
-    platform: "kick",
+  }),
+  kick(4, {
     slug: "mochimarch",
     username: "MochiMarch",
-    channelId: 610_004,
-    chatRoomId: 710_004,
-    userId: 810_004,
     rate: 12,
     bursts: { every: [25, 60], lasts: 5, factor: 2.5 },
     audience: 1300,
     game: "just chatting",
     moravelEmotes: moravel("mochi", { Bun: "bun", Cry: "cry", Cool: "cool" }),
     sevenTvEmotes: sevenTv("catVibe", "spooky", "shinyGem"),
-  },
-  {
-    platform: "kick",
+  }),
+  kick(5, {
     slug: "novanoodle",
     username: "NovaNoodle",
-    channelId: 610_005,
-    chatRoomId: 710_005,
-    userId: 810_005,
     rate: 30,
     bursts: { every: [20, 45], lasts: 6, factor: 2.5 },
     audience: 2000,
     game: "ranked shooters",
     moravelEmotes: moravel("nova", { Star: "star", LOL: "laugh", Mad: "angry", King: "crown" }),
     sevenTvEmotes: sevenTv("alienWow", "starStruck", "kingMove", "frogSip"),
-  },
+  }),
 ];
 
 export const TWITCH_CHANNEL: WorldChannel = {

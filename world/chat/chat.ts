@@ -47,7 +47,7 @@ const tabChannel = ({ channelId, chatRoomId, userId, slug, platform, username }:
   username,
 });
 
-export function firstRunTabs() {
+function firstRunTabs() {
   const first = {
     id: "world-relay",
     channels: FIRST_TAB_CHANNELS.map((slug) => tabChannel(KICK_CHANNELS.find((channel) => channel.slug === slug)!)),
@@ -58,10 +58,12 @@ export function firstRunTabs() {
 
 export async function startWorldChat(context: WorldContext): Promise<WorldPart> {
   const { api, kick, cdn, certificates } = context;
-  const [twitch, seventv] = await Promise.all([
-    TwitchEventSubFake.start(certificates),
-    SevenTvFake.start(certificates),
-  ]);
+  const twitch = await TwitchEventSubFake.start(certificates);
+  // Nothing of the part outlives a start that failed half way.
+  const seventv = await SevenTvFake.start(certificates).catch(async (error: unknown) => {
+    await twitch.close();
+    throw error;
+  });
   const cdnBase = cdn.origin(CHAT_IMAGE_HOSTS.moravel_cdn);
   addWorldPictureRoutes(cdn);
 

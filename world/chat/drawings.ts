@@ -10,6 +10,7 @@ import {
   heart,
   line,
   minus,
+  points,
   polygon,
   type Shape,
   star,
@@ -77,94 +78,20 @@ function face(skin: string, expression: Expression): Drawing {
         c.fill(smile(0.2, 0.52), INK);
         break;
       case "sleepy":
-        c.fill(
-          line(
-            [
-              [0.26, 0.44],
-              [0.42, 0.44],
-            ],
-            0.045,
-          ),
-          INK,
-        ).fill(
-          line(
-            [
-              [0.58, 0.44],
-              [0.74, 0.44],
-            ],
-            0.045,
-          ),
-          INK,
-        );
+        c.fill(line(points("0.26 0.44, 0.42 0.44"), 0.045), INK).fill(line(points("0.58 0.44, 0.74 0.44"), 0.045), INK);
         c.fill(ellipse(0.5, 0.68, 0.06, 0.05), INK);
-        c.fill(
-          line(
-            [
-              [0.7, 0.12],
-              [0.84, 0.12],
-              [0.7, 0.26],
-              [0.84, 0.26],
-            ],
-            0.035,
-          ),
-          "#5b7cfa",
-        );
+        c.fill(line(points("0.7 0.12, 0.84 0.12, 0.7 0.26, 0.84 0.26"), 0.035), "#5b7cfa");
         break;
       case "angry":
         dotEyes(c);
-        c.fill(
-          line(
-            [
-              [0.24, 0.27],
-              [0.43, 0.34],
-            ],
-            0.05,
-          ),
-          INK,
-        ).fill(
-          line(
-            [
-              [0.76, 0.27],
-              [0.57, 0.34],
-            ],
-            0.05,
-          ),
-          INK,
-        );
+        c.fill(line(points("0.24 0.27, 0.43 0.34"), 0.05), INK).fill(line(points("0.76 0.27, 0.57 0.34"), 0.05), INK);
         c.fill(frown(0.82), INK);
         break;
       case "think":
         dotEyes(c);
-        c.fill(
-          line(
-            [
-              [0.56, 0.25],
-              [0.74, 0.22],
-            ],
-            0.045,
-          ),
-          INK,
-        );
-        c.fill(
-          line(
-            [
-              [0.38, 0.68],
-              [0.6, 0.64],
-            ],
-            0.05,
-          ),
-          INK,
-        );
-        c.fill(box(0.3, 0.72, 0.48, 0.9, 0.06), "#f0b54a").fill(
-          line(
-            [
-              [0.45, 0.72],
-              [0.56, 0.6],
-            ],
-            0.07,
-          ),
-          "#f0b54a",
-        );
+        c.fill(line(points("0.56 0.25, 0.74 0.22"), 0.045), INK);
+        c.fill(line(points("0.38 0.68, 0.6 0.64"), 0.05), INK);
+        c.fill(box(0.3, 0.72, 0.48, 0.9, 0.06), "#f0b54a").fill(line(points("0.45 0.72, 0.56 0.6"), 0.07), "#f0b54a");
         break;
       case "wink":
         c.fill(circle(0.35, 0.4, 0.055), INK).fill(closedEye(0.66, true), INK);
@@ -176,50 +103,19 @@ function face(skin: string, expression: Expression): Drawing {
 }
 
 const flame: Drawing = (c) => {
-  const outer = polygon([
-    [0.5, 0.04],
-    [0.64, 0.26],
-    [0.7, 0.16],
-    [0.84, 0.45],
-    [0.86, 0.66],
-    [0.76, 0.86],
-    [0.5, 0.96],
-    [0.24, 0.86],
-    [0.14, 0.66],
-    [0.18, 0.42],
-    [0.3, 0.22],
-    [0.36, 0.34],
-  ]);
-  c.fill(union(outer, ellipse(0.5, 0.72, 0.35, 0.24)), "#ff6a00");
-  c.fill(
-    union(
-      polygon([
-        [0.5, 0.36],
-        [0.66, 0.62],
-        [0.5, 0.9],
-        [0.34, 0.62],
-      ]),
-      ellipse(0.5, 0.74, 0.17, 0.16),
+  const outer = polygon(
+    points(
+      "0.5 0.04, 0.64 0.26, 0.7 0.16, 0.84 0.45, 0.86 0.66, 0.76 0.86, 0.5 0.96, 0.24 0.86, 0.14 0.66, 0.18 0.42, 0.3 0.22, 0.36 0.34",
     ),
-    "#ffd23f",
   );
+  c.fill(union(outer, ellipse(0.5, 0.72, 0.35, 0.24)), "#ff6a00");
+  c.fill(union(polygon(points("0.5 0.36, 0.66 0.62, 0.5 0.9, 0.34 0.62")), ellipse(0.5, 0.74, 0.17, 0.16)), "#ffd23f");
 };
 
 const crown =
   (colour: string): Drawing =>
   (c) => {
-    c.fill(
-      polygon([
-        [0.12, 0.3],
-        [0.32, 0.52],
-        [0.5, 0.2],
-        [0.68, 0.52],
-        [0.88, 0.3],
-        [0.8, 0.78],
-        [0.2, 0.78],
-      ]),
-      colour,
-    );
+    c.fill(polygon(points("0.12 0.3, 0.32 0.52, 0.5 0.2, 0.68 0.52, 0.88 0.3, 0.8 0.78, 0.2 0.78")), colour);
     c.fill(box(0.2, 0.72, 0.8, 0.84, 0.02), colour);
     for (const x of [0.12, 0.5, 0.88]) c.fill(circle(x, x === 0.5 ? 0.18 : 0.28, 0.06), colour);
     c.fill(circle(0.5, 0.62, 0.06), "#e8333f");
@@ -228,32 +124,9 @@ const crown =
 const gem =
   (colour: string, shine = "#ffffff99"): Drawing =>
   (c) => {
-    c.fill(
-      polygon([
-        [0.2, 0.36],
-        [0.34, 0.16],
-        [0.66, 0.16],
-        [0.8, 0.36],
-        [0.5, 0.88],
-      ]),
-      colour,
-    );
-    c.fill(
-      polygon([
-        [0.34, 0.16],
-        [0.5, 0.36],
-        [0.66, 0.16],
-      ]),
-      shine,
-    );
-    c.fill(
-      polygon([
-        [0.2, 0.36],
-        [0.8, 0.36],
-        [0.5, 0.88],
-      ]),
-      "#00000022",
-    );
+    c.fill(polygon(points("0.2 0.36, 0.34 0.16, 0.66 0.16, 0.8 0.36, 0.5 0.88")), colour);
+    c.fill(polygon(points("0.34 0.16, 0.5 0.36, 0.66 0.16")), shine);
+    c.fill(polygon(points("0.2 0.36, 0.8 0.36, 0.5 0.88")), "#00000022");
   };
 
 const frog: Drawing = (c) => {
@@ -268,61 +141,17 @@ const frog: Drawing = (c) => {
 
 const cat: Drawing = (c) => {
   const ears = union(
-    polygon([
-      [0.14, 0.1],
-      [0.42, 0.3],
-      [0.18, 0.48],
-    ]),
-    polygon([
-      [0.86, 0.1],
-      [0.58, 0.3],
-      [0.82, 0.48],
-    ]),
+    polygon(points("0.14 0.1, 0.42 0.3, 0.18 0.48")),
+    polygon(points("0.86 0.1, 0.58 0.3, 0.82 0.48")),
   );
   c.fill(union(ears, ellipse(0.5, 0.58, 0.4, 0.34)), "#f2a541");
-  c.fill(
-    polygon([
-      [0.2, 0.2],
-      [0.34, 0.3],
-      [0.22, 0.38],
-    ]),
-    "#f7d2a0",
-  ).fill(
-    polygon([
-      [0.8, 0.2],
-      [0.66, 0.3],
-      [0.78, 0.38],
-    ]),
+  c.fill(polygon(points("0.2 0.2, 0.34 0.3, 0.22 0.38")), "#f7d2a0").fill(
+    polygon(points("0.8 0.2, 0.66 0.3, 0.78 0.38")),
     "#f7d2a0",
   );
   c.fill(ellipse(0.36, 0.52, 0.05, 0.07), INK).fill(ellipse(0.64, 0.52, 0.05, 0.07), INK);
-  c.fill(
-    polygon([
-      [0.46, 0.63],
-      [0.54, 0.63],
-      [0.5, 0.68],
-    ]),
-    "#e8545b",
-  );
-  c.fill(
-    line(
-      [
-        [0.5, 0.68],
-        [0.44, 0.74],
-      ],
-      0.03,
-    ),
-    INK,
-  ).fill(
-    line(
-      [
-        [0.5, 0.68],
-        [0.56, 0.74],
-      ],
-      0.03,
-    ),
-    INK,
-  );
+  c.fill(polygon(points("0.46 0.63, 0.54 0.63, 0.5 0.68")), "#e8545b");
+  c.fill(line(points("0.5 0.68, 0.44 0.74"), 0.03), INK).fill(line(points("0.5 0.68, 0.56 0.74"), 0.03), INK);
   for (const y of [0.64, 0.7])
     c.fill(
       line(
@@ -360,34 +189,13 @@ const moon: Drawing = (c) => {
 
 const note: Drawing = (c) => {
   c.fill(ellipse(0.3, 0.76, 0.14, 0.1), "#a259ff").fill(ellipse(0.7, 0.66, 0.14, 0.1), "#a259ff");
-  c.fill(
-    line(
-      [
-        [0.42, 0.74],
-        [0.42, 0.2],
-        [0.82, 0.12],
-        [0.82, 0.64],
-      ],
-      0.07,
-    ),
-    "#a259ff",
-  );
+  c.fill(line(points("0.42 0.74, 0.42 0.2, 0.82 0.12, 0.82 0.64"), 0.07), "#a259ff");
 };
 
 const bolt =
   (colour: string): Drawing =>
   (c) =>
-    c.fill(
-      polygon([
-        [0.58, 0.04],
-        [0.2, 0.56],
-        [0.46, 0.56],
-        [0.38, 0.96],
-        [0.8, 0.42],
-        [0.53, 0.42],
-      ]),
-      colour,
-    );
+    c.fill(polygon(points("0.58 0.04, 0.2 0.56, 0.46 0.56, 0.38 0.96, 0.8 0.42, 0.53 0.42")), colour);
 
 const bun: Drawing = (c) => {
   c.fill(ellipse(0.5, 0.58, 0.44, 0.34), "#f6e7d7").fill(ellipse(0.5, 0.52, 0.4, 0.28), "#fff6ec");
@@ -397,27 +205,8 @@ const bun: Drawing = (c) => {
 };
 
 const feather: Drawing = (c) => {
-  c.fill(
-    polygon([
-      [0.82, 0.08],
-      [0.62, 0.18],
-      [0.3, 0.5],
-      [0.22, 0.8],
-      [0.5, 0.72],
-      [0.8, 0.4],
-    ]),
-    "#3fb6a8",
-  );
-  c.fill(
-    line(
-      [
-        [0.82, 0.08],
-        [0.14, 0.92],
-      ],
-      0.03,
-    ),
-    "#1d5c55",
-  );
+  c.fill(polygon(points("0.82 0.08, 0.62 0.18, 0.3 0.5, 0.22 0.8, 0.5 0.72, 0.8 0.4")), "#3fb6a8");
+  c.fill(line(points("0.82 0.08, 0.14 0.92"), 0.03), "#1d5c55");
 };
 
 const pixelHeart: Drawing = (c) => {
@@ -484,36 +273,11 @@ function tile(colour: string, symbol: Shape): Drawing {
 }
 
 const sword = union(
-  polygon([
-    [0.76, 0.14],
-    [0.86, 0.14],
-    [0.86, 0.24],
-    [0.4, 0.7],
-    [0.3, 0.6],
-  ]),
-  line(
-    [
-      [0.2, 0.56],
-      [0.44, 0.8],
-    ],
-    0.09,
-  ),
-  line(
-    [
-      [0.3, 0.7],
-      [0.16, 0.84],
-    ],
-    0.1,
-  ),
+  polygon(points("0.76 0.14, 0.86 0.14, 0.86 0.24, 0.4 0.7, 0.3 0.6")),
+  line(points("0.2 0.56, 0.44 0.8"), 0.09),
+  line(points("0.3 0.7, 0.16 0.84"), 0.1),
 );
-const check = line(
-  [
-    [0.24, 0.52],
-    [0.42, 0.7],
-    [0.76, 0.32],
-  ],
-  0.13,
-);
+const check = line(points("0.24 0.52, 0.42 0.7, 0.76 0.32"), 0.13);
 const gift = union(
   box(0.18, 0.44, 0.82, 0.84, 0.04),
   box(0.14, 0.32, 0.86, 0.44, 0.03),
@@ -527,35 +291,10 @@ const broadcast = union(
   line(arcPoints(0.5, 0.5, 0.36, Math.PI * 0.78, Math.PI * 1.22), 0.07),
   line(arcPoints(0.5, 0.5, 0.36, -Math.PI * 0.22, Math.PI * 0.22), 0.07),
 );
-const crownMark = union(
-  polygon([
-    [0.16, 0.32],
-    [0.34, 0.5],
-    [0.5, 0.24],
-    [0.66, 0.5],
-    [0.84, 0.32],
-    [0.76, 0.74],
-    [0.24, 0.74],
-  ]),
-);
-const gemMark = union(
-  polygon([
-    [0.2, 0.38],
-    [0.34, 0.2],
-    [0.66, 0.2],
-    [0.8, 0.38],
-    [0.5, 0.84],
-  ]),
-);
+const crownMark = polygon(points("0.16 0.32, 0.34 0.5, 0.5 0.24, 0.66 0.5, 0.84 0.32, 0.76 0.74, 0.24 0.74"));
+const gemMark = polygon(points("0.2 0.38, 0.34 0.2, 0.66 0.2, 0.8 0.38, 0.5 0.84"));
 const starMark = star(0.5, 0.54, 0.36, 0.16);
-const boltMark = polygon([
-  [0.56, 0.12],
-  [0.26, 0.54],
-  [0.46, 0.54],
-  [0.4, 0.88],
-  [0.74, 0.44],
-  [0.53, 0.44],
-]);
+const boltMark = polygon(points("0.56 0.12, 0.26 0.54, 0.46 0.54, 0.4 0.88, 0.74 0.44, 0.53 0.44"));
 
 // Badge drawings by badge type, Kick's and Twitch's.
 export const BADGE_DRAWINGS: Record<string, Drawing> = {

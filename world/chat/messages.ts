@@ -45,8 +45,8 @@ export function kickChannelAnswer(channel: WorldChannel, cdn: string) {
 function twitchBadges({ badges }: Utterance) {
   return badges.flatMap((badge) => {
     if (badge.type === "subscriber") {
-      const tier = SUBSCRIBER_TIERS.filter((months) => months < (badge.count ?? 1)).at(-1) ?? 0;
-      return [{ set_id: "subscriber", id: String(tier), info: String(badge.count ?? 1) }];
+      const reached = SUBSCRIBER_TIERS.filter((months) => months < (badge.count ?? 1)).at(-1) ?? 0;
+      return [{ set_id: "subscriber", id: String(reached), info: String(badge.count ?? 1) }];
     }
     return TWITCH_BADGE_SETS.includes(badge.type) ? [{ set_id: badge.type, id: "1", info: "" }] : [];
   });

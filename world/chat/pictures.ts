@@ -21,6 +21,8 @@ const BADGE_SIZE = 18;
 const AVATAR_SIZE = 64;
 const FRAME_SIZE = 64;
 const MEDAL_SIZE = 56;
+// Pictures kept once drawn: every emote, badge and frame at each size, and the chatters' avatars.
+const KEPT = 5000;
 // Pixel sizes by the size names of the addresses: Kick's, Moravel's, 7TV's files and Twitch's scales.
 const EMOTE_SIZES: Record<string, number> = {
   fullsize: 56,
@@ -62,7 +64,9 @@ export class WorldPictures implements ChatPictures {
     if (!png) {
       const canvas = new Canvas(size);
       drawing(canvas);
-      this.drawn.set(name, (png = canvas.encode()));
+      png = canvas.encode();
+      // Any name has an avatar; past the world's own chatters, one is drawn each time it is asked for.
+      if (this.drawn.size < KEPT) this.drawn.set(name, png);
     }
     return png;
   }
