@@ -55,6 +55,9 @@ function matchSegments(pattern: string[], pathname: string): Record<string, stri
 // HTTPS (and WSS); without, plain HTTP. A route set again for the same method and path replaces the old.
 export class FakeServer {
   readonly requests: RecordedRequest[] = [];
+  // Requests kept in `requests`, the oldest dropped past it: a stand-in that runs for hours (the local
+  // world's) keeps what its checks read, not every request.
+  keepRequests = Infinity;
   // Reported when a request is recorded and when its answer has gone out.
   readonly changes = new Changes();
   // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
@@ -167,6 +170,7 @@ export class FakeServer {
       params: found?.params ?? {},
     };
     this.requests.push(request);
+    if (this.requests.length > this.keepRequests) this.requests.splice(0, this.requests.length - this.keepRequests);
     this.changes.notify();
     try {
       const route = found?.route;

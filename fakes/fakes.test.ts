@@ -60,6 +60,16 @@ describe("fakes", () => {
     expect(fake.requests.map((r) => r.path).slice(-3)).toEqual(["/api/v1/health?x=1", "/echo?q=a%20b", "/nothing"]);
   });
 
+  it("keeps only the latest requests when told how many", async () => {
+    fake.keepRequests = 2;
+    try {
+      for (const path of ["/one", "/two", "/three"]) await get(path, HOST);
+      expect(fake.requests.map((r) => r.path)).toEqual(["/two", "/three"]);
+    } finally {
+      fake.keepRequests = Infinity;
+    }
+  });
+
   it('matches ":name" segments, prefers literal routes, and can delay or drop an answer', async () => {
     fake
       .route("GET", "/channels/:slug/videos", (req) => ({ body: req.params }))

@@ -1,8 +1,10 @@
+import { pace } from "./chat_pace";
 import { kickMessage } from "./chat_services";
 import type { KickFake } from "./kick";
 
 // Kick's chat under load: `ratePerSecond` chat events spread evenly over the chat rooms subscribed at the
-// moment, round robin, from a pool of distinct senders. Sent on a 10 ms tick, so the rate holds on average.
+// moment, round robin, from a pool of distinct senders. Sent on a 10 ms tick, so the rate holds on average
+// while any room is subscribed.
 // Every message's text starts with its marker ("m" and its number), so that a reader of the page can tell
 // which message a row shows and, with `sentAt`, how long it took to get there.
 export interface Flood {
@@ -61,39 +63,42 @@ export function startFlood(kick: KickFake, ratePerSecond: number, options: Flood
   }));
   const perRoom = new Map<string, number>();
   const sentAt: number[] = [];
-  // The clock starts when the first room is subscribed, so that no burst makes up for the wait.
-  let startedAt: number | undefined;
   let sent = 0;
-  const timer = setInterval(() => {
-    const rooms = subscribedRooms(kick);
-    if (rooms.length === 0) return;
-    startedAt ??= performance.now();
-    const due = Math.floor(((performance.now() - startedAt) * ratePerSecond) / 1000);
-    for (; sent < due; sent++) {
-      const room = rooms[sent % rooms.length]!;
-      const sender = pool[sent % pool.length]!;
-      sentAt[sent] = Date.now();
-      kick.chat(
-        room,
-        kickMessage(
-          {
-            id: `flood-${sent}`,
-            chatroom_id: Number(room),
-            content: contentOf(sent, options.channelEmote),
-            created_at: new Date().toISOString(),
-          },
-          sender,
-        ),
-      );
-      perRoom.set(room, (perRoom.get(room) ?? 0) + 1);
-    }
-  }, TICK_MS);
+  let rooms: string[] = [];
+  const pacer = pace(
+    [
+      {
+        rate: () => ratePerSecond,
+        listening: () => (rooms = subscribedRooms(kick)).length > 0,
+        send: () => {
+          const room = rooms[sent % rooms.length]!;
+          const sender = pool[sent % pool.length]!;
+          sentAt[sent] = Date.now();
+          kick.chat(
+            room,
+            kickMessage(
+              {
+                id: `flood-${sent}`,
+                chatroom_id: Number(room),
+                content: contentOf(sent, options.channelEmote),
+                created_at: new Date().toISOString(),
+              },
+              sender,
+            ),
+          );
+          perRoom.set(room, (perRoom.get(room) ?? 0) + 1);
+          sent++;
+        },
+      },
+    ],
+    TICK_MS,
+  );
   return {
     get sent() {
       return sent;
     },
     sentPerRoom: perRoom,
     sentAt,
-    stop: () => clearInterval(timer),
+    stop: () => pacer.stop(),
   };
 }

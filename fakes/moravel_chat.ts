@@ -22,6 +22,9 @@ export interface ChatRoutes {
   emotes: Map<string, Reply>;
   badges: Map<string, Reply>;
   sendReply: Reply;
+  // Acts on each authorized send, as the Moravel API passes it on to Kick; its reply, when it gives one,
+  // is the answer in place of `sendReply`.
+  onSend?: (sent: KeptRequest) => Reply | void;
   subscriptionReply: Reply;
   sent: KeptRequest[];
   subscriptions: KeptRequest[];
@@ -112,8 +115,9 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
     "POST",
     "/api/v2/app/kick/chat/send",
     authorized((request) => {
-      routes.sent.push(keep(request));
-      return routes.sendReply;
+      const kept = keep(request);
+      routes.sent.push(kept);
+      return routes.onSend?.(kept) ?? routes.sendReply;
     }),
   );
   server.route(
@@ -136,7 +140,7 @@ export function addChatRoutes(api: MoravelApiCore): ChatRoutes {
   return routes;
 }
 
-// A Moravel emote answer entry.
-export function moravelEmote(name: string, nsfw = false): unknown {
-  return { Emote: { Name: name, Url: `https://cdn.mv.localhost/emotes/${name}`, NSFW: nsfw } };
+// A Moravel emote answer entry, its pictures on the CDN at `cdn`.
+export function moravelEmote(name: string, nsfw = false, cdn = "https://cdn.mv.localhost"): unknown {
+  return { Emote: { Name: name, Url: `${cdn}/emotes/${name}`, NSFW: nsfw } };
 }

@@ -28,10 +28,11 @@ export class SevenTvFake {
   }
 }
 
-// One 7TV emote entry: the host address starts "//" and the files are listed smallest first.
-export function sevenTvEmote(name: string, id = name.toLowerCase()): unknown {
+// One 7TV emote entry: the host address starts "//" (`cdn` is the host and port) and the files are listed
+// smallest first.
+export function sevenTvEmote(name: string, id = name.toLowerCase(), cdn = "cdn.7tv.example"): unknown {
   const files = ["1x.avif", "2x.avif", "3x.avif", "4x.avif"].map((file) => ({ name: file, format: "AVIF" }));
-  return { id, name, data: { id, name, host: { url: `//cdn.7tv.example/emote/${id}`, files } } };
+  return { id, name, data: { id, name, host: { url: `//${cdn}/emote/${id}`, files } } };
 }
 
 export function sevenTvAnswer(emotes: unknown[]): unknown {

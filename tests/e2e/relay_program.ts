@@ -4,6 +4,7 @@ import type { Certificates } from "../../fakes/certificates";
 import { KickFake } from "../../fakes/kick";
 import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
 import { addSearchRoutes, type SearchHit } from "../../fakes/moravel_search";
+import { relayFile } from "../../fakes/relay_store";
 import { SevenTvFake } from "../../fakes/seventv";
 import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
 import type { ProgramOptions } from "./harness";
@@ -47,9 +48,7 @@ export function kickChannel(n: number): RelayChannelRecord {
   };
 }
 
-export const relayFile = (tabs: unknown[], lastSelectedTab?: string) => ({
-  storage: JSON.stringify({ json: JSON.stringify({ state: { tabs, lastSelectedTab }, version: 0 }) }),
-});
+export { relayFile };
 
 export async function relayProgram(
   relay: { tabs: unknown[]; lastSelectedTab?: string },
