@@ -22,13 +22,18 @@ export const NO_SONG_PNG = solidPng(8, [128, 128, 128, 255]);
 const image = (bytes: Buffer | undefined) =>
   bytes ? { headers: { "content-type": "image/png" }, body: bytes } : { status: 404, body: "no such image" };
 
+// The song covers' route, on a CDN of any make.
+export function addCoverRoute(server: FakeServer, covers: CdnImages["covers"]): void {
+  server.route("GET", "/song/covers/:name", (request) => {
+    const hash = /^(.+)\.png$/.exec(request.params.name!)?.[1];
+    return image(hash ? covers(hash) : undefined);
+  });
+}
+
 export async function startCdn(images: CdnImages, certificates?: Certificates): Promise<FakeServer> {
   const server = await FakeServer.start(certificates);
   server.route("GET", "/song/no_song.png", image(NO_SONG_PNG));
-  server.route("GET", "/song/covers/:name", (request) => {
-    const hash = /^(.+)\.png$/.exec(request.params.name!)?.[1];
-    return image(hash ? images.covers(hash) : undefined);
-  });
+  addCoverRoute(server, (hash) => images.covers(hash));
   server.route("GET", "/:slug", (request) => image(images.avatar(request.params.slug!)));
   return server;
 }

@@ -1,6 +1,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
+import { readFile } from "node:fs/promises";
+import { extname, join } from "node:path";
 import type { Certificates } from "./certificates";
 import { FakeServer } from "./fake_server";
 
@@ -143,4 +144,34 @@ export class HlsHost {
     this.releaseSegments();
     return this.server.close();
   }
+}
+
+const HLS_TYPES: Record<string, string> = { ".m3u8": "application/vnd.apple.mpegurl", ".ts": "video/mp2t" };
+
+// Every playlist and segment file below `folder`, by its path from there ("a/b/segment0.ts").
+function hlsFiles(folder: string, below = ""): Map<string, string> {
+  const files = new Map<string, string>();
+  for (const entry of readdirSync(join(folder, below), { withFileTypes: true })) {
+    const path = below ? `${below}/${entry.name}` : entry.name;
+    if (entry.isDirectory()) for (const [name, file] of hlsFiles(folder, path)) files.set(name, file);
+    else if (extname(entry.name) in HLS_TYPES) files.set(path, join(folder, path));
+  }
+  return files;
+}
+
+// A loopback HLS host over HTTPS for streams made beforehand in `folder`: each playlist and segment below
+// it at its own path ("/<video>/master.m3u8", "/<video>/<quality>/segment0.ts"), read from its file when
+// asked. Only the files found at the start are answered: a request's path is looked up, never joined.
+export async function serveHlsFolder(folder: string, certificates: Certificates): Promise<FakeServer> {
+  const files = hlsFiles(folder);
+  const server = await FakeServer.start(certificates);
+  const answer = async (request: { params: Record<string, string> }) => {
+    const name = Object.values(request.params).join("/");
+    const file = files.get(name);
+    if (!file) return { status: 404, body: "no such file" };
+    return { headers: { "content-type": HLS_TYPES[extname(name)]! }, body: await readFile(file) };
+  };
+  server.route("GET", "/:video/:file", answer);
+  server.route("GET", "/:video/:quality/:file", answer);
+  return server;
 }

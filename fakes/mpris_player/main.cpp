@@ -15,6 +15,10 @@
 //   no-position      Position is no longer served (Get fails)
 //   quit             releases the name and exits (end of input does the same)
 // The title, artist and art are cleared by the same command with no text ("title" alone gives no title).
+//
+// Usage: mpris_player --playlist FILE NAME
+// The playlist mode (playlist_player.hpp): it plays the tracks of FILE by itself and obeys the MPRIS
+// methods; it reads no commands.
 
 #include <gio/gio.h>
 #include <time.h>
@@ -24,6 +28,8 @@
 #include <iostream>
 #include <map>
 #include <string>
+
+#include "playlist_player.hpp"
 
 namespace {
 
@@ -156,6 +162,14 @@ void on_name_lost(GDBusConnection*, const gchar* name, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--playlist") {
+    auto tracks = sablo::fakes::read_playlist(argv[2]);
+    if (!tracks) {
+      std::fprintf(stderr, "mpris_player: %s\n", tracks.error().c_str());
+      return 2;
+    }
+    return sablo::fakes::run_playlist_player(argv[3], std::move(*tracks));
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: mpris_player NAME\n");
     return 2;
