@@ -22,6 +22,7 @@ export const KICK_HOST = "kick.mv.localhost";
 export const AVATAR_HOST = "avatar.mv.localhost";
 export const CDN_HOST = "cdn.mv.localhost";
 const CORE_HOSTS = [API_HOST, WEBSITE_HOST, RELEASE_HOST, KICK_HOST, AVATAR_HOST, CDN_HOST];
+const uniqueHosts = () => [...new Set([...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)])];
 
 export interface WorldServices {
   certificates: Certificates;
@@ -49,7 +50,7 @@ export async function startServices(
 ): Promise<WorldServices> {
   const runFolder = join(desktop.folders.tmp, "services");
   mkdirSync(runFolder, { recursive: true });
-  const certificates = makeCertificates(runFolder, [...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)]);
+  const certificates = makeCertificates(runFolder, uniqueHosts());
   const closers: (() => Promise<void>)[] = [];
   const parts: WorldPart[] = [];
   const close = async () => {
