@@ -6,6 +6,9 @@ import type { Session } from "./webdriver";
 
 const run = promisify(execFile);
 
+// What the X tools need of a desktop: the environment that names its screen.
+export type ScreenEnv = Pick<Desktop, "env">;
+
 // A close request for the window titled "Sablo" as a task bar sends it: the window manager passes it to the
 // window as WM_DELETE_WINDOW. A window shown again can be visible to its page before the window manager lists
 // it, so the request is made once the window manager finds the window.
@@ -133,7 +136,7 @@ export class XWindow {
 }
 
 // The id of the first window with this exact title, once there is one.
-function windowWithTitle(desktop: Desktop, title: string, flags: string[] = []): Promise<string> {
+function windowWithTitle(desktop: ScreenEnv, title: string, flags: string[] = []): Promise<string> {
   return waitFor(
     async () => {
       const { stdout } = await run("xdotool", ["search", ...flags, "--name", `^${title}$`], {
@@ -167,11 +170,11 @@ function shellValues(text: string): { x: number; y: number } {
 // before the dialog is answered.
 export class SaveDialog {
   private constructor(
-    private readonly desktop: Desktop,
+    private readonly desktop: ScreenEnv,
     readonly id: string,
   ) {}
 
-  static async find(desktop: Desktop, title: string): Promise<SaveDialog> {
+  static async find(desktop: ScreenEnv, title: string): Promise<SaveDialog> {
     const dialog = new SaveDialog(desktop, await windowWithTitle(desktop, title));
     await dialog.xdotool("windowactivate", "--sync", dialog.id);
     return dialog;
