@@ -162,14 +162,22 @@ function hlsFiles(folder: string, below = ""): Map<string, string> {
 // A loopback HLS host over HTTPS for streams made beforehand in `folder`: each playlist and segment below
 // it at its own path ("/<video>/master.m3u8", "/<video>/<quality>/segment0.ts"), read from its file when
 // asked. Only the files found at the start are answered: a request's path is looked up, never joined.
-export async function serveHlsFolder(folder: string, certificates: Certificates): Promise<FakeServer> {
+// Segments can be answered after `segmentDelayMs`, as a host far away does, so that a download takes a
+// while that a person can watch.
+export async function serveHlsFolder(
+  folder: string,
+  certificates: Certificates,
+  { segmentDelayMs = 0 } = {},
+): Promise<FakeServer> {
   const files = hlsFiles(folder);
   const server = await FakeServer.start(certificates);
   const answer = async (request: { params: Record<string, string> }) => {
     const name = Object.values(request.params).join("/");
     const file = files.get(name);
     if (!file) return { status: 404, body: "no such file" };
-    return { headers: { "content-type": HLS_TYPES[extname(name)]! }, body: await readFile(file) };
+    const type = HLS_TYPES[extname(name)]!;
+    const delayMs = name.endsWith(".ts") ? segmentDelayMs : 0;
+    return { headers: { "content-type": type }, body: await readFile(file), delayMs };
   };
   server.route("GET", "/:video/:file", answer);
   server.route("GET", "/:video/:quality/:file", answer);

@@ -4,8 +4,6 @@ import type { WorldTrack } from "./tracks";
 // A song's cover drawn as a picture: a diagonal blend of its two colours under a light mark of its own.
 const SIZE = 300;
 
-type Rgb = [number, number, number];
-
 // How strongly the mark lightens the point (x, y), both in 0..1 across the picture.
 const MARKS: Record<WorldTrack["cover"]["mark"], (x: number, y: number) => number> = {
   sun: (x, y) => (Math.hypot(x - 0.5, y - 0.62) < 0.24 ? 0.75 : 0),
@@ -22,9 +20,12 @@ export function drawCover({ from, to, mark }: WorldTrack["cover"]): Buffer {
   const lighten = MARKS[mark];
   for (let y = 0; y < SIZE; y++) {
     for (let x = 0; x < SIZE; x++) {
-      const base: Rgb = [0, 1, 2].map((i) => mix(from[i]!, to[i]!, (x + y) / (2 * SIZE))) as Rgb;
+      const along = (x + y) / (2 * SIZE);
       const light = lighten(x / SIZE, y / SIZE);
-      png.data.set([...base.map((channel) => mix(channel, 255, light)), 255], (y * SIZE + x) * 4);
+      const at = (y * SIZE + x) * 4;
+      for (let channel = 0; channel < 3; channel++)
+        png.data[at + channel] = mix(mix(from[channel]!, to[channel]!, along), 255, light);
+      png.data[at + 3] = 255;
     }
   }
   return PNG.sync.write(png);

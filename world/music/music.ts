@@ -1,4 +1,4 @@
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { addCoverRoute } from "../../fakes/cdn";
@@ -40,6 +40,7 @@ export function writePlaylist(folder: string): string {
 }
 
 export async function startWorldMusic(context: WorldContext): Promise<WorldPart> {
+  if (!existsSync(MPRIS_PLAYER)) throw new Error(`the music player is not built: ${MPRIS_PLAYER} is missing`);
   const playlist = writePlaylist(join(context.folder, "music"));
   const music = addMusicRoutes(context.api);
   addCoverRoute(context.cdn, (hash) => music.covers.get(hash));

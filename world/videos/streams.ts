@@ -27,7 +27,7 @@ export const BROADCAST_QUALITIES: readonly Quality[] = [
 ];
 export const CLIP_QUALITIES: readonly Quality[] = BROADCAST_QUALITIES.slice(0, 1);
 
-const FRAME_RATE = 25;
+const FRAME_RATE = 15;
 const THUMBNAIL = "thumbnail.jpg";
 const RECIPE = "recipe.json";
 
@@ -102,7 +102,7 @@ function ffmpegArgs(order: StreamOrder): string[] {
     "-f",
     "hls",
     "-hls_time",
-    "4",
+    "2",
     "-hls_playlist_type",
     "vod",
     "-var_stream_map",

@@ -24,6 +24,10 @@ export const ARCHIVE_HOST = "ffmpeg.mv.localhost";
 export const CDN_HOST = "cdn.mv.localhost";
 export const VIDEO_HOSTS = [HLS_HOST, ARCHIVE_HOST, CDN_HOST];
 
+// The program fetches 20 segments at a time: a broadcast of some 45 segments of two seconds then takes a
+// few seconds to download, so that its progress can be seen.
+const SEGMENT_DELAY_MS = 700;
+
 // The converter that the archive holds and the streams are made with.
 const FFMPEG = "/usr/bin/ffmpeg";
 
@@ -70,7 +74,7 @@ export async function startWorldVideos(context: WorldContext): Promise<WorldPart
       : { status: 404, body: "no such thumbnail" };
   });
 
-  const hls = await serveHlsFolder(folder, context.certificates);
+  const hls = await serveHlsFolder(folder, context.certificates, { segmentDelayMs: SEGMENT_DELAY_MS });
   const archive = await ConverterArchive.start(context.certificates, ARCHIVE_HOST).catch(async (error: unknown) => {
     await hls.close();
     throw error;
