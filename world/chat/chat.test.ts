@@ -191,7 +191,7 @@ describe("the world's chat", () => {
     }
   });
 
-  it("echoes a line sent from a column into its channel as the signed-in user, and refuses an unknown channel", async () => {
+  it("echoes a line sent from a column into its channel as the signed-in user, and refuses an unknown channel or an empty line", async () => {
     const [relayTab] = firstRunChannels();
     const channel = joinChannel(relayTab![0]!);
     const lines = collect(channel);
@@ -202,10 +202,9 @@ describe("the world's chat", () => {
       { type: "text", value: "hello from the column" },
       { type: "emote", value: "LaughHard", src: `${part.services.kick_emotes}/emotes/39002/fullsize` },
     ]);
-    const refused = await signedIn(`${api.origin()}/api/v2/app/kick/chat/send`, {
-      method: "POST",
-      body: JSON.stringify({ broadcaster_user_id: 1, content: "hi", type: "user" }),
-    });
-    expect(refused.status).toBe(404);
+    const send = (body: unknown) =>
+      signedIn(`${api.origin()}/api/v2/app/kick/chat/send`, { method: "POST", body: JSON.stringify(body) });
+    expect((await send({ broadcaster_user_id: 1, content: "hi", type: "user" })).status).toBe(404);
+    expect((await send({ broadcaster_user_id: relayTab![0]!.userId, content: " ", type: "user" })).status).toBe(422);
   });
 });

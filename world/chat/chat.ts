@@ -152,7 +152,9 @@ function echo(sent: KeptRequest, chats: Map<WorldChannel, ChannelChat>, context:
     content?: unknown;
   };
   const entry = [...chats].find(([channel]) => channel.platform === "kick" && String(channel.userId) === String(owner));
-  if (!entry || typeof content !== "string") return { status: 404, body: { message: "Channel not found" } };
+  if (!entry) return { status: 404, body: { message: "Channel not found" } };
+  if (typeof content !== "string" || content.trim() === "")
+    return { status: 422, body: { message: "The content field is required." } };
   const [channel, chat] = entry;
   const user = context.api.user;
   const account = user.Accounts.find((linked) => linked.Provider === "kick");
@@ -166,7 +168,7 @@ function echo(sent: KeptRequest, chats: Map<WorldChannel, ChannelChat>, context:
     id: `${channel.slug}-own-${Date.now()}`,
     sender,
     badges: [],
-    line: { tokens: content.split(" ") },
+    line: { tokens: content.trim().split(/\s+/) },
   });
   context.kick.chat(String(channel.chatRoomId), kickChatEvent(channel, utterance));
 }
