@@ -294,7 +294,6 @@ const broadcast = union(
 const crownMark = polygon(points("0.16 0.32, 0.34 0.5, 0.5 0.24, 0.66 0.5, 0.84 0.32, 0.76 0.74, 0.24 0.74"));
 const gemMark = polygon(points("0.2 0.38, 0.34 0.2, 0.66 0.2, 0.8 0.38, 0.5 0.84"));
 const starMark = star(0.5, 0.54, 0.36, 0.16);
-const boltMark = polygon(points("0.56 0.12, 0.26 0.54, 0.46 0.54, 0.4 0.88, 0.74 0.44, 0.53 0.44"));
 
 // Badge drawings by badge type, Kick's and Twitch's.
 export const BADGE_DRAWINGS: Record<string, Drawing> = {
@@ -306,7 +305,6 @@ export const BADGE_DRAWINGS: Record<string, Drawing> = {
   subscriber: tile("#7b5cff", starMark),
   verified: (c) => c.fill(circle(0.5, 0.5, 0.5), "#1da1f2").fill(check, WHITE),
   sub_gifter: tile("#9146ff", gift),
-  staff: tile("#14532d", boltMark),
 };
 
 // A subscriber badge of a tier: the star on the tier's colour, with a ring from the third tier on.
