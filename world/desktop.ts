@@ -5,9 +5,9 @@ import { randomBytes, randomUUID } from "node:crypto";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
 import { isAbsolute, join } from "node:path";
-import { createInterface } from "node:readline";
 import { startKeyring, startSessionBus, unmountBelow } from "../fakes/desktop_session";
-import { Child, RUN_MARKER, type StartOptions, sweepRun, waitFor } from "../fakes/processes";
+import { Child, RUN_MARKER, type StartOptions, sweepRun } from "../fakes/processes";
+import { recordedLines } from "../fakes/recorded_lines";
 import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
 import { NOTIFICATION_SERVER } from "../fakes/programs";
 import { WorldError } from "./world_error";
@@ -70,6 +70,7 @@ function keyringPassword(folders: WorldFolders): string {
 
 export class WorldDesktop {
   private readonly children: Child[] = [];
+  private readonly timers: NodeJS.Timeout[] = [];
 
   private constructor(
     readonly runId: string,
@@ -136,16 +137,14 @@ export class WorldDesktop {
   // the terminal of every other address, which a browser would have opened.
   installBrowser(signIn: SignInPart, say: (line: string) => void): void {
     const browser = SystemBrowser.install(this.folders, signIn);
-    let told = browser.opened().length;
-    const tell = setInterval(() => {
-      const opened = browser.opened();
-      for (const address of opened.slice(told)) say(`the browser opens ${address}`);
-      told = opened.length;
-    }, 500);
-    tell.unref();
+    this.tellNewLines(
+      () => browser.opened(),
+      (address) => say(`the browser opens ${address}`),
+    );
   }
 
   async stop(): Promise<void> {
+    for (const timer of this.timers) clearInterval(timer);
     for (const child of this.children.reverse()) await child.stop();
     await sweepRun(this.runId);
     unmountBelow(this.folders.runtime);
@@ -160,24 +159,32 @@ export class WorldDesktop {
     }
   }
 
-  // The notification server prints each notification as a line of its own for the world to show.
+  // Passes each line that a recording adds from now on, looked at twice a second while the world runs.
+  private tellNewLines(read: () => string[], tell: (line: string) => void): void {
+    let told = read().length;
+    const timer = setInterval(() => {
+      const lines = read();
+      for (const line of lines.slice(told)) tell(line);
+      told = lines.length;
+    }, 500);
+    timer.unref();
+    this.timers.push(timer);
+  }
+
+  // The notification server records each notification; the terminal shows them.
   private async startNotifications(say: (line: string) => void): Promise<void> {
-    const server = this.spawn("notifications", NOTIFICATION_SERVER, ["/dev/stdout"], {}, { commandPipes: true });
-    const lines = createInterface({ input: server.process.stdout! });
-    let ready = false;
-    lines.on("line", (line) => {
-      if (line === "ready") ready = true;
-      else {
+    const record = join(this.folders.logs, "notifications.jsonl");
+    const server = this.spawn("notifications", NOTIFICATION_SERVER, [record], {}, { commandPipes: true });
+    await this.required("the notification server", async () => {
+      const said = await server.readLine(1, 10_000);
+      if (said !== "ready") throw new Error(said);
+    });
+    this.tellNewLines(
+      () => recordedLines(record),
+      (line) => {
         const { summary, body } = JSON.parse(line) as { summary: string; body: string };
         say(`notification: ${summary}${body ? ` (${body})` : ""}`);
-      }
-    });
-    await this.required("the notification server", () =>
-      waitFor(
-        () => (server.running ? (ready ? true : undefined) : Promise.reject(new Error("it ended"))),
-        10_000,
-        "it",
-      ),
+      },
     );
   }
 }

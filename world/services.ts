@@ -24,6 +24,8 @@ export const CDN_HOST = "cdn.mv.localhost";
 const CORE_HOSTS = [API_HOST, WEBSITE_HOST, RELEASE_HOST, KICK_HOST, AVATAR_HOST, CDN_HOST];
 const uniqueHosts = () => [...new Set([...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)])];
 
+const KEPT_REQUESTS = 1000;
+
 export interface WorldServices {
   certificates: Certificates;
   api: MoravelApi;
@@ -73,6 +75,10 @@ export async function startServices(
       ),
     );
     closers.push(() => cdn.close());
+
+    // The program asks for a profile and a level with every chat message: a world that runs for hours
+    // keeps only the latest of what it was asked.
+    for (const server of [api.server, cdn, kick.server]) server.keepRequests = KEPT_REQUESTS;
 
     const context: WorldContext = {
       folder,

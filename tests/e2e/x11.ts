@@ -101,6 +101,11 @@ export class XWindow {
     await this.tool("xdotool", "key", "--clearmodifiers", chord);
   }
 
+  // Text typed on the keyboard into whatever has the focus.
+  async type(text: string): Promise<void> {
+    await this.tool("xdotool", "type", "--delay", "20", text);
+  }
+
   // The pointer to the point (x, y) of the window's content.
   async pointTo(x: number, y: number): Promise<void> {
     const origin = await this.position();
