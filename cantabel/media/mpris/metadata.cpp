@@ -43,8 +43,9 @@ std::string AppIdFromBusName(std::string_view bus_name) {
   constexpr std::string_view kInstance = ".instance";
   const auto at = bus_name.rfind(kInstance);
   if (at != std::string_view::npos && at > 0) {
-    const std::string_view digits = bus_name.substr(at + kInstance.size());
-    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string_view number = bus_name.substr(at + kInstance.size());
+    const auto is_number_part = [](char c) { return (c >= '0' && c <= '9') || c == '_'; };
+    if (!number.empty() && std::all_of(number.begin(), number.end(), is_number_part)) {
       bus_name = bus_name.substr(0, at);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "bus.hpp"
@@ -51,7 +52,7 @@ class MprisManager final : public SessionManager, public std::enable_shared_from
     }
     g_variant_iter_free(iter);
     std::sort(names.begin(), names.end());
-    return std::make_shared<MprisSessionList>(bus_, covers_, std::move(names));
+    return std::make_shared<MprisSessionList>(bus_, covers_, one_name_per_process(names));
   }
 
   Result<EventToken> add_sessions_changed(SessionsChangedHandler handler) override {
@@ -65,6 +66,22 @@ class MprisManager final : public SessionManager, public std::enable_shared_from
   void remove_sessions_changed(EventToken token) noexcept override { bus_->unsubscribe(token); }
 
  private:
+  // A player may own several names from one process (VLC does, on two connections): it is one session,
+  // read through the first of its names. A name whose process cannot be told stays a session of its own.
+  [[nodiscard]] std::vector<std::string> one_name_per_process(const std::vector<std::string>& sorted_names) {
+    std::vector<std::string> kept;
+    std::set<guint32> processes;
+    for (const std::string& name : sorted_names) {
+      const auto reply =
+          bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"));
+      guint32 process = 0;
+      if (reply) g_variant_get(reply->get(), "(u)", &process);
+      if (!reply || processes.insert(process).second) kept.push_back(name);
+    }
+    return kept;
+  }
+
   std::shared_ptr<Bus> bus_;
   std::shared_ptr<CoverLoader> covers_;
 };
