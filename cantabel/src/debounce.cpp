@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "library.hpp"
-#include "seams.hpp"
-#include "state.hpp"
+#include "src/library.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
 
 namespace cantabel {
 namespace {

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cantabel/cantabel.h"
-#include "library.hpp"
-#include "log.hpp"
-#include "report_cache.hpp"
-#include "seams.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/report_cache.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 #define CANTABEL_EXPORT extern "C" __attribute__((visibility("default")))
 

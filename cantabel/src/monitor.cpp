@@ -1,6 +1,6 @@
-#include "library.hpp"
-#include "seams.hpp"
-#include "state.hpp"
+#include "src/library.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
 
 namespace cantabel {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library.hpp"
-#include "log.hpp"
-#include "report_cache.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/report_cache.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 namespace cantabel {
 namespace {

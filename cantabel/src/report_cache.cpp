@@ -1,13 +1,13 @@
 #include <nlohmann/json.hpp>
 
-#include "report_cache.hpp"
+#include "src/report_cache.hpp"
 
 #include <list>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "leaky.hpp"
+#include "src/leaky.hpp"
 
 namespace cantabel {
 namespace {

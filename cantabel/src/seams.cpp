@@ -1,4 +1,4 @@
-#include "seams.hpp"
+#include "src/seams.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "mpris/mpris_source.hpp"
+#include "media/mpris/mpris_source.hpp"
 
 namespace cantabel {
 namespace {

@@ -1,10 +1,10 @@
 #include <exception>
 #include <utility>
 
-#include "library.hpp"
-#include "log.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 namespace cantabel {
 namespace {

@@ -1,8 +1,8 @@
-#include "state.hpp"
+#include "src/state.hpp"
 
 #include <type_traits>
 
-#include "report_cache.hpp"
+#include "src/report_cache.hpp"
 
 namespace cantabel {
 

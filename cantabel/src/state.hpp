@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "cantabel/cantabel.h"
-#include "leaky.hpp"
-#include "media_source.hpp"
+#include "media/media_source.hpp"
+#include "src/leaky.hpp"
 
 namespace cantabel {
 

@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "src/text.hpp"
 
 #include <cstdint>
 

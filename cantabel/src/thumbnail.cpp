@@ -2,9 +2,9 @@
 #include <array>
 #include <cstring>
 
-#include "library.hpp"
-#include "report_cache.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/report_cache.hpp"
+#include "src/text.hpp"
 
 namespace cantabel {
 namespace {

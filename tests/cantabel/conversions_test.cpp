@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "library.hpp"
-#include "mpris/handles.hpp"
-#include "mpris/metadata.hpp"
-#include "text.hpp"
+#include "media/mpris/handles.hpp"
+#include "media/mpris/metadata.hpp"
+#include "src/library.hpp"
+#include "src/text.hpp"
 
 namespace cantabel::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "fixture.hpp"
 
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 void LibraryTest::SetUp() {

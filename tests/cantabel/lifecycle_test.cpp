@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 namespace {

@@ -1,8 +1,8 @@
-#include "fake_source.hpp"
+#include "media/fake/fake_source.hpp"
 
 #include <algorithm>
 
-#include "seams.hpp"
+#include "src/seams.hpp"
 
 namespace cantabel::fake {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "media_source.hpp"
+#include "media/media_source.hpp"
 
 namespace cantabel::fake {
 

@@ -1,4 +1,4 @@
-#include "bus.hpp"
+#include "media/mpris/bus.hpp"
 
 #include <condition_variable>
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "handles.hpp"
-#include "media_source.hpp"
+#include "media/media_source.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "cover.hpp"
-#include "handles.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {

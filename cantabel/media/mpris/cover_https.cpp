@@ -1,5 +1,5 @@
-#include "cover.hpp"
-#include "handles.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {

@@ -1,4 +1,4 @@
-#include "cover.hpp"
+#include "media/mpris/cover.hpp"
 
 namespace cantabel::mpris {
 namespace {

@@ -1,9 +1,9 @@
-#include "metadata.hpp"
+#include "media/mpris/metadata.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "handles.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {

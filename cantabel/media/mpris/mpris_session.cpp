@@ -1,4 +1,4 @@
-#include "mpris_session.hpp"
+#include "media/mpris/mpris_session.hpp"
 
 #include <algorithm>
 #include <cstring>

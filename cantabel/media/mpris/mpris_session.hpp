@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "bus.hpp"
-#include "cover.hpp"
-#include "media_source.hpp"
-#include "metadata.hpp"
+#include "media/media_source.hpp"
+#include "media/mpris/bus.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/metadata.hpp"
 
 namespace cantabel::mpris {
 

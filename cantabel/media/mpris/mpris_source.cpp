@@ -1,14 +1,14 @@
-#include "mpris_source.hpp"
+#include "media/mpris/mpris_source.hpp"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
 #include <vector>
 
-#include "bus.hpp"
-#include "cover.hpp"
-#include "metadata.hpp"
-#include "mpris_session.hpp"
+#include "media/mpris/bus.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/metadata.hpp"
+#include "media/mpris/mpris_session.hpp"
 
 namespace cantabel {
 namespace mpris {
