@@ -100,8 +100,8 @@ void ClearReportCache() noexcept {
 }
 
 void DestroyReportCache() noexcept {
-  g_coverCache.destroy();
-  g_recordCache.destroy();
+  g_coverCache.Destroy();
+  g_recordCache.Destroy();
 }
 
 }  // namespace cantabel

@@ -42,7 +42,7 @@ class SessionState {
   EventToken timeline_properties_changed_token = 0;
 
  private:
-  void release() noexcept;
+  void Release() noexcept;
 };
 
 // A joinable notifier thread and whether its body has finished, so that finished ones can be joined.
