@@ -39,17 +39,17 @@ enum class PlaybackStatus : int { Closed = 0, Opened = 1, Changing = 2, Stopped 
 class ThumbnailStream {
  public:
   virtual ~ThumbnailStream() = default;
-  [[nodiscard]] virtual Result<std::uint64_t> size() = 0;
-  [[nodiscard]] virtual Result<std::vector<std::byte>> read(std::uint32_t count) = 0;
+  [[nodiscard]] virtual Result<std::uint64_t> Size() = 0;
+  [[nodiscard]] virtual Result<std::vector<std::byte>> Read(std::uint32_t count) = 0;
 };
 
 // A reference to a thumbnail; opening it may give no stream (null).
 class Thumbnail {
  public:
   virtual ~Thumbnail() = default;
-  [[nodiscard]] virtual Result<std::unique_ptr<ThumbnailStream>> open() = 0;
+  [[nodiscard]] virtual Result<std::unique_ptr<ThumbnailStream>> Open() = 0;
   // What the bytes are known by, cheaply: equal identities give equal bytes. Empty: not known.
-  [[nodiscard]] virtual std::string identity() = 0;
+  [[nodiscard]] virtual std::string Identity() = 0;
 };
 
 struct MediaProperties {
@@ -68,21 +68,21 @@ enum class SessionEvent { MediaPropertiesChanged, PlaybackInfoChanged, TimelineP
 class Session {
  public:
   virtual ~Session() = default;
-  [[nodiscard]] virtual Result<std::string> source_app_user_model_id() = 0;
+  [[nodiscard]] virtual Result<std::string> SourceAppUserModelId() = 0;
   // An empty optional: the session gave no properties.
-  [[nodiscard]] virtual Result<std::optional<MediaProperties>> try_get_media_properties() = 0;
-  [[nodiscard]] virtual Result<Timeline> timeline_properties() = 0;
-  [[nodiscard]] virtual Result<PlaybackStatus> playback_status() = 0;
-  [[nodiscard]] virtual Result<EventToken> add_handler(SessionEvent event, ChangeHandler handler) = 0;
+  [[nodiscard]] virtual Result<std::optional<MediaProperties>> TryGetMediaProperties() = 0;
+  [[nodiscard]] virtual Result<Timeline> TimelineProperties() = 0;
+  [[nodiscard]] virtual Result<PlaybackStatus> GetPlaybackStatus() = 0;
+  [[nodiscard]] virtual Result<EventToken> AddHandler(SessionEvent event, ChangeHandler handler) = 0;
   // Once it returns, the handler is not called any more; removing token 0 or an unknown token does nothing.
-  virtual void remove_handler(SessionEvent event, EventToken token) noexcept = 0;
+  virtual void RemoveHandler(SessionEvent event, EventToken token) noexcept = 0;
 };
 
 class SessionList {
  public:
   virtual ~SessionList() = default;
-  [[nodiscard]] virtual Result<std::uint32_t> size() = 0;
-  [[nodiscard]] virtual Result<std::shared_ptr<Session>> at(std::uint32_t index) = 0;
+  [[nodiscard]] virtual Result<std::uint32_t> Size() = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<Session>> At(std::uint32_t index) = 0;
 };
 
 class SessionManager;
@@ -92,9 +92,9 @@ class SessionManager {
  public:
   virtual ~SessionManager() = default;
   // Null: the manager gave no list.
-  [[nodiscard]] virtual Result<std::shared_ptr<SessionList>> sessions() = 0;
-  [[nodiscard]] virtual Result<EventToken> add_sessions_changed(SessionsChangedHandler handler) = 0;
-  virtual void remove_sessions_changed(EventToken token) noexcept = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<SessionList>> Sessions() = 0;
+  [[nodiscard]] virtual Result<EventToken> AddSessionsChanged(SessionsChangedHandler handler) = 0;
+  virtual void RemoveSessionsChanged(EventToken token) noexcept = 0;
 };
 
 enum class ThreadInit {
@@ -106,13 +106,13 @@ enum class ThreadInit {
 class MediaSource {
  public:
   virtual ~MediaSource() = default;
-  [[nodiscard]] virtual ThreadInit initialize_thread() = 0;
-  virtual void uninitialize_thread() noexcept = 0;
+  [[nodiscard]] virtual ThreadInit InitializeThread() = 0;
+  virtual void UninitializeThread() noexcept = 0;
   // Null: no manager could be had.
-  [[nodiscard]] virtual Result<std::shared_ptr<SessionManager>> request_manager() = 0;
+  [[nodiscard]] virtual Result<std::shared_ptr<SessionManager>> RequestManager() = 0;
   // Ends every delivery of events and whatever threads the back-end runs; called once, after every
   // registration has been removed, and nothing of the back-end runs after it returns.
-  virtual void shutdown() noexcept = 0;
+  virtual void Shutdown() noexcept = 0;
 };
 
 }  // namespace cantabel

@@ -1,15 +1,15 @@
 #include <algorithm>
 
-#include "library.hpp"
-#include "seams.hpp"
-#include "state.hpp"
+#include "src/library.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
 
 namespace cantabel {
 namespace {
 
 // Joins the notifiers whose body has ended; called with g_notifierThreadsMutex held (their bodies never
 // take it, so the joins return at once).
-void reap_finished_notifiers() {
+void ReapFinishedNotifiers() {
   auto& threads = *g_notifierThreads;
   for (auto it = threads.begin(); it != threads.end();) {
     if (it->finished->load()) {
@@ -32,7 +32,7 @@ void ScheduleNotify() {
     std::lock_guard threads(g_notifierThreadsMutex);
     if (g_closing) return;  // no notifier may outlive a teardown
     if (!g_notifyPending.exchange(true)) {
-      reap_finished_notifiers();
+      ReapFinishedNotifiers();
       try {
         auto finished = std::make_shared<std::atomic<bool>>(false);
         std::thread thread = StartThread([finished] {

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cantabel/cantabel.h"
-#include "library.hpp"
-#include "log.hpp"
-#include "report_cache.hpp"
-#include "seams.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/report_cache.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 #define CANTABEL_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,7 +22,7 @@ constexpr const char* kComFailed = "COM initialization failed.";
 constexpr const char* kNoSession = "No media session found.";
 constexpr const char* kNoInfo = "Error getting media info";
 
-void start_monitor(const std::shared_ptr<MediaSource>& source) {
+void StartMonitor(const std::shared_ptr<MediaSource>& source) {
   std::lock_guard lock(g_controlMutex);
   if (g_monitorRunning || g_closing) return;
   g_monitorRunning = true;
@@ -35,7 +35,7 @@ void start_monitor(const std::shared_ptr<MediaSource>& source) {
 }
 
 // Puts the new registration in place and removes the one it replaces through the manager that holds it.
-void replace_sessions_changed(std::shared_ptr<SessionManager> holder, EventToken token) noexcept {
+void ReplaceSessionsChanged(std::shared_ptr<SessionManager> holder, EventToken token) noexcept {
   std::shared_ptr<SessionManager> previous_holder;
   EventToken previous_token = 0;
   {
@@ -43,14 +43,14 @@ void replace_sessions_changed(std::shared_ptr<SessionManager> holder, EventToken
     previous_holder = std::exchange(*g_sessionsChangedHolder, std::move(holder));
     previous_token = std::exchange(g_sessionsChangedToken, token);
   }
-  if (previous_holder) previous_holder->remove_sessions_changed(previous_token);
+  if (previous_holder) previous_holder->RemoveSessionsChanged(previous_token);
 }
 
-void remove_sessions_changed() noexcept { replace_sessions_changed(nullptr, 0); }
+void RemoveSessionsChanged() noexcept { ReplaceSessionsChanged(nullptr, 0); }
 
 void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
   try {
-    auto requested = source->request_manager();
+    auto requested = source->RequestManager();
     if (!requested) {
       LogError("Failed to initialize session manager: " + ToValidUtf8(requested.error().message), kSetup);
       return;
@@ -62,14 +62,14 @@ void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
     }
     if (g_closing) return;
     InstallManager(manager);
-    start_monitor(source);
+    StartMonitor(source);
     const auto token =
-        manager->add_sessions_changed([](const std::shared_ptr<SessionManager>& from) { OnSessionsChanged(from); });
+        manager->AddSessionsChanged([](const std::shared_ptr<SessionManager>& from) { OnSessionsChanged(from); });
     if (!token) {
       LogError("Failed to initialize session manager: " + ToValidUtf8(token.error().message), kSetup);
       return;
     }
-    replace_sessions_changed(manager, *token);
+    ReplaceSessionsChanged(manager, *token);
     UpdateSessions(manager);
   } catch (...) {
     LogError("Unknown error initializing session manager", kSetup);
@@ -77,38 +77,38 @@ void SetupTracking(const std::shared_ptr<MediaSource>& source) noexcept {
 }
 
 template <typename T>
-T take(T& slot) {
+T Take(T& slot) {
   return std::exchange(slot, T{});
 }
 
-void join_tracking_threads() noexcept {
+void JoinTrackingThreads() noexcept {
   std::vector<std::thread> setups;
   {
     std::lock_guard lock(g_controlMutex);
     g_monitorRunning = false;
-    setups = take(*g_setupThreads);
+    setups = Take(*g_setupThreads);
   }
   for (auto& thread : setups) thread.join();
   std::thread monitor;
   {
     std::lock_guard lock(g_controlMutex);
-    monitor = take(*g_monitorThread);
+    monitor = Take(*g_monitorThread);
   }
   if (monitor.joinable()) monitor.join();
   JoinNotifiers();
 }
 
 // The array text, or the fixed text that answers instead.
-std::expected<std::string, const char*> now_playing(MediaSource& source) {
-  const auto manager = source.request_manager();
+std::expected<std::string, const char*> NowPlaying(MediaSource& source) {
+  const auto manager = source.RequestManager();
   if (!manager) return std::unexpected(kNoInfo);
   nlohmann::json result = nlohmann::json::array();
-  const auto list = *manager ? (*manager)->sessions() : Result<std::shared_ptr<SessionList>>(nullptr);
+  const auto list = *manager ? (*manager)->Sessions() : Result<std::shared_ptr<SessionList>>(nullptr);
   if (!list) return std::unexpected(kNoInfo);
-  const auto count = *list ? (*list)->size() : Result<std::uint32_t>(0);
+  const auto count = *list ? (*list)->Size() : Result<std::uint32_t>(0);
   if (!count) return std::unexpected(kNoInfo);
   for (std::uint32_t index = 0; index < *count; ++index) {
-    const auto session = (*list)->at(index);
+    const auto session = (*list)->At(index);
     if (!session) return std::unexpected(kNoInfo);
     if (!*session) continue;
     nlohmann::json record = BuildSessionJson(*session);
@@ -129,13 +129,13 @@ CANTABEL_EXPORT void RegisterCallback(MediaCallback callback) {
     ApplyTimingFromEnvironment();
     if (!*g_source) *g_source = MakeMediaSource();
     const std::shared_ptr<MediaSource> source = *g_source;
-    const ThreadInit init = source->initialize_thread();
+    const ThreadInit init = source->InitializeThread();
     if (init == ThreadInit::Failed) {
       LogError("COM initialization failed", kRegisterCallback);
       return;
     }
     if (init == ThreadInit::Initialized) {
-      if (g_threadInitialized) source->uninitialize_thread();  // one count per registration is enough
+      if (g_threadInitialized) source->UninitializeThread();  // one count per registration is enough
       g_threadInitialized = true;
     }
     try {
@@ -159,8 +159,8 @@ CANTABEL_EXPORT void UnregisterCallback() {
     std::lock_guard registration(g_registrationMutex);
     g_closing = true;
     // No lock is held while joining: a notifier that claimed its report still takes g_callbackMutex.
-    join_tracking_threads();
-    const std::shared_ptr<MediaSource> source = take(*g_source);
+    JoinTrackingThreads();
+    const std::shared_ptr<MediaSource> source = Take(*g_source);
     {
       std::lock_guard callback(g_callbackMutex);
       {
@@ -169,13 +169,13 @@ CANTABEL_EXPORT void UnregisterCallback() {
         dropped.swap(*g_sessions);
         dropped.clear();
       }
-      remove_sessions_changed();
+      RemoveSessionsChanged();
       InstallManager(nullptr);
       g_mediaCallback = nullptr;
-      if (source && std::exchange(g_threadInitialized, false)) source->uninitialize_thread();
+      if (source && std::exchange(g_threadInitialized, false)) source->UninitializeThread();
     }
     // Events still queued in the back-end are drained here; they find nothing to change.
-    if (source) source->shutdown();
+    if (source) source->Shutdown();
     ClearReportCache();
   } catch (...) {
   }
@@ -184,18 +184,18 @@ CANTABEL_EXPORT void UnregisterCallback() {
 CANTABEL_EXPORT const char* GetNowPlaying() {
   try {
     const std::shared_ptr<MediaSource> source = MakeMediaSource();
-    const ThreadInit init = source->initialize_thread();
+    const ThreadInit init = source->InitializeThread();
     if (init == ThreadInit::Failed) {
-      source->shutdown();
+      source->Shutdown();
       return kComFailed;
     }
     std::expected<std::string, const char*> text = std::unexpected(kNoInfo);
     try {
-      text = now_playing(*source);
+      text = NowPlaying(*source);
     } catch (...) {
     }
-    if (init == ThreadInit::Initialized) source->uninitialize_thread();
-    source->shutdown();
+    if (init == ThreadInit::Initialized) source->UninitializeThread();
+    source->Shutdown();
     if (!text) return text.error();
     std::lock_guard lock(g_resultMutex);
     *nowPlayingText = std::move(*text);

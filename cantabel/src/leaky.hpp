@@ -19,7 +19,7 @@ class Leaky {
   T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(storage_)); }
   T* operator->() noexcept { return &**this; }
 
-  void destroy() noexcept {
+  void Destroy() noexcept {
     if (alive_) (**this).~T();
     alive_ = false;
   }

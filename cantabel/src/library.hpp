@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "media_source.hpp"
+#include "media/media_source.hpp"
 
 namespace cantabel {
 

@@ -1,4 +1,4 @@
-#include "log.hpp"
+#include "src/log.hpp"
 
 #include <cstdio>
 #include <string>
@@ -7,7 +7,7 @@ namespace cantabel {
 namespace {
 
 // One write per line, so that lines of different threads do not interleave.
-void write_line(std::FILE* stream, const std::string& line) noexcept {
+void WriteLine(std::FILE* stream, const std::string& line) noexcept {
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
 }
@@ -21,7 +21,7 @@ void LogError(std::string_view message, std::string_view function, std::source_l
       line.append(function).append("::").append(std::to_string(where.line())).append(" - ");
     }
     line.append(message).push_back('\n');
-    write_line(stderr, line);
+    WriteLine(stderr, line);
   } catch (...) {
     // A line that cannot be built is dropped: logging never fails its caller.
   }
@@ -31,7 +31,7 @@ void LogInfo(std::string_view message) noexcept {
   try {
     std::string line = "[Info] ";
     line.append(message).push_back('\n');
-    write_line(stdout, line);
+    WriteLine(stdout, line);
   } catch (...) {
   }
 }

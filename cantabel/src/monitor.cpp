@@ -1,17 +1,17 @@
-#include "library.hpp"
-#include "seams.hpp"
-#include "state.hpp"
+#include "src/library.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
 
 namespace cantabel {
 namespace {
 
-bool monitor_running() {
+bool MonitorRunning() {
   std::lock_guard lock(g_controlMutex);
   return g_monitorRunning;
 }
 
-void refresh_manager(MediaSource& source) {
-  auto fresh = source.request_manager();
+void RefreshManager(MediaSource& source) {
+  auto fresh = source.RequestManager();
   if (!fresh) return;  // a failed request keeps the manager we have
   InstallManager(std::move(*fresh));
   UpdateSessions(CurrentManager());
@@ -21,7 +21,7 @@ void refresh_manager(MediaSource& source) {
 
 void MonitorLoop(std::shared_ptr<MediaSource> source) noexcept {
   int ticks = 0;
-  while (monitor_running()) {
+  while (MonitorRunning()) {
     try {
       if (CurrentManager()) {
         ++ticks;
@@ -29,7 +29,7 @@ void MonitorLoop(std::shared_ptr<MediaSource> source) noexcept {
           ScheduleNotify();
         } else {
           ticks = 0;
-          refresh_manager(*source);
+          RefreshManager(*source);
         }
       }
     } catch (...) {

@@ -3,26 +3,26 @@
 
 #include <nlohmann/json.hpp>
 
-#include "library.hpp"
-#include "log.hpp"
-#include "report_cache.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/report_cache.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 namespace cantabel {
 namespace {
 
-std::int64_t whole_seconds(TimeSpan span) {
+std::int64_t WholeSeconds(TimeSpan span) {
   return std::chrono::duration_cast<std::chrono::seconds>(span).count();  // truncates toward zero
 }
 
-bool is_empty_record(const nlohmann::json& record) {
+bool IsEmptyRecord(const nlohmann::json& record) {
   return record.is_null() || ((record.is_object() || record.is_array()) && record.empty());
 }
 
-void add_media_properties(nlohmann::json& record, Session& session) {
+void AddMediaProperties(nlohmann::json& record, Session& session) {
   try {
-    const auto properties = session.try_get_media_properties();
+    const auto properties = session.TryGetMediaProperties();
     if (!properties || !*properties) return;
     if (!(*properties)->title) return;
     record["name"] = ToValidUtf8(*(*properties)->title);
@@ -38,13 +38,13 @@ void add_media_properties(nlohmann::json& record, Session& session) {
   }
 }
 
-void add_timeline(nlohmann::json& record, Session& session) {
+void AddTimeline(nlohmann::json& record, Session& session) {
   try {
-    const auto timeline = session.timeline_properties();
+    const auto timeline = session.TimelineProperties();
     if (timeline && timeline->end_time) {
-      record["duration"] = whole_seconds(*timeline->end_time);
+      record["duration"] = WholeSeconds(*timeline->end_time);
       if (timeline->position) {
-        record["position"] = whole_seconds(*timeline->position);
+        record["position"] = WholeSeconds(*timeline->position);
         return;
       }
     }
@@ -54,9 +54,9 @@ void add_timeline(nlohmann::json& record, Session& session) {
   record["position"] = 0;
 }
 
-void add_playback(nlohmann::json& record, Session& session) {
+void AddPlayback(nlohmann::json& record, Session& session) {
   try {
-    const auto status = session.playback_status();
+    const auto status = session.GetPlaybackStatus();
     record["isPlaying"] = status && *status == PlaybackStatus::Playing;
   } catch (...) {
     record["isPlaying"] = false;
@@ -70,9 +70,9 @@ nlohmann::json BuildSessionJson(const std::shared_ptr<Session>& session) noexcep
     if (!session) return nlohmann::json::object();
     const std::shared_ptr<Session> held = session;
     nlohmann::json record = nlohmann::json::object();
-    add_media_properties(record, *held);
-    add_timeline(record, *held);
-    add_playback(record, *held);
+    AddMediaProperties(record, *held);
+    AddTimeline(record, *held);
+    AddPlayback(record, *held);
     record["app"] = GetAppId(*held);
     if (record.contains("name") && record.contains("artist")) return record;
     return nlohmann::json::object();
@@ -88,7 +88,7 @@ nlohmann::json BuildSessionJson(const std::shared_ptr<Session>& session) noexcep
 bool IsSessionValid(const std::shared_ptr<Session>& session) noexcept {
   if (!session) return false;
   try {
-    const auto id = session->source_app_user_model_id();
+    const auto id = session->SourceAppUserModelId();
     if (id) return !id->empty();
     LogError("Session validation failed: " + ToValidUtf8(id.error().message), "IsSessionValid");
   } catch (...) {
@@ -106,7 +106,7 @@ void NotifyCallback() noexcept {
         try {
           if (!IsSessionValid(state.session)) continue;
           nlohmann::json record = BuildSessionJson(state.session);
-          if (!is_empty_record(record)) result.push_back(std::move(record));
+          if (!IsEmptyRecord(record)) result.push_back(std::move(record));
         } catch (...) {
           LogError("Unknown error during session processing", "NotifyCallback");
         }

@@ -1,13 +1,13 @@
 #include <nlohmann/json.hpp>
 
-#include "report_cache.hpp"
+#include "src/report_cache.hpp"
 
 #include <list>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "leaky.hpp"
+#include "src/leaky.hpp"
 
 namespace cantabel {
 namespace {
@@ -100,8 +100,8 @@ void ClearReportCache() noexcept {
 }
 
 void DestroyReportCache() noexcept {
-  g_coverCache.destroy();
-  g_recordCache.destroy();
+  g_coverCache.Destroy();
+  g_recordCache.Destroy();
 }
 
 }  // namespace cantabel

@@ -1,4 +1,4 @@
-#include "seams.hpp"
+#include "src/seams.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "mpris/mpris_source.hpp"
+#include "media/mpris/mpris_source.hpp"
 
 namespace cantabel {
 namespace {
@@ -18,7 +18,7 @@ std::atomic<MediaSourceFactory> g_sourceFactory = nullptr;
 std::atomic<int> g_failingThreadStarts = 0;
 std::atomic<int> g_runningThreads = 0;
 
-void apply(const char* variable, std::atomic<int>& target) {
+void Apply(const char* variable, std::atomic<int>& target) {
   const char* text = std::getenv(variable);
   if (!text) return;
   int value = 0;
@@ -32,8 +32,8 @@ std::chrono::milliseconds TickPause() noexcept { return std::chrono::millisecond
 std::chrono::milliseconds DebounceDelay() noexcept { return std::chrono::milliseconds(g_debounceMs.load()); }
 
 void ApplyTimingFromEnvironment() noexcept {
-  apply("CANTABEL_TICK_MS", g_tickMs);
-  apply("CANTABEL_DEBOUNCE_MS", g_debounceMs);
+  Apply("CANTABEL_TICK_MS", g_tickMs);
+  Apply("CANTABEL_DEBOUNCE_MS", g_debounceMs);
 }
 
 void SetTimingForTests(std::chrono::milliseconds tick, std::chrono::milliseconds debounce) noexcept {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "media_source.hpp"
+#include "media/media_source.hpp"
 
 namespace cantabel {
 

@@ -1,10 +1,10 @@
 #include <exception>
 #include <utility>
 
-#include "library.hpp"
-#include "log.hpp"
-#include "state.hpp"
-#include "text.hpp"
+#include "src/library.hpp"
+#include "src/log.hpp"
+#include "src/state.hpp"
+#include "src/text.hpp"
 
 namespace cantabel {
 namespace {
@@ -13,7 +13,7 @@ constexpr std::string_view kUpdateSessions = "UpdateSessions";
 constexpr std::string_view kSessionsChangedHandler = "RegisterCallback::<lambda_1>::()::<lambda_1>::operator ()";
 
 // Empties g_sessions after a failed scan; destroying the records removes their registrations.
-void clear_sessions() noexcept {
+void ClearSessions() noexcept {
   std::vector<SessionState> dropped;
   std::lock_guard lock(g_sessionsMutex);
   dropped.swap(*g_sessions);
@@ -30,7 +30,7 @@ SessionState::SessionState(SessionState&& other) noexcept
 
 SessionState& SessionState::operator=(SessionState&& other) noexcept {
   if (this != &other) {
-    release();
+    Release();
     session = std::move(other.session);
     media_properties_changed_token = std::exchange(other.media_properties_changed_token, 0);
     playback_info_changed_token = std::exchange(other.playback_info_changed_token, 0);
@@ -39,13 +39,13 @@ SessionState& SessionState::operator=(SessionState&& other) noexcept {
   return *this;
 }
 
-SessionState::~SessionState() { release(); }
+SessionState::~SessionState() { Release(); }
 
-void SessionState::release() noexcept {
+void SessionState::Release() noexcept {
   if (!session) return;
-  session->remove_handler(SessionEvent::MediaPropertiesChanged, media_properties_changed_token);
-  session->remove_handler(SessionEvent::PlaybackInfoChanged, playback_info_changed_token);
-  session->remove_handler(SessionEvent::TimelinePropertiesChanged, timeline_properties_changed_token);
+  session->RemoveHandler(SessionEvent::MediaPropertiesChanged, media_properties_changed_token);
+  session->RemoveHandler(SessionEvent::PlaybackInfoChanged, playback_info_changed_token);
+  session->RemoveHandler(SessionEvent::TimelinePropertiesChanged, timeline_properties_changed_token);
   session.reset();
   media_properties_changed_token = playback_info_changed_token = timeline_properties_changed_token = 0;
 }
@@ -59,7 +59,7 @@ void SetupSessionHandlers(SessionState& state) noexcept {
         {SessionEvent::TimelinePropertiesChanged, &state.timeline_properties_changed_token},
     };
     for (const auto& [event, token] : registrations) {
-      const auto added = session->add_handler(event, [] { OnSessionChanged(); });
+      const auto added = session->AddHandler(event, [] { OnSessionChanged(); });
       if (!added) return;  // the first failure ends the registrations, silently
       *token = *added;
     }
@@ -81,29 +81,29 @@ void UpdateSessions(const std::shared_ptr<SessionManager>& manager) {
   }
   std::vector<SessionState> fresh;
   try {
-    const auto list = manager->sessions();
+    const auto list = manager->Sessions();
     if (!list) {
       LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(list.error().message), kUpdateSessions);
-      clear_sessions();
+      ClearSessions();
       return;
     }
     if (!*list) {
       LogError("GetSessions returned null", kUpdateSessions);
       return;
     }
-    const auto count = (*list)->size();
+    const auto count = (*list)->Size();
     if (!count) {
       LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(count.error().message), kUpdateSessions);
-      clear_sessions();
+      ClearSessions();
       return;
     }
     for (std::uint32_t index = 0; index < *count; ++index) {
       if (g_closing) return;  // a teardown is under way: nothing of this scan may stay in force
-      const auto session = (*list)->at(index);
+      const auto session = (*list)->At(index);
       if (!session) {
         LogError("UpdateSessions failed with WinRT error: " + ToValidUtf8(session.error().message), kUpdateSessions);
         fresh.clear();
-        clear_sessions();
+        ClearSessions();
         return;
       }
       if (!*session) {
@@ -132,11 +132,11 @@ void UpdateSessions(const std::shared_ptr<SessionManager>& manager) {
   } catch (const std::exception& error) {
     LogError(std::string("UpdateSessions failed with standard error: ") + error.what(), kUpdateSessions);
     fresh.clear();
-    clear_sessions();
+    ClearSessions();
   } catch (...) {
     LogError("UpdateSessions failed with unknown error", kUpdateSessions);
     fresh.clear();
-    clear_sessions();
+    ClearSessions();
   }
 }
 

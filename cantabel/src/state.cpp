@@ -1,8 +1,8 @@
-#include "state.hpp"
+#include "src/state.hpp"
 
 #include <type_traits>
 
-#include "report_cache.hpp"
+#include "src/report_cache.hpp"
 
 namespace cantabel {
 
@@ -60,15 +60,15 @@ namespace {
 __attribute__((destructor)) void ReleaseIdleState() {
   std::unique_lock registration(g_registrationMutex, std::try_to_lock);
   if (!registration.owns_lock() || *g_source || g_monitorRunning) return;
-  g_source.destroy();
-  g_manager.destroy();
-  g_sessionsChangedHolder.destroy();
-  g_monitorThread.destroy();
-  g_setupThreads.destroy();
-  g_sessions.destroy();
-  g_notifyCv.destroy();
-  g_notifierThreads.destroy();
-  nowPlayingText.destroy();
+  g_source.Destroy();
+  g_manager.Destroy();
+  g_sessionsChangedHolder.Destroy();
+  g_monitorThread.Destroy();
+  g_setupThreads.Destroy();
+  g_sessions.Destroy();
+  g_notifyCv.Destroy();
+  g_notifierThreads.Destroy();
+  nowPlayingText.Destroy();
   DestroyReportCache();
 }
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "cantabel/cantabel.h"
-#include "leaky.hpp"
-#include "media_source.hpp"
+#include "media/media_source.hpp"
+#include "src/leaky.hpp"
 
 namespace cantabel {
 
@@ -42,7 +42,7 @@ class SessionState {
   EventToken timeline_properties_changed_token = 0;
 
  private:
-  void release() noexcept;
+  void Release() noexcept;
 };
 
 // A joinable notifier thread and whether its body has finished, so that finished ones can be joined.

@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "src/text.hpp"
 
 #include <cstdint>
 
@@ -10,7 +10,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence that starts at `i`, or 0 (the rules of RFC 3629: no overlong forms,
 // no surrogates, nothing above U+10FFFF).
-std::size_t sequence_length(std::string_view s, std::size_t i) {
+std::size_t SequenceLength(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
   const std::uint8_t lead = byte(i);
   if (lead < 0x80) return 1;
@@ -43,7 +43,7 @@ std::string ToValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_length(text, i);
+    const std::size_t length = SequenceLength(text, i);
     if (length == 0) {
       out.append(kReplacement);
       ++i;

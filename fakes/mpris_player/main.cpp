@@ -13,6 +13,8 @@
 //   seek US          Position, then the Seeked signal
 //   no-metadata      Metadata is no longer served (Get fails); "metadata" serves it again
 //   no-position      Position is no longer served (Get fails)
+//   also NAME        owns org.mpris.MediaPlayer2.<NAME> too, on a second connection of this process that
+//                    serves the same player and sends the same signals (as VLC does)
 //   quit             releases the name and exits (end of input does the same)
 // The title, artist and art are cleared by the same command with no text ("title" alone gives no title).
 //
@@ -28,6 +30,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "playlist_player.hpp"
 
@@ -50,11 +53,13 @@ constexpr const char* kIntrospection = R"(<node>
 
 struct Player {
   GDBusConnection* connection = nullptr;
+  GDBusNodeInfo* node = nullptr;
   GMainLoop* loop = nullptr;
   std::string title, artist, art;
   gint64 length = 0, position = 0;
   std::string status = "Stopped";
   bool metadata = true, has_position = true;
+  std::vector<GDBusConnection*> also;  // the connections of "also", each owning one more name
 };
 
 Player g_player;
@@ -87,13 +92,55 @@ GVariant* get_property(GDBusConnection*, const gchar*, const gchar*, const gchar
   return nullptr;
 }
 
+void emit_signal(const char* interface, const char* member, GVariant* parameters) {
+  g_variant_ref_sink(parameters);
+  g_dbus_connection_emit_signal(g_player.connection, nullptr, kPath, interface, member, parameters, nullptr);
+  for (GDBusConnection* connection : g_player.also) {
+    g_dbus_connection_emit_signal(connection, nullptr, kPath, interface, member, parameters, nullptr);
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+  }
+  g_variant_unref(parameters);
+}
+
 void emit_changed(const char* property, GVariant* value) {
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&changed, "{sv}", property, value);
-  g_dbus_connection_emit_signal(g_player.connection, nullptr, kPath, "org.freedesktop.DBus.Properties",
-                                "PropertiesChanged", g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr),
-                                nullptr);
+  emit_signal("org.freedesktop.DBus.Properties", "PropertiesChanged",
+              g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr));
+}
+
+void serve_player(GDBusConnection* connection) {
+  static const GDBusInterfaceVTable vtable = {nullptr, get_property, nullptr, {}};
+  for (int i = 0; g_player.node->interfaces[i]; ++i) {
+    g_dbus_connection_register_object(connection, kPath, g_player.node->interfaces[i], &vtable, nullptr, nullptr,
+                                      nullptr);
+  }
+}
+
+// A connection of its own (not the shared one), serving the player and owning `name` once it returns true.
+bool own_on_new_connection(const std::string& name) {
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* connection =
+      address ? g_dbus_connection_new_for_address_sync(
+                    address,
+                    static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                      G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                    nullptr, nullptr, nullptr)
+              : nullptr;
+  g_free(address);
+  if (!connection) return false;
+  serve_player(connection);
+  g_player.also.push_back(connection);
+  constexpr guint32 kDoNotQueue = 4, kPrimaryOwner = 1;
+  GVariant* reply =
+      g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "RequestName", g_variant_new("(su)", name.c_str(), kDoNotQueue),
+                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  guint32 result = 0;
+  if (reply) g_variant_get(reply, "(u)", &result);
+  if (reply) g_variant_unref(reply);
+  return result == kPrimaryOwner;
 }
 
 long long monotonic_ns() {
@@ -116,14 +163,17 @@ bool run_command(const std::string& line) {
   if (command == "no-metadata") g_player.metadata = false;
   if (command == "metadata") g_player.metadata = true;
   if (command == "no-position") g_player.has_position = false;
+  if (command == "also" && !own_on_new_connection(std::string("org.mpris.MediaPlayer2.") + argument)) {
+    std::fprintf(stderr, "mpris_player: cannot own %s\n", argument.c_str());
+    std::exit(1);
+  }
 
   if (command == "title" || command == "artist" || command == "art" || command == "length") {
     emit_changed("Metadata", metadata_value());
   } else if (command == "status") {
     emit_changed("PlaybackStatus", g_variant_new_string(g_player.status.c_str()));
   } else if (command == "seek") {
-    g_dbus_connection_emit_signal(g_player.connection, nullptr, kPath, kPlayerInterface, "Seeked",
-                                  g_variant_new("(x)", g_player.position), nullptr);
+    emit_signal(kPlayerInterface, "Seeked", g_variant_new("(x)", g_player.position));
   }
   g_dbus_connection_flush_sync(g_player.connection, nullptr, nullptr);
   std::printf("ok %lld\n", monotonic_ns());
@@ -180,12 +230,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mpris_player: %s\n", error->message);
     return 1;
   }
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {nullptr, get_property, nullptr, {}};
-  for (int i = 0; node->interfaces[i]; ++i) {
-    g_dbus_connection_register_object(g_player.connection, kPath, node->interfaces[i], &vtable, nullptr, nullptr,
-                                      nullptr);
-  }
+  g_player.node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  serve_player(g_player.connection);
   const std::string name = std::string("org.mpris.MediaPlayer2.") + argv[1];
   g_bus_own_name_on_connection(g_player.connection, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, on_name_acquired,
                                on_name_lost, nullptr, nullptr);
@@ -196,7 +242,8 @@ int main(int argc, char** argv) {
   g_dbus_connection_flush_sync(g_player.connection, nullptr, nullptr);
   g_io_channel_unref(input);
   g_main_loop_unref(g_player.loop);
-  g_dbus_node_info_unref(node);
+  for (GDBusConnection* connection : g_player.also) g_object_unref(connection);
+  g_dbus_node_info_unref(g_player.node);
   g_object_unref(g_player.connection);
   return 0;
 }

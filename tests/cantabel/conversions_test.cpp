@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "library.hpp"
-#include "mpris/handles.hpp"
-#include "mpris/metadata.hpp"
-#include "text.hpp"
+#include "media/mpris/handles.hpp"
+#include "media/mpris/metadata.hpp"
+#include "src/library.hpp"
+#include "src/text.hpp"
 
 namespace cantabel::testing {
 namespace {
@@ -91,9 +91,14 @@ TEST(AppIdFromBusName, DropsThePrefixAndAnInstanceNumber) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"org.mpris.MediaPlayer2.spotify", "spotify"},
       {"org.mpris.MediaPlayer2.vlc.instance12345", "vlc"},
+      {"org.mpris.MediaPlayer2.firefox.instance_1_379", "firefox"},
       {"org.mpris.MediaPlayer2.chromium.instance", "chromium.instance"},
       {"org.mpris.MediaPlayer2.player.instance12x", "player.instance12x"},
+      {"org.mpris.MediaPlayer2.player.instance_1.tab", "player.instance_1.tab"},
+      {"org.mpris.MediaPlayer2.player.instance-1", "player.instance-1"},
+      {"org.mpris.MediaPlayer2.player_instance12", "player_instance12"},
       {"org.mpris.MediaPlayer2.instance7", "instance7"},
+      {"org.mpris.MediaPlayer2.player2.x_12", "player2.x_12"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(mpris::AppIdFromBusName(input), expected) << input;
 }

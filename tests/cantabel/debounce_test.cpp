@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "fixture.hpp"
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 namespace {

@@ -1,12 +1,12 @@
 #include "fixture.hpp"
 
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 void LibraryTest::SetUp() {
   SetTimingForTests(50ms, 10ms);  // a tick longer than the delay, as in production
   source_ = fake::InstallFakeSource();
-  source_->edit([&](fake::SourceScript& s) { s.manager = manager_; });
+  source_->Edit([&](fake::SourceScript& s) { s.manager = manager_; });
   Reports::clear();
   g_closing = false;
 }
@@ -18,8 +18,8 @@ void LibraryTest::TearDown() {
 
 std::shared_ptr<fake::FakeSession> LibraryTest::add_session(const std::string& app_id) {
   auto session = std::make_shared<fake::FakeSession>(app_id);
-  session->edit([&](fake::SessionScript& s) { s.title = "Title of " + app_id; });
-  manager_->edit([&](fake::ManagerScript& s) { s.sessions.push_back(session); });
+  session->Edit([&](fake::SessionScript& s) { s.title = "Title of " + app_id; });
+  manager_->Edit([&](fake::ManagerScript& s) { s.sessions.push_back(session); });
   return session;
 }
 

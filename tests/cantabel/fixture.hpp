@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cantabel/cantabel.h"
-#include "fake_source.hpp"
+#include "media/fake/fake_source.hpp"
 #include "reports.hpp"
-#include "seams.hpp"
-#include "state.hpp"
+#include "src/seams.hpp"
+#include "src/state.hpp"
 
 namespace cantabel::testing {
 

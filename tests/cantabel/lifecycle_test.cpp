@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 namespace {
@@ -33,10 +33,10 @@ TEST_F(LifecycleTest, TheFirstReportComesFromTheSetupAndNothingRunsAfterUnregist
       R"([{"app":"player","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of player","position":0}])");
   UnregisterCallback();
   const std::size_t reports = Reports::count();
-  EXPECT_EQ(session->live_handlers(), 0);
-  EXPECT_EQ(manager_->live_sessions_changed(), 0);
-  EXPECT_EQ(source_->shutdowns(), 1);
-  EXPECT_EQ(source_->thread_balance(), 0);
+  EXPECT_EQ(session->LiveHandlers(), 0);
+  EXPECT_EQ(manager_->LiveSessionsChanged(), 0);
+  EXPECT_EQ(source_->Shutdowns(), 1);
+  EXPECT_EQ(source_->ThreadBalance(), 0);
   // Every thread of the library has ended and no registration is in force: nothing is left to report.
   EXPECT_EQ(RunningThreadsForTests(), 0);
   EXPECT_EQ(Reports::count(), reports);
@@ -60,7 +60,7 @@ TEST_F(LifecycleTest, SetupFailuresAreOneLineEachAndUnregisterStillCompletes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    source_->edit([&](fake::SourceScript& s) { s.requests = {c.answer}; });
+    source_->Edit([&](fake::SourceScript& s) { s.requests = {c.answer}; });
     ::testing::internal::CaptureStderr();
     RegisterCallback(&Reports::record);
     UnregisterCallback();  // joins the setup, so its line is written by now
@@ -70,12 +70,12 @@ TEST_F(LifecycleTest, SetupFailuresAreOneLineEachAndUnregisterStillCompletes) {
 }
 
 TEST_F(LifecycleTest, AFailedThreadSetUpStoresNothing) {
-  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
+  source_->Edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
   ::testing::internal::CaptureStderr();
   RegisterCallback(&Reports::record);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               MatchesRegex("\\[Error\\] RegisterCallback::[0-9]+ - COM initialization failed\n"));
-  EXPECT_EQ(source_->manager_requests(), 0);
+  EXPECT_EQ(source_->ManagerRequests(), 0);
   std::lock_guard lock(g_callbackMutex);
   EXPECT_EQ(g_mediaCallback, nullptr);
 }
@@ -118,25 +118,25 @@ TEST_F(LifecycleTest, AScanKeepsRunningWhileACallbackHoldsTheCallbackLock) {
   RegisterCallback(&blocking_callback);
   entered.wait();
   const auto second = add_session("second");
-  auto scanned = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
+  auto scanned = std::async(std::launch::async, [&] { manager_->RaiseSessionsChanged(); });
   EXPECT_EQ(scanned.wait_for(60s), std::future_status::ready);
-  EXPECT_EQ(second->live_handlers(), 3);
+  EXPECT_EQ(second->LiveHandlers(), 3);
   release.count_down();
   UnregisterCallback();
   g_entered = g_release = nullptr;
 }
 
 TEST_F(LifecycleTest, UnregisterWaitsForASetupStillRequestingItsManager) {
-  source_->request_gate.close();
+  source_->request_gate.Close();
   add_session("player");
   RegisterCallback(&Reports::record);
-  ASSERT_TRUE(source_->request_gate.wait_entered());
+  ASSERT_TRUE(source_->request_gate.WaitEntered());
   auto unregistered = unregister_async();
   EXPECT_EQ(unregistered.wait_for(100ms), std::future_status::timeout);
-  source_->request_gate.open();
+  source_->request_gate.Open();
   unregistered.get();
   EXPECT_FALSE(CurrentManager()) << "the late setup installed nothing";
-  EXPECT_EQ(manager_->live_sessions_changed(), 0);
+  EXPECT_EQ(manager_->LiveSessionsChanged(), 0);
   EXPECT_EQ(Reports::count(), 0u);
 }
 
@@ -144,23 +144,23 @@ TEST_F(LifecycleTest, AScanInFlightDuringTheTeardownLeavesNothingInForce) {
   const auto session = add_session("player");
   // The monitor's refreshes fail and keep the manager, so they never scan: the one scan held at the gate
   // is the raised one.
-  source_->edit([](fake::SourceScript& s) {
+  source_->Edit([](fake::SourceScript& s) {
     s.requests = {std::shared_ptr<SessionManager>(s.manager)};
     s.later_error = SourceError{"busy"};
   });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
-  manager_->sessions_gate.close();
-  auto scan = std::async(std::launch::async, [&] { manager_->raise_sessions_changed(); });
-  ASSERT_TRUE(manager_->sessions_gate.wait_entered());
+  manager_->sessions_gate.Close();
+  auto scan = std::async(std::launch::async, [&] { manager_->RaiseSessionsChanged(); });
+  ASSERT_TRUE(manager_->sessions_gate.WaitEntered());
   auto unregistered = unregister_async();
   // The teardown has come as far as the registration whose delivery is the held scan.
-  ASSERT_TRUE(manager_->wait_sessions_changed_removal_held());
-  manager_->sessions_gate.open();
+  ASSERT_TRUE(manager_->WaitSessionsChangedRemovalHeld());
+  manager_->sessions_gate.Open();
   unregistered.get();
   scan.get();
-  EXPECT_EQ(session->live_handlers(), 0);
-  EXPECT_EQ(manager_->live_sessions_changed(), 0);
+  EXPECT_EQ(session->LiveHandlers(), 0);
+  EXPECT_EQ(manager_->LiveSessionsChanged(), 0);
   std::lock_guard lock(g_sessionsMutex);
   EXPECT_TRUE(g_sessions->empty());
 }
@@ -169,41 +169,41 @@ TEST_F(LifecycleTest, TheMonitorReportsEveryTickAndRefreshesOnTheThirtieth) {
   SetTimingForTests(5ms, 1ms);
   const auto session = add_session("player");
   auto fresh = std::make_shared<fake::FakeManager>();
-  fresh->edit([&](fake::ManagerScript& s) { s.sessions = {session}; });
+  fresh->Edit([&](fake::ManagerScript& s) { s.sessions = {session}; });
   // The first refresh fails, the second gives a new manager: the registration stays on the first one.
-  source_->edit([&](fake::SourceScript& s) {
+  source_->Edit([&](fake::SourceScript& s) {
     s.requests = {std::shared_ptr<SessionManager>(manager_), std::unexpected(SourceError{"busy"})};
     s.manager = fresh;
   });
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(10));
-  EXPECT_TRUE(fresh->wait_session_list_requests(1)) << "the refresh rescans with the new manager";
-  EXPECT_GE(source_->manager_requests(), 3);
-  EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 1);
+  EXPECT_TRUE(fresh->WaitSessionListRequests(1)) << "the refresh rescans with the new manager";
+  EXPECT_GE(source_->ManagerRequests(), 3);
+  EXPECT_EQ(manager_->LiveSessionsChanged() + fresh->LiveSessionsChanged(), 1);
   UnregisterCallback();
-  EXPECT_EQ(manager_->live_sessions_changed() + fresh->live_sessions_changed(), 0);
-  EXPECT_EQ(session->live_handlers(), 0);
+  EXPECT_EQ(manager_->LiveSessionsChanged() + fresh->LiveSessionsChanged(), 0);
+  EXPECT_EQ(session->LiveHandlers(), 0);
 }
 
 TEST_F(LifecycleTest, ASecondRegistrationReplacesTheCallbackAndTheSessionsChangedRegistration) {
   add_session("player");
   auto second_manager = std::make_shared<fake::FakeManager>();
-  second_manager->edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("other")}; });
+  second_manager->Edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("other")}; });
   // The first request gives the first manager, every later one the second: the monitor's refresh may come
   // before the second setup's request on a loaded machine, and the second setup still gets the second.
-  source_->edit([&](fake::SourceScript& s) {
+  source_->Edit([&](fake::SourceScript& s) {
     s.requests = {std::shared_ptr<SessionManager>(manager_)};
     s.manager = second_manager;
   });
   RegisterCallback(nullptr);
-  ASSERT_TRUE(manager_->wait_live_sessions_changed(1)) << "the first setup registered";
+  ASSERT_TRUE(manager_->WaitLiveSessionsChanged(1)) << "the first setup registered";
   RegisterCallback(&Reports::record);
   ASSERT_TRUE(Reports::wait_for(1));
   // The second setup has registered with its manager once it removed the first registration.
-  ASSERT_TRUE(manager_->wait_live_sessions_changed(0));
-  EXPECT_EQ(second_manager->live_sessions_changed(), 1);
+  ASSERT_TRUE(manager_->WaitLiveSessionsChanged(0));
+  EXPECT_EQ(second_manager->LiveSessionsChanged(), 1);
   UnregisterCallback();
-  EXPECT_EQ(manager_->live_sessions_changed() + second_manager->live_sessions_changed(), 0);
+  EXPECT_EQ(manager_->LiveSessionsChanged() + second_manager->LiveSessionsChanged(), 0);
 }
 
 TEST_F(LifecycleTest, RegisterAgainAfterUnregisterStartsOver) {
@@ -222,19 +222,19 @@ class GetNowPlayingTest : public LibraryTest {};
 TEST_F(GetNowPlayingTest, AnswersWithTheArrayOrAFixedText) {
   EXPECT_STREQ(GetNowPlaying(), "No media session found.");
   const auto quiet = add_session("quiet");
-  quiet->edit([](fake::SessionScript& s) { s.no_properties = true; });
+  quiet->Edit([](fake::SessionScript& s) { s.no_properties = true; });
   EXPECT_STREQ(GetNowPlaying(), "No media session found.");
   add_session("");  // no validity test here: an empty app id still gives a record
   EXPECT_STREQ(GetNowPlaying(),
                R"([{"app":"","artist":"Artist","duration":0,"isPlaying":true,"name":"Title of ","position":0}])");
-  EXPECT_EQ(source_->thread_balance(), 0);
+  EXPECT_EQ(source_->ThreadBalance(), 0);
 
-  manager_->edit([](fake::ManagerScript& s) { s.size_error = SourceError{"x"}; });
+  manager_->Edit([](fake::ManagerScript& s) { s.size_error = SourceError{"x"}; });
   EXPECT_STREQ(GetNowPlaying(), "Error getting media info");
-  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
+  source_->Edit([](fake::SourceScript& s) { s.init = ThreadInit::Failed; });
   EXPECT_STREQ(GetNowPlaying(), "COM initialization failed.");
-  source_->edit([](fake::SourceScript& s) { s.init = ThreadInit::OtherMode; });
-  manager_->edit([](fake::ManagerScript& s) { s.size_error.reset(); });
+  source_->Edit([](fake::SourceScript& s) { s.init = ThreadInit::OtherMode; });
+  manager_->Edit([](fake::ManagerScript& s) { s.size_error.reset(); });
   EXPECT_EQ(GetNowPlaying()[0], '[') << "a thread set up otherwise still works";
 }
 

@@ -109,6 +109,34 @@ TEST_F(MprisTest, ReportsPlayersInNameOrderAndDropsOneThatQuits) {
   EXPECT_EQ(nlohmann::json::parse(after).size(), 1u);
 }
 
+TEST_F(MprisTest, APlayerIsOneSessionPerProcessUnderItsBareName) {
+  PlayerProcess vlc(MPRIS_PLAYER, "vlc.instance4242");
+  vlc.command("also vlc");
+  vlc.command("title V");
+  PlayerProcess second_vlc(MPRIS_PLAYER, "vlc.instance77");
+  second_vlc.command("title W");
+  PlayerProcess firefox(MPRIS_PLAYER, "firefox.instance_1_379");
+  firefox.command("title F");
+  library_.register_callback(&Reports::record);
+  const auto all_three = [](const std::string& report) {
+    return report.find(R"("name":"F")") != std::string::npos && report.find(R"("name":"W")") != std::string::npos;
+  };
+  const std::string report = Reports::wait_for_report(all_three);
+  ASSERT_FALSE(report.empty());
+  const auto records = nlohmann::json::parse(report);
+  ASSERT_EQ(records.size(), 3u) << "the process owning two names is one session: " << report;
+  EXPECT_EQ(records[0]["app"], "firefox");
+  EXPECT_EQ(records[1]["app"], "vlc");
+  EXPECT_EQ(records[1]["name"], "V");
+  EXPECT_EQ(records[2]["app"], "vlc") << "another process with the same app id is a session of its own";
+  EXPECT_EQ(records[2]["name"], "W");
+
+  vlc.command("title V again");
+  const auto changed = wait_for_record("V again");
+  EXPECT_FALSE(changed.is_null()) << "the session's changes still reach the callback";
+  EXPECT_EQ(nlohmann::json::parse(Reports::wait_for_text(R"("name":"V again")")).size(), 3u);
+}
+
 TEST_F(MprisTest, GetNowPlayingWorksWithoutARegistration) {
   EXPECT_STREQ(library_.get_now_playing(), "No media session found.");
   PlayerProcess player(MPRIS_PLAYER, "solo");

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 namespace {
@@ -17,7 +17,7 @@ constexpr auto kTicksPerSecond = 10'000'000;
 
 std::shared_ptr<FakeSession> Session(const std::function<void(SessionScript&)>& change) {
   auto session = std::make_shared<FakeSession>("player");
-  session->edit(change);
+  session->Edit(change);
   return session;
 }
 
@@ -100,7 +100,7 @@ TEST(ThumbnailToBase64, TakesImagesUpToTheLimitOnly) {
 
   const auto over = std::make_shared<FakeThumbnail>(PngBytes(16), kMaxThumbnailBytes + 1);
   EXPECT_EQ(Cover(over), "");
-  EXPECT_EQ(over->reads(), 0) << "an oversized thumbnail is not read";
+  EXPECT_EQ(over->Reads(), 0) << "an oversized thumbnail is not read";
 
   EXPECT_EQ(Cover(std::make_shared<FakeThumbnail>(std::vector<std::byte>{})), "");
   EXPECT_EQ(Cover(std::make_shared<FakeThumbnail>(Bytes("<svg onload=x>"))), "") << "not an image";
@@ -127,12 +127,12 @@ TEST(ThumbnailToBase64, ReusesTheTextOfAThumbnailKnownByTheSameIdentity) {
   auto same = std::make_shared<FakeThumbnail>(Bytes("GIF87a"));
   same->known_as = "cover-a";
   EXPECT_EQ(ThumbnailToBase64(*same), "R0lGODlh");
-  EXPECT_EQ(same->reads(), 0);
+  EXPECT_EQ(same->Reads(), 0);
   same->known_as = "cover-b";  // the file changed
   EXPECT_EQ(ThumbnailToBase64(*same), "R0lGODdh");
   UnregisterCallback();  // frees what is kept
   EXPECT_EQ(ThumbnailToBase64(*first), "R0lGODlh");
-  EXPECT_EQ(first->reads(), 2);
+  EXPECT_EQ(first->Reads(), 2);
 }
 
 class NotifyCallbackTest : public LibraryTest {};
@@ -142,7 +142,7 @@ TEST_F(NotifyCallbackTest, DeliversValidSessionsInListOrder) {
   const auto dropped = add_session("dropped");
   add_session("second");
   track_sessions();
-  dropped->edit([](SessionScript& s) { s.app_id = std::string(); });  // no longer valid
+  dropped->Edit([](SessionScript& s) { s.app_id = std::string(); });  // no longer valid
   set_callback(&Reports::record);
   NotifyCallback();
   ASSERT_GE(Reports::count(), 1u);
@@ -155,7 +155,7 @@ TEST_F(NotifyCallbackTest, DeliversValidSessionsInListOrder) {
 TEST_F(NotifyCallbackTest, SendsNothingWhenNoSessionGivesARecord) {
   const auto session = add_session("quiet");
   track_sessions();
-  session->edit([](SessionScript& s) { s.no_properties = true; });
+  session->Edit([](SessionScript& s) { s.no_properties = true; });
   set_callback(&Reports::record);
   ::testing::internal::CaptureStderr();
   NotifyCallback();

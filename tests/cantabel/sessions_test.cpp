@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.hpp"
-#include "library.hpp"
+#include "src/library.hpp"
 
 namespace cantabel::testing {
 namespace {
@@ -18,7 +18,7 @@ class UpdateSessionsTest : public LibraryTest {
   std::vector<std::string> tracked_apps() {
     std::lock_guard lock(g_sessionsMutex);
     std::vector<std::string> apps;
-    for (const auto& state : *g_sessions) apps.push_back(*state.session->source_app_user_model_id());
+    for (const auto& state : *g_sessions) apps.push_back(*state.session->SourceAppUserModelId());
     return apps;
   }
 };
@@ -32,27 +32,27 @@ TEST_F(UpdateSessionsTest, TracksValidSessionsInOrderWithThreeHandlersEach) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "[Info] Processed media session: a\n[Info] Processed media session: b\n");
   EXPECT_EQ(tracked_apps(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(a->live_handlers(), 3);
-  EXPECT_EQ(b->live_handlers(), 3);
-  EXPECT_EQ(nameless->live_handlers(), 0);
+  EXPECT_EQ(a->LiveHandlers(), 3);
+  EXPECT_EQ(b->LiveHandlers(), 3);
+  EXPECT_EQ(nameless->LiveHandlers(), 0);
 
   // A rescan without `a` drops its record and removes its handlers.
-  manager_->edit([&](fake::ManagerScript& s) { s.sessions = {b}; });
+  manager_->Edit([&](fake::ManagerScript& s) { s.sessions = {b}; });
   track_sessions();
   EXPECT_EQ(tracked_apps(), (std::vector<std::string>{"b"}));
-  EXPECT_EQ(a->live_handlers(), 0);
-  EXPECT_EQ(b->live_handlers(), 3);
+  EXPECT_EQ(a->LiveHandlers(), 0);
+  EXPECT_EQ(b->LiveHandlers(), 3);
 }
 
 TEST_F(UpdateSessionsTest, KeepsThePreviousListWhenAScanFindsNoValidSession) {
   const auto a = add_session("a");
   track_sessions();
-  manager_->edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("")}; });
+  manager_->Edit([&](fake::ManagerScript& s) { s.sessions = {std::make_shared<fake::FakeSession>("")}; });
   ::testing::internal::CaptureStdout();
   track_sessions();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(tracked_apps(), (std::vector<std::string>{"a"}));
-  EXPECT_EQ(a->live_handlers(), 3);
+  EXPECT_EQ(a->LiveHandlers(), 3);
 }
 
 TEST_F(UpdateSessionsTest, WritesOneLinePerFailure) {
@@ -83,12 +83,12 @@ TEST_F(UpdateSessionsTest, WritesOneLinePerFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto old = std::make_shared<fake::FakeSession>("old");
-    manager_->edit([&](fake::ManagerScript& s) {
+    manager_->Edit([&](fake::ManagerScript& s) {
       s = {};
       s.sessions = {old};
     });
     track_sessions();
-    manager_->edit([&](fake::ManagerScript& s) {
+    manager_->Edit([&](fake::ManagerScript& s) {
       s = {};
       s.sessions = {std::make_shared<fake::FakeSession>("a")};
       c.change(s);
@@ -98,7 +98,7 @@ TEST_F(UpdateSessionsTest, WritesOneLinePerFailure) {
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), MatchesRegex(c.line));
     EXPECT_EQ(tracked_apps(), c.tracked_after);
     if (c.tracked_after.empty()) {
-      EXPECT_EQ(old->live_handlers(), 0) << "the emptied list keeps no handler";
+      EXPECT_EQ(old->LiveHandlers(), 0) << "the emptied list keeps no handler";
     }
   }
 }
@@ -112,17 +112,17 @@ TEST_F(UpdateSessionsTest, NullManagerChangesNothing) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               MatchesRegex("\\[Error\\] UpdateSessions::[0-9]+ - Manager is null\n"));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(a->live_handlers(), 3);
+  EXPECT_EQ(a->LiveHandlers(), 3);
 }
 
 TEST_F(UpdateSessionsTest, AFailedRegistrationEndsTheRegistrationsButKeepsTheSession) {
   const auto a = add_session("a");
-  a->edit([](SessionScript& s) { s.failing_registrations = {SessionEvent::PlaybackInfoChanged}; });
+  a->Edit([](SessionScript& s) { s.failing_registrations = {SessionEvent::PlaybackInfoChanged}; });
   track_sessions();
   EXPECT_EQ(tracked_apps(), (std::vector<std::string>{"a"}));
-  EXPECT_EQ(a->live_handlers(SessionEvent::MediaPropertiesChanged), 1);
-  EXPECT_EQ(a->live_handlers(SessionEvent::PlaybackInfoChanged), 0);
-  EXPECT_EQ(a->live_handlers(SessionEvent::TimelinePropertiesChanged), 0);
+  EXPECT_EQ(a->LiveHandlers(SessionEvent::MediaPropertiesChanged), 1);
+  EXPECT_EQ(a->LiveHandlers(SessionEvent::PlaybackInfoChanged), 0);
+  EXPECT_EQ(a->LiveHandlers(SessionEvent::TimelinePropertiesChanged), 0);
 }
 
 TEST_F(UpdateSessionsTest, EachChangeEventLeadsToAReport) {
@@ -133,8 +133,8 @@ TEST_F(UpdateSessionsTest, EachChangeEventLeadsToAReport) {
   std::size_t seen = Reports::count();
   for (const auto event : {SessionEvent::MediaPropertiesChanged, SessionEvent::PlaybackInfoChanged,
                            SessionEvent::TimelinePropertiesChanged}) {
-    a->edit([&](SessionScript& s) { s.title = "after " + std::to_string(static_cast<int>(event)); });
-    a->raise(event);
+    a->Edit([&](SessionScript& s) { s.title = "after " + std::to_string(static_cast<int>(event)); });
+    a->Raise(event);
     ASSERT_TRUE(Reports::wait_for(seen + 1));
     seen = Reports::count();
     EXPECT_EQ(nlohmann::json::parse(Reports::all().back())[0]["name"],

@@ -1,31 +1,31 @@
-#include "fake_source.hpp"
+#include "media/fake/fake_source.hpp"
 
 #include <algorithm>
 
-#include "seams.hpp"
+#include "src/seams.hpp"
 
 namespace cantabel::fake {
 
-void Gate::close() {
+void Gate::Close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   entered_ = 0;  // calls that passed before do not count as held
 }
 
-void Gate::open() {
+void Gate::Open() {
   std::lock_guard lock(mutex_);
   closed_ = false;
   cv_.notify_all();
 }
 
-void Gate::pass() {
+void Gate::Pass() {
   std::unique_lock lock(mutex_);
   ++entered_;
   cv_.notify_all();
   cv_.wait(lock, [&] { return !closed_; });
 }
 
-bool Gate::wait_entered(std::chrono::milliseconds timeout) {
+bool Gate::WaitEntered(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, timeout, [&] { return entered_ > 0; });
 }
@@ -33,8 +33,8 @@ bool Gate::wait_entered(std::chrono::milliseconds timeout) {
 class FakeStream final : public ThumbnailStream {
  public:
   explicit FakeStream(FakeThumbnail& owner) : owner_(owner) {}
-  Result<std::uint64_t> size() override { return owner_.size_; }
-  Result<std::vector<std::byte>> read(std::uint32_t count) override {
+  Result<std::uint64_t> Size() override { return owner_.size_; }
+  Result<std::vector<std::byte>> Read(std::uint32_t count) override {
     ++owner_.reads_;
     if (owner_.read_error) return std::unexpected(*owner_.read_error);
     const auto length = static_cast<std::ptrdiff_t>(std::min<std::size_t>(count, owner_.bytes_.size()));
@@ -45,14 +45,14 @@ class FakeStream final : public ThumbnailStream {
   FakeThumbnail& owner_;
 };
 
-Result<std::unique_ptr<ThumbnailStream>> FakeThumbnail::open() {
+Result<std::unique_ptr<ThumbnailStream>> FakeThumbnail::Open() {
   if (open_error) return std::unexpected(*open_error);
   if (no_stream) return std::unique_ptr<ThumbnailStream>();
   return std::make_unique<FakeStream>(*this);
 }
 
 template <typename Handler>
-EventToken Registrations<Handler>::add(Handler handler) {
+EventToken Registrations<Handler>::Add(Handler handler) {
   std::lock_guard lock(mutex_);
   const EventToken token = next_++;
   handlers_.emplace(token, std::make_shared<Handler>(std::move(handler)));
@@ -61,7 +61,7 @@ EventToken Registrations<Handler>::add(Handler handler) {
 }
 
 template <typename Handler>
-void Registrations<Handler>::remove(EventToken token) {
+void Registrations<Handler>::Remove(EventToken token) {
   std::unique_lock lock(mutex_);
   handlers_.erase(token);
   if (running_[token] > 0) ++removals_held_;
@@ -72,7 +72,7 @@ void Registrations<Handler>::remove(EventToken token) {
 
 template <typename Handler>
 template <typename... Args>
-void Registrations<Handler>::raise(const Args&... args) {
+void Registrations<Handler>::Raise(const Args&... args) {
   std::vector<std::pair<EventToken, std::shared_ptr<Handler>>> calls;
   {
     std::lock_guard lock(mutex_);
@@ -90,36 +90,36 @@ void Registrations<Handler>::raise(const Args&... args) {
 }
 
 template <typename Handler>
-int Registrations<Handler>::live() const {
+int Registrations<Handler>::Live() const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(handlers_.size());
 }
 
 template <typename Handler>
-bool Registrations<Handler>::wait_live(int count, std::chrono::milliseconds bound) const {
+bool Registrations<Handler>::WaitLive(int count, std::chrono::milliseconds bound) const {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, bound, [&] { return static_cast<int>(handlers_.size()) == count; });
 }
 
 template <typename Handler>
-bool Registrations<Handler>::wait_removal_held(std::chrono::milliseconds bound) const {
+bool Registrations<Handler>::WaitRemovalHeld(std::chrono::milliseconds bound) const {
   std::unique_lock lock(mutex_);
   return cv_.wait_for(lock, bound, [&] { return removals_held_ > 0; });
 }
 
 FakeSession::FakeSession(std::string app_id) { script_.app_id = std::move(app_id); }
 
-void FakeSession::edit(const std::function<void(SessionScript&)>& change) {
+void FakeSession::Edit(const std::function<void(SessionScript&)>& change) {
   std::lock_guard lock(mutex_);
   change(script_);
 }
 
-SessionScript FakeSession::script() const {
+SessionScript FakeSession::Script() const {
   std::lock_guard lock(mutex_);
   return script_;
 }
 
-Registrations<ChangeHandler>& FakeSession::registrations(SessionEvent event) {
+Registrations<ChangeHandler>& FakeSession::RegistrationsOf(SessionEvent event) {
   switch (event) {
     case SessionEvent::MediaPropertiesChanged: return media_properties_;
     case SessionEvent::PlaybackInfoChanged: return playback_info_;
@@ -128,62 +128,62 @@ Registrations<ChangeHandler>& FakeSession::registrations(SessionEvent event) {
   return timeline_;
 }
 
-const Registrations<ChangeHandler>& FakeSession::registrations(SessionEvent event) const {
-  return const_cast<FakeSession*>(this)->registrations(event);
+const Registrations<ChangeHandler>& FakeSession::RegistrationsOf(SessionEvent event) const {
+  return const_cast<FakeSession*>(this)->RegistrationsOf(event);
 }
 
-void FakeSession::raise(SessionEvent event) { registrations(event).raise(); }
+void FakeSession::Raise(SessionEvent event) { RegistrationsOf(event).Raise(); }
 
-int FakeSession::live_handlers(SessionEvent event) const { return registrations(event).live(); }
+int FakeSession::LiveHandlers(SessionEvent event) const { return RegistrationsOf(event).Live(); }
 
-int FakeSession::live_handlers() const { return media_properties_.live() + playback_info_.live() + timeline_.live(); }
+int FakeSession::LiveHandlers() const { return media_properties_.Live() + playback_info_.Live() + timeline_.Live(); }
 
-Result<std::string> FakeSession::source_app_user_model_id() { return script().app_id; }
+Result<std::string> FakeSession::SourceAppUserModelId() { return Script().app_id; }
 
-Result<std::optional<MediaProperties>> FakeSession::try_get_media_properties() {
-  properties_gate.pass();
-  const SessionScript s = script();
+Result<std::optional<MediaProperties>> FakeSession::TryGetMediaProperties() {
+  properties_gate.Pass();
+  const SessionScript s = Script();
   if (s.properties_error) return std::unexpected(*s.properties_error);
   if (s.no_properties) return std::optional<MediaProperties>();
   return MediaProperties{s.title, s.artist, s.thumbnail};
 }
 
-Result<Timeline> FakeSession::timeline_properties() {
-  const SessionScript s = script();
+Result<Timeline> FakeSession::TimelineProperties() {
+  const SessionScript s = Script();
   if (s.timeline_error) return std::unexpected(*s.timeline_error);
   return Timeline{s.end_time, s.position};
 }
 
-Result<PlaybackStatus> FakeSession::playback_status() { return script().status; }
+Result<PlaybackStatus> FakeSession::GetPlaybackStatus() { return Script().status; }
 
-Result<EventToken> FakeSession::add_handler(SessionEvent event, ChangeHandler handler) {
-  if (script().failing_registrations.contains(event)) return std::unexpected(SourceError{"registration refused"});
-  return registrations(event).add(std::move(handler));
+Result<EventToken> FakeSession::AddHandler(SessionEvent event, ChangeHandler handler) {
+  if (Script().failing_registrations.contains(event)) return std::unexpected(SourceError{"registration refused"});
+  return RegistrationsOf(event).Add(std::move(handler));
 }
 
-void FakeSession::remove_handler(SessionEvent event, EventToken token) noexcept { registrations(event).remove(token); }
+void FakeSession::RemoveHandler(SessionEvent event, EventToken token) noexcept { RegistrationsOf(event).Remove(token); }
 
-void FakeManager::edit(const std::function<void(ManagerScript&)>& change) {
+void FakeManager::Edit(const std::function<void(ManagerScript&)>& change) {
   std::lock_guard lock(mutex_);
   change(script_);
 }
 
-int FakeManager::session_list_requests() const {
+int FakeManager::SessionListRequests() const {
   std::lock_guard lock(mutex_);
   return list_requests_;
 }
 
-bool FakeManager::wait_session_list_requests(int count, std::chrono::milliseconds bound) const {
+bool FakeManager::WaitSessionListRequests(int count, std::chrono::milliseconds bound) const {
   std::unique_lock lock(mutex_);
   return list_requested_.wait_for(lock, bound, [&] { return list_requests_ >= count; });
 }
 
-bool FakeManager::wait_live_sessions_changed(int count, std::chrono::milliseconds bound) const {
-  return sessions_changed_.wait_live(count, bound);
+bool FakeManager::WaitLiveSessionsChanged(int count, std::chrono::milliseconds bound) const {
+  return sessions_changed_.WaitLive(count, bound);
 }
 
-bool FakeManager::wait_sessions_changed_removal_held(std::chrono::milliseconds bound) const {
-  return sessions_changed_.wait_removal_held(bound);
+bool FakeManager::WaitSessionsChangedRemovalHeld(std::chrono::milliseconds bound) const {
+  return sessions_changed_.WaitRemovalHeld(bound);
 }
 
 namespace {
@@ -191,11 +191,11 @@ namespace {
 class FakeList final : public SessionList {
  public:
   explicit FakeList(ManagerScript script) : script_(std::move(script)) {}
-  Result<std::uint32_t> size() override {
+  Result<std::uint32_t> Size() override {
     if (script_.size_error) return std::unexpected(*script_.size_error);
     return static_cast<std::uint32_t>(script_.sessions.size());
   }
-  Result<std::shared_ptr<Session>> at(std::uint32_t index) override {
+  Result<std::shared_ptr<Session>> At(std::uint32_t index) override {
     if (script_.failing_index == index || index >= script_.sessions.size()) {
       return std::unexpected(SourceError{"element unavailable"});
     }
@@ -208,8 +208,8 @@ class FakeList final : public SessionList {
 
 }  // namespace
 
-Result<std::shared_ptr<SessionList>> FakeManager::sessions() {
-  sessions_gate.pass();
+Result<std::shared_ptr<SessionList>> FakeManager::Sessions() {
+  sessions_gate.Pass();
   ManagerScript script;
   {
     std::lock_guard lock(mutex_);
@@ -222,56 +222,56 @@ Result<std::shared_ptr<SessionList>> FakeManager::sessions() {
   return std::make_shared<FakeList>(std::move(script));
 }
 
-Result<EventToken> FakeManager::add_sessions_changed(SessionsChangedHandler handler) {
+Result<EventToken> FakeManager::AddSessionsChanged(SessionsChangedHandler handler) {
   {
     std::lock_guard lock(mutex_);
     if (script_.registration_error) return std::unexpected(*script_.registration_error);
   }
-  return sessions_changed_.add(std::move(handler));
+  return sessions_changed_.Add(std::move(handler));
 }
 
-int FakeManager::live_sessions_changed() const { return sessions_changed_.live(); }
+int FakeManager::LiveSessionsChanged() const { return sessions_changed_.Live(); }
 
-void FakeManager::remove_sessions_changed(EventToken token) noexcept { sessions_changed_.remove(token); }
+void FakeManager::RemoveSessionsChanged(EventToken token) noexcept { sessions_changed_.Remove(token); }
 
-void FakeManager::raise_sessions_changed() {
+void FakeManager::RaiseSessionsChanged() {
   const std::shared_ptr<SessionManager> self = shared_from_this();
-  sessions_changed_.raise(self);
+  sessions_changed_.Raise(self);
 }
 
-void FakeSource::edit(const std::function<void(SourceScript&)>& change) {
+void FakeSource::Edit(const std::function<void(SourceScript&)>& change) {
   std::lock_guard lock(mutex_);
   change(script_);
 }
 
-int FakeSource::manager_requests() const {
+int FakeSource::ManagerRequests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
-int FakeSource::shutdowns() const {
+int FakeSource::Shutdowns() const {
   std::lock_guard lock(mutex_);
   return shutdowns_;
 }
 
-int FakeSource::thread_balance() const {
+int FakeSource::ThreadBalance() const {
   std::lock_guard lock(mutex_);
   return thread_balance_;
 }
 
-ThreadInit FakeSource::initialize_thread() {
+ThreadInit FakeSource::InitializeThread() {
   std::lock_guard lock(mutex_);
   if (script_.init == ThreadInit::Initialized) ++thread_balance_;
   return script_.init;
 }
 
-void FakeSource::uninitialize_thread() noexcept {
+void FakeSource::UninitializeThread() noexcept {
   std::lock_guard lock(mutex_);
   --thread_balance_;
 }
 
-Result<std::shared_ptr<SessionManager>> FakeSource::request_manager() {
-  request_gate.pass();
+Result<std::shared_ptr<SessionManager>> FakeSource::RequestManager() {
+  request_gate.Pass();
   std::lock_guard lock(mutex_);
   ++requests_;
   if (script_.requests.empty()) {
@@ -283,7 +283,7 @@ Result<std::shared_ptr<SessionManager>> FakeSource::request_manager() {
   return answer;
 }
 
-void FakeSource::shutdown() noexcept {
+void FakeSource::Shutdown() noexcept {
   std::lock_guard lock(mutex_);
   ++shutdowns_;
 }
@@ -293,7 +293,7 @@ namespace {
 std::mutex g_installedMutex;
 std::shared_ptr<FakeSource> g_installed;
 
-std::shared_ptr<MediaSource> installed() {
+std::shared_ptr<MediaSource> Installed() {
   std::lock_guard lock(g_installedMutex);
   return g_installed;
 }
@@ -306,7 +306,7 @@ std::shared_ptr<FakeSource> InstallFakeSource() {
     std::lock_guard lock(g_installedMutex);
     g_installed = source;
   }
-  SetMediaSourceFactoryForTests(&installed);
+  SetMediaSourceFactoryForTests(&Installed);
   return source;
 }
 

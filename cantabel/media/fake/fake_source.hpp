@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "media_source.hpp"
+#include "media/media_source.hpp"
 
 namespace cantabel::fake {
 
 // Holds the calls that pass it while it is closed.
 class Gate {
  public:
-  void close();
-  void open();
+  void Close();
+  void Open();
   // Called by the fake at the gated step.
-  void pass();
+  void Pass();
   // Whether a call reached the gate since it was last closed (and is held there, while it still is)
   // within the timeout.
-  [[nodiscard]] bool wait_entered(std::chrono::milliseconds timeout = std::chrono::minutes(1));
+  [[nodiscard]] bool WaitEntered(std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
  private:
   std::mutex mutex_;
@@ -50,9 +50,9 @@ class FakeThumbnail final : public Thumbnail {
   std::optional<SourceError> read_error;
   std::string known_as;  // the identity
 
-  Result<std::unique_ptr<ThumbnailStream>> open() override;
-  std::string identity() override { return known_as; }
-  [[nodiscard]] int reads() const { return reads_; }
+  Result<std::unique_ptr<ThumbnailStream>> Open() override;
+  std::string Identity() override { return known_as; }
+  [[nodiscard]] int Reads() const { return reads_; }
 
  private:
   friend class FakeStream;
@@ -79,16 +79,16 @@ struct SessionScript {
 template <typename Handler>
 class Registrations {
  public:
-  EventToken add(Handler handler);
-  void remove(EventToken token);
+  EventToken Add(Handler handler);
+  void Remove(EventToken token);
   // Calls every handler in force; a removal of one of them waits for its call.
   template <typename... Args>
-  void raise(const Args&... args);
-  [[nodiscard]] int live() const;
+  void Raise(const Args&... args);
+  [[nodiscard]] int Live() const;
   // Whether `count` handlers are in force within the bound.
-  [[nodiscard]] bool wait_live(int count, std::chrono::milliseconds bound) const;
+  [[nodiscard]] bool WaitLive(int count, std::chrono::milliseconds bound) const;
   // Whether a removal waits for a running call of its handler within the bound.
-  [[nodiscard]] bool wait_removal_held(std::chrono::milliseconds bound) const;
+  [[nodiscard]] bool WaitRemovalHeld(std::chrono::milliseconds bound) const;
 
  private:
   mutable std::mutex mutex_;
@@ -103,23 +103,23 @@ class FakeSession final : public Session {
  public:
   explicit FakeSession(std::string app_id = "app");
 
-  void edit(const std::function<void(SessionScript&)>& change);
-  void raise(SessionEvent event);
-  [[nodiscard]] int live_handlers(SessionEvent event) const;
-  [[nodiscard]] int live_handlers() const;
+  void Edit(const std::function<void(SessionScript&)>& change);
+  void Raise(SessionEvent event);
+  [[nodiscard]] int LiveHandlers(SessionEvent event) const;
+  [[nodiscard]] int LiveHandlers() const;
   Gate properties_gate;
 
-  Result<std::string> source_app_user_model_id() override;
-  Result<std::optional<MediaProperties>> try_get_media_properties() override;
-  Result<Timeline> timeline_properties() override;
-  Result<PlaybackStatus> playback_status() override;
-  Result<EventToken> add_handler(SessionEvent event, ChangeHandler handler) override;
-  void remove_handler(SessionEvent event, EventToken token) noexcept override;
+  Result<std::string> SourceAppUserModelId() override;
+  Result<std::optional<MediaProperties>> TryGetMediaProperties() override;
+  Result<Timeline> TimelineProperties() override;
+  Result<PlaybackStatus> GetPlaybackStatus() override;
+  Result<EventToken> AddHandler(SessionEvent event, ChangeHandler handler) override;
+  void RemoveHandler(SessionEvent event, EventToken token) noexcept override;
 
  private:
-  [[nodiscard]] SessionScript script() const;
-  [[nodiscard]] Registrations<ChangeHandler>& registrations(SessionEvent event);
-  [[nodiscard]] const Registrations<ChangeHandler>& registrations(SessionEvent event) const;
+  [[nodiscard]] SessionScript Script() const;
+  [[nodiscard]] Registrations<ChangeHandler>& RegistrationsOf(SessionEvent event);
+  [[nodiscard]] const Registrations<ChangeHandler>& RegistrationsOf(SessionEvent event) const;
 
   mutable std::mutex mutex_;
   SessionScript script_;
@@ -139,23 +139,22 @@ struct ManagerScript {
 
 class FakeManager final : public SessionManager, public std::enable_shared_from_this<FakeManager> {
  public:
-  void edit(const std::function<void(ManagerScript&)>& change);
-  void raise_sessions_changed();
-  [[nodiscard]] int live_sessions_changed() const;
-  [[nodiscard]] int session_list_requests() const;
+  void Edit(const std::function<void(ManagerScript&)>& change);
+  void RaiseSessionsChanged();
+  [[nodiscard]] int LiveSessionsChanged() const;
+  [[nodiscard]] int SessionListRequests() const;
   // Waits for that many sessions-changed registrations in force, or for that many session list requests.
-  [[nodiscard]] bool wait_live_sessions_changed(int count,
-                                                std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
-  [[nodiscard]] bool wait_session_list_requests(int count,
-                                                std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
+  [[nodiscard]] bool WaitLiveSessionsChanged(int count,
+                                             std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
+  [[nodiscard]] bool WaitSessionListRequests(int count,
+                                             std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
   // Whether a removal of a sessions-changed registration waits for the delivery that is running.
-  [[nodiscard]] bool wait_sessions_changed_removal_held(
-      std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
+  [[nodiscard]] bool WaitSessionsChangedRemovalHeld(std::chrono::milliseconds bound = std::chrono::minutes(1)) const;
   Gate sessions_gate;
 
-  Result<std::shared_ptr<SessionList>> sessions() override;
-  Result<EventToken> add_sessions_changed(SessionsChangedHandler handler) override;
-  void remove_sessions_changed(EventToken token) noexcept override;
+  Result<std::shared_ptr<SessionList>> Sessions() override;
+  Result<EventToken> AddSessionsChanged(SessionsChangedHandler handler) override;
+  void RemoveSessionsChanged(EventToken token) noexcept override;
 
  private:
   mutable std::mutex mutex_;
@@ -167,7 +166,7 @@ class FakeManager final : public SessionManager, public std::enable_shared_from_
 
 struct SourceScript {
   ThreadInit init = ThreadInit::Initialized;
-  // Answers of request_manager, in turn; when none is left, `manager` is given, or `later_error` if set.
+  // Answers of RequestManager, in turn; when none is left, `manager` is given, or `later_error` if set.
   std::deque<Result<std::shared_ptr<SessionManager>>> requests;
   std::shared_ptr<SessionManager> manager;
   std::optional<SourceError> later_error;
@@ -175,16 +174,16 @@ struct SourceScript {
 
 class FakeSource final : public MediaSource {
  public:
-  void edit(const std::function<void(SourceScript&)>& change);
+  void Edit(const std::function<void(SourceScript&)>& change);
   Gate request_gate;
-  [[nodiscard]] int manager_requests() const;
-  [[nodiscard]] int shutdowns() const;
-  [[nodiscard]] int thread_balance() const;  // initialisations that count minus uninitialisations
+  [[nodiscard]] int ManagerRequests() const;
+  [[nodiscard]] int Shutdowns() const;
+  [[nodiscard]] int ThreadBalance() const;  // initialisations that count minus uninitialisations
 
-  ThreadInit initialize_thread() override;
-  void uninitialize_thread() noexcept override;
-  Result<std::shared_ptr<SessionManager>> request_manager() override;
-  void shutdown() noexcept override;
+  ThreadInit InitializeThread() override;
+  void UninitializeThread() noexcept override;
+  Result<std::shared_ptr<SessionManager>> RequestManager() override;
+  void Shutdown() noexcept override;
 
  private:
   mutable std::mutex mutex_;

@@ -1,4 +1,4 @@
-#include "bus.hpp"
+#include "media/mpris/bus.hpp"
 
 #include <condition_variable>
 
@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kCallTimeoutMs = 1000;
 
-SourceError error_of(GError* raw, const char* fallback) {
+SourceError ErrorOf(GError* raw, const char* fallback) {
   const ErrorPtr error(raw);
   return SourceError{error ? error->message : fallback};
 }
@@ -17,8 +17,8 @@ struct Subscriber {
   int* live_handlers;
 };
 
-void deliver_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                    gpointer data) {
+void DeliverSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                   gpointer data) {
   try {
     static_cast<Subscriber*>(data)->handler(parameters);
   } catch (...) {
@@ -26,7 +26,7 @@ void deliver_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   }
 }
 
-void release_subscriber(gpointer data) {
+void ReleaseSubscriber(gpointer data) {
   auto* subscriber = static_cast<Subscriber*>(data);
   --*subscriber->live_handlers;
   delete subscriber;
@@ -34,7 +34,7 @@ void release_subscriber(gpointer data) {
 
 // Runs `work` on the loop thread at `priority` (never on the calling thread, as g_main_context_invoke may).
 template <typename Work>
-void post(GMainContext* context, int priority, Work* work) {
+void Post(GMainContext* context, int priority, Work* work) {
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, priority);
   g_source_set_callback(
@@ -50,16 +50,16 @@ void post(GMainContext* context, int priority, Work* work) {
 
 }  // namespace
 
-Result<std::shared_ptr<Bus>> Bus::connect() {
+Result<std::shared_ptr<Bus>> Bus::Connect() {
   GError* raw = nullptr;
   const CharPtr address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-  if (!address) return std::unexpected(error_of(raw, "no session bus"));
+  if (!address) return std::unexpected(ErrorOf(raw, "no session bus"));
   ConnectionPtr connection(g_dbus_connection_new_for_address_sync(
       address.get(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, &raw));
-  if (!connection) return std::unexpected(error_of(raw, "cannot connect to the session bus"));
+  if (!connection) return std::unexpected(ErrorOf(raw, "cannot connect to the session bus"));
   g_dbus_connection_set_exit_on_close(connection.get(), FALSE);
   return std::shared_ptr<Bus>(new Bus(std::move(connection)));
 }
@@ -70,20 +70,20 @@ Bus::Bus(ConnectionPtr connection)
       loop_(g_main_loop_new(context_.get(), FALSE)) {}
 
 Bus::~Bus() {
-  if (loop_thread_.get_id() != std::this_thread::get_id()) shutdown();
+  if (loop_thread_.get_id() != std::this_thread::get_id()) Shutdown();
 }
 
-Result<VariantPtr> Bus::call(const std::string& destination, const char* path, const char* interface,
+Result<VariantPtr> Bus::Call(const std::string& destination, const char* path, const char* interface,
                              const char* method, GVariant* parameters, const GVariantType* reply_type) {
   GError* raw = nullptr;
   VariantPtr reply(g_dbus_connection_call_sync(connection_.get(), destination.c_str(), path, interface, method,
                                                parameters, reply_type, G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs,
                                                nullptr, &raw));
-  if (!reply) return std::unexpected(error_of(raw, "call failed"));
+  if (!reply) return std::unexpected(ErrorOf(raw, "call failed"));
   return reply;
 }
 
-bool Bus::start_loop() {
+bool Bus::StartLoop() {
   if (stopped_) return false;
   if (loop_thread_.joinable()) return true;
   loop_thread_ = std::thread([this] {
@@ -97,26 +97,26 @@ bool Bus::start_loop() {
   return true;
 }
 
-EventToken Bus::subscribe_here(const SignalMatch& match, SignalHandler handler) {
+EventToken Bus::SubscribeHere(const SignalMatch& match, SignalHandler handler) {
   const auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   auto* subscriber = new Subscriber{std::move(handler), &live_handlers_};
   ++live_handlers_;
   const guint id = g_dbus_connection_signal_subscribe(
       connection_.get(), text(match.sender), text(match.interface), text(match.member), text(match.path),
       text(match.arg0), match.arg0_is_namespace ? G_DBUS_SIGNAL_FLAGS_MATCH_ARG0_NAMESPACE : G_DBUS_SIGNAL_FLAGS_NONE,
-      deliver_signal, subscriber, release_subscriber);
+      DeliverSignal, subscriber, ReleaseSubscriber);
   std::lock_guard lock(mutex_);
   subscriptions_.insert(id);
   return id;
 }
 
-Result<EventToken> Bus::subscribe(const SignalMatch& match, SignalHandler handler) {
+Result<EventToken> Bus::Subscribe(const SignalMatch& match, SignalHandler handler) {
   std::mutex done_mutex;
   std::condition_variable done_cv;
   bool done = false;
   EventToken token = 0;
   auto work = [&] {
-    token = subscribe_here(match, std::move(handler));
+    token = SubscribeHere(match, std::move(handler));
     std::lock_guard lock(done_mutex);
     done = true;
     done_cv.notify_all();
@@ -125,17 +125,17 @@ Result<EventToken> Bus::subscribe(const SignalMatch& match, SignalHandler handle
   {
     // Checked and posted under mutex_, so the work is queued before the quit of a shutdown and runs first.
     std::lock_guard lock(mutex_);
-    if (!start_loop()) return std::unexpected(SourceError{"the connection is closed"});
+    if (!StartLoop()) return std::unexpected(SourceError{"the connection is closed"});
     on_loop_thread = g_main_context_is_owner(context_.get());
-    if (!on_loop_thread) post(context_.get(), G_PRIORITY_DEFAULT, &work);
+    if (!on_loop_thread) Post(context_.get(), G_PRIORITY_DEFAULT, &work);
   }
-  if (on_loop_thread) return subscribe_here(match, std::move(handler));
+  if (on_loop_thread) return SubscribeHere(match, std::move(handler));
   std::unique_lock lock(done_mutex);
   done_cv.wait(lock, [&] { return done; });
   return token;
 }
 
-void Bus::unsubscribe(EventToken token) noexcept {
+void Bus::Unsubscribe(EventToken token) noexcept {
   {
     std::lock_guard lock(mutex_);
     if (!subscriptions_.erase(static_cast<guint>(token))) return;
@@ -143,7 +143,7 @@ void Bus::unsubscribe(EventToken token) noexcept {
   g_dbus_connection_signal_unsubscribe(connection_.get(), static_cast<guint>(token));
 }
 
-void Bus::shutdown() noexcept {
+void Bus::Shutdown() noexcept {
   bool running = false;
   {
     std::lock_guard lock(mutex_);
@@ -161,7 +161,7 @@ void Bus::shutdown() noexcept {
     g_main_loop_quit(loop_.get());
   };
   if (running) {
-    post(context_.get(), G_PRIORITY_LOW, &finish);
+    Post(context_.get(), G_PRIORITY_LOW, &finish);
     loop_thread_.join();
   }
   g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "handles.hpp"
-#include "media_source.hpp"
+#include "media/media_source.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 
@@ -30,23 +30,23 @@ struct SignalMatch {
 
 class Bus {
  public:
-  [[nodiscard]] static Result<std::shared_ptr<Bus>> connect();
+  [[nodiscard]] static Result<std::shared_ptr<Bus>> Connect();
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
   ~Bus();
 
   // A method call with a timeout; the reply must have the given type.
-  [[nodiscard]] Result<VariantPtr> call(const std::string& destination, const char* path, const char* interface,
+  [[nodiscard]] Result<VariantPtr> Call(const std::string& destination, const char* path, const char* interface,
                                         const char* method, GVariant* parameters, const GVariantType* reply_type);
-  [[nodiscard]] Result<EventToken> subscribe(const SignalMatch& match, SignalHandler handler);
-  void unsubscribe(EventToken token) noexcept;
+  [[nodiscard]] Result<EventToken> Subscribe(const SignalMatch& match, SignalHandler handler);
+  void Unsubscribe(EventToken token) noexcept;
   // Removes what is still subscribed, delivers the pending removals and joins the loop thread.
-  void shutdown() noexcept;
+  void Shutdown() noexcept;
 
  private:
   explicit Bus(ConnectionPtr connection);
-  bool start_loop();
-  EventToken subscribe_here(const SignalMatch& match, SignalHandler handler);
+  bool StartLoop();
+  EventToken SubscribeHere(const SignalMatch& match, SignalHandler handler);
 
   ConnectionPtr connection_;
   MainContextPtr context_;

@@ -25,9 +25,9 @@ class CoverLoader {
   explicit CoverLoader(std::uint64_t cap) : cap_(cap) {}
 
   // No value: the URL names nothing that may be read.
-  [[nodiscard]] std::optional<CoverBytes> load(const std::string& url);
-  // Changes whenever what `load` would give may have changed; empty when that cannot be told cheaply.
-  [[nodiscard]] static std::string identity(const std::string& url);
+  [[nodiscard]] std::optional<CoverBytes> Load(const std::string& url);
+  // Changes whenever what `Load` would give may have changed; empty when that cannot be told cheaply.
+  [[nodiscard]] static std::string Identity(const std::string& url);
 
  private:
   struct Cached {
@@ -36,7 +36,7 @@ class CoverLoader {
     std::chrono::steady_clock::time_point fetched;
   };
 
-  [[nodiscard]] std::optional<CoverBytes> load_https(const std::string& url);
+  [[nodiscard]] std::optional<CoverBytes> LoadHttps(const std::string& url);
 
   std::uint64_t cap_;
   std::mutex mutex_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cover.hpp"
-#include "handles.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "cover.hpp"
-#include "handles.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {
@@ -19,7 +19,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
-  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -44,14 +44,14 @@ std::optional<CoverBytes> LoadFileCover(const std::string& url, std::uint64_t ca
   // Looked at before opening, so that no device is ever opened; checked again on the open descriptor.
   if (::stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   const Fd fd(::open(path.get(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   CoverBytes cover;
   cover.size = static_cast<std::uint64_t>(info.st_size);
   if (cover.size > cap) return cover;
   cover.bytes.resize(cover.size);
   std::size_t filled = 0;
   while (filled < cover.bytes.size()) {
-    const ssize_t got = ::read(fd.get(), cover.bytes.data() + filled, cover.bytes.size() - filled);
+    const ssize_t got = ::read(fd.Get(), cover.bytes.data() + filled, cover.bytes.size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);

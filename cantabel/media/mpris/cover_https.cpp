@@ -1,5 +1,5 @@
-#include "cover.hpp"
-#include "handles.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {
@@ -13,7 +13,7 @@ struct Download {
   bool too_large = false;
 };
 
-std::size_t append(char* data, std::size_t size, std::size_t count, void* target) {
+std::size_t Append(char* data, std::size_t size, std::size_t count, void* target) {
   auto* download = static_cast<Download*>(target);
   const std::size_t length = size * count;
   if (download->bytes.size() + length > download->cap) {
@@ -43,7 +43,7 @@ std::optional<CoverBytes> FetchHttpsCover(const std::string& url, std::uint64_t 
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, append);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &download);
   const CURLcode result = curl_easy_perform(handle);
   if (download.too_large || result == CURLE_FILESIZE_EXCEEDED) return CoverBytes{{}, cap + 1};

@@ -1,4 +1,4 @@
-#include "cover.hpp"
+#include "media/mpris/cover.hpp"
 
 namespace cantabel::mpris {
 namespace {
@@ -9,22 +9,22 @@ constexpr std::size_t kLongestDataIdentity = 4096;
 
 }  // namespace
 
-std::string CoverLoader::identity(const std::string& url) {
+std::string CoverLoader::Identity(const std::string& url) {
   if (url.starts_with("file://")) return FileCoverIdentity(url);
   if (url.starts_with("data:") && url.size() <= kLongestDataIdentity) return url;
   if (url.starts_with("https://")) return url;  // its answer is kept by URL
   return {};
 }
 
-std::optional<CoverBytes> CoverLoader::load(const std::string& url) {
+std::optional<CoverBytes> CoverLoader::Load(const std::string& url) {
   if (url.starts_with("file://")) return LoadFileCover(url, cap_);
   if (url.starts_with("data:")) return LoadDataCover(url, cap_);
-  if (url.starts_with("https://")) return load_https(url);
+  if (url.starts_with("https://")) return LoadHttps(url);
   return std::nullopt;
 }
 
 // A failed fetch is kept too, for a while, so that a dead URL is not asked again every second.
-std::optional<CoverBytes> CoverLoader::load_https(const std::string& url) {
+std::optional<CoverBytes> CoverLoader::LoadHttps(const std::string& url) {
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(mutex_);

@@ -20,14 +20,14 @@ struct Releaser {
 template <typename T, auto Release>
 using Owned = std::unique_ptr<T, Releaser<Release>>;
 
-inline void unref_object(gpointer object) { g_object_unref(object); }
-inline void free_memory(gpointer memory) { g_free(memory); }
+inline void UnrefObject(gpointer object) { g_object_unref(object); }
+inline void FreeMemory(gpointer memory) { g_free(memory); }
 
-using ConnectionPtr = Owned<GDBusConnection, unref_object>;
+using ConnectionPtr = Owned<GDBusConnection, UnrefObject>;
 using VariantPtr = Owned<GVariant, g_variant_unref>;
 using ErrorPtr = Owned<GError, g_error_free>;
-using CharPtr = Owned<gchar, free_memory>;
-using BytesPtr = Owned<guchar, free_memory>;
+using CharPtr = Owned<gchar, FreeMemory>;
+using BytesPtr = Owned<guchar, FreeMemory>;
 using MainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using MainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
 using CurlEasy = Owned<CURL, curl_easy_cleanup>;

@@ -1,14 +1,14 @@
-#include "metadata.hpp"
+#include "media/mpris/metadata.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "handles.hpp"
+#include "media/mpris/handles.hpp"
 
 namespace cantabel::mpris {
 namespace {
 
-std::string string_entry(GVariant* dictionary, const char* key) {
+std::string StringEntry(GVariant* dictionary, const char* key) {
   const VariantPtr value(g_variant_lookup_value(dictionary, key, nullptr));
   if (!value) return {};
   if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return g_variant_get_string(value.get(), nullptr);
@@ -24,7 +24,7 @@ std::string string_entry(GVariant* dictionary, const char* key) {
   return joined;
 }
 
-std::int64_t integer_entry(GVariant* dictionary, const char* key) {
+std::int64_t IntegerEntry(GVariant* dictionary, const char* key) {
   const VariantPtr value(g_variant_lookup_value(dictionary, key, nullptr));
   if (!value) return 0;
   if (g_variant_is_of_type(value.get(), G_VARIANT_TYPE_INT64)) return g_variant_get_int64(value.get());
@@ -43,8 +43,9 @@ std::string AppIdFromBusName(std::string_view bus_name) {
   constexpr std::string_view kInstance = ".instance";
   const auto at = bus_name.rfind(kInstance);
   if (at != std::string_view::npos && at > 0) {
-    const std::string_view digits = bus_name.substr(at + kInstance.size());
-    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::string_view number = bus_name.substr(at + kInstance.size());
+    const auto is_number_part = [](char c) { return (c >= '0' && c <= '9') || c == '_'; };
+    if (!number.empty() && std::all_of(number.begin(), number.end(), is_number_part)) {
       bus_name = bus_name.substr(0, at);
     }
   }
@@ -54,10 +55,10 @@ std::string AppIdFromBusName(std::string_view bus_name) {
 Metadata ParseMetadata(GVariant* dictionary) {
   Metadata metadata;
   if (!dictionary || !g_variant_is_of_type(dictionary, G_VARIANT_TYPE_VARDICT)) return metadata;
-  metadata.title = string_entry(dictionary, "xesam:title");
-  metadata.artist = string_entry(dictionary, "xesam:artist");
-  metadata.art_url = string_entry(dictionary, "mpris:artUrl");
-  metadata.length_us = integer_entry(dictionary, "mpris:length");
+  metadata.title = StringEntry(dictionary, "xesam:title");
+  metadata.artist = StringEntry(dictionary, "xesam:artist");
+  metadata.art_url = StringEntry(dictionary, "mpris:artUrl");
+  metadata.length_us = IntegerEntry(dictionary, "mpris:length");
   return metadata;
 }
 

@@ -12,8 +12,9 @@ namespace cantabel::mpris {
 
 inline constexpr std::string_view kBusNamePrefix = "org.mpris.MediaPlayer2.";
 
-// The bus name without the MPRIS prefix and without a trailing ".instance<digits>": players that add their
-// process id there would otherwise get a new id at every start.
+// The bus name without the MPRIS prefix and without a trailing ".instance" followed by digits and
+// underscores ("vlc.instance1234", "firefox.instance_1_379"): players that number their instances there
+// would otherwise get a new id at every start.
 [[nodiscard]] std::string AppIdFromBusName(std::string_view bus_name);
 
 struct Metadata {

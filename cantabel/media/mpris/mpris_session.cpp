@@ -1,4 +1,4 @@
-#include "mpris_session.hpp"
+#include "media/mpris/mpris_session.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +14,8 @@ constexpr auto kMetadataReuse = std::chrono::milliseconds(50);
 class CoverStream final : public ThumbnailStream {
  public:
   explicit CoverStream(CoverBytes cover) : cover_(std::move(cover)) {}
-  Result<std::uint64_t> size() override { return cover_.size; }
-  Result<std::vector<std::byte>> read(std::uint32_t count) override {
+  Result<std::uint64_t> Size() override { return cover_.size; }
+  Result<std::vector<std::byte>> Read(std::uint32_t count) override {
     const std::size_t length = std::min<std::size_t>(count, cover_.bytes.size());
     return std::vector<std::byte>(cover_.bytes.begin(), cover_.bytes.begin() + static_cast<std::ptrdiff_t>(length));
   }
@@ -28,24 +28,24 @@ class CoverThumbnail final : public Thumbnail {
  public:
   CoverThumbnail(std::shared_ptr<CoverLoader> covers, std::string url)
       : covers_(std::move(covers)), url_(std::move(url)) {}
-  Result<std::unique_ptr<ThumbnailStream>> open() override {
-    auto cover = covers_->load(url_);
+  Result<std::unique_ptr<ThumbnailStream>> Open() override {
+    auto cover = covers_->Load(url_);
     if (!cover) return std::unique_ptr<ThumbnailStream>();
     return std::make_unique<CoverStream>(std::move(*cover));
   }
-  std::string identity() override { return CoverLoader::identity(url_); }
+  std::string Identity() override { return CoverLoader::Identity(url_); }
 
  private:
   std::shared_ptr<CoverLoader> covers_;
   std::string url_;
 };
 
-TimeSpan from_microseconds(std::int64_t microseconds) {
+TimeSpan FromMicroseconds(std::int64_t microseconds) {
   return std::chrono::duration_cast<TimeSpan>(std::chrono::microseconds(microseconds));
 }
 
 // Whether a PropertiesChanged of the player interface names `property` as changed or invalidated.
-bool names_property(GVariant* parameters, const char* property) {
+bool NamesProperty(GVariant* parameters, const char* property) {
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return false;
   const VariantPtr changed(g_variant_get_child_value(parameters, 1));
   const VariantPtr value(g_variant_lookup_value(changed.get(), property, nullptr));
@@ -61,8 +61,8 @@ bool names_property(GVariant* parameters, const char* property) {
 
 }  // namespace
 
-Result<VariantPtr> MprisSession::player_property(const char* name) {
-  auto reply = bus_->call(bus_name_, kPlayerPath, kPropertiesInterface, "Get",
+Result<VariantPtr> MprisSession::PlayerProperty(const char* name) {
+  auto reply = bus_->Call(bus_name_, kPlayerPath, kPropertiesInterface, "Get",
                           g_variant_new("(ss)", kPlayerInterface, name), G_VARIANT_TYPE("(v)"));
   if (!reply) return std::unexpected(reply.error());
   GVariant* value = nullptr;
@@ -70,8 +70,8 @@ Result<VariantPtr> MprisSession::player_property(const char* name) {
   return VariantPtr(value);
 }
 
-Result<Metadata> MprisSession::metadata() {
-  const auto value = player_property("Metadata");
+Result<Metadata> MprisSession::ReadMetadata() {
+  const auto value = PlayerProperty("Metadata");
   if (!value) return std::unexpected(value.error());
   Metadata read = ParseMetadata(value->get());
   std::lock_guard lock(mutex_);
@@ -80,39 +80,39 @@ Result<Metadata> MprisSession::metadata() {
   return read;
 }
 
-Result<Metadata> MprisSession::recent_metadata() {
+Result<Metadata> MprisSession::RecentMetadata() {
   {
     std::lock_guard lock(mutex_);
     if (last_metadata_ && std::chrono::steady_clock::now() - last_read_ < kMetadataReuse) return *last_metadata_;
   }
-  return metadata();
+  return ReadMetadata();
 }
 
-Result<std::string> MprisSession::source_app_user_model_id() { return AppIdFromBusName(bus_name_); }
+Result<std::string> MprisSession::SourceAppUserModelId() { return AppIdFromBusName(bus_name_); }
 
-Result<std::optional<MediaProperties>> MprisSession::try_get_media_properties() {
-  const auto read = metadata();
+Result<std::optional<MediaProperties>> MprisSession::TryGetMediaProperties() {
+  const auto read = ReadMetadata();
   if (!read) return std::unexpected(read.error());
   std::shared_ptr<Thumbnail> thumbnail;
   if (!read->art_url.empty()) thumbnail = std::make_shared<CoverThumbnail>(covers_, read->art_url);
   return MediaProperties{read->title, read->artist, std::move(thumbnail)};
 }
 
-Result<Timeline> MprisSession::timeline_properties() {
-  const auto read = recent_metadata();
+Result<Timeline> MprisSession::TimelineProperties() {
+  const auto read = RecentMetadata();
   if (!read) return std::unexpected(read.error());
-  Timeline timeline{from_microseconds(read->length_us), std::unexpected(SourceError{"no position"})};
-  const auto position = player_property("Position");
+  Timeline timeline{FromMicroseconds(read->length_us), std::unexpected(SourceError{"no position"})};
+  const auto position = PlayerProperty("Position");
   if (!position) {
     timeline.position = std::unexpected(position.error());
   } else if (g_variant_is_of_type(position->get(), G_VARIANT_TYPE_INT64)) {
-    timeline.position = from_microseconds(g_variant_get_int64(position->get()));
+    timeline.position = FromMicroseconds(g_variant_get_int64(position->get()));
   }
   return timeline;
 }
 
-Result<PlaybackStatus> MprisSession::playback_status() {
-  const auto value = player_property("PlaybackStatus");
+Result<PlaybackStatus> MprisSession::GetPlaybackStatus() {
+  const auto value = PlayerProperty("PlaybackStatus");
   if (!value) return std::unexpected(value.error());
   if (!g_variant_is_of_type(value->get(), G_VARIANT_TYPE_STRING)) return std::unexpected(SourceError{"bad status"});
   const std::string_view status = g_variant_get_string(value->get(), nullptr);
@@ -122,10 +122,10 @@ Result<PlaybackStatus> MprisSession::playback_status() {
   return PlaybackStatus::Closed;
 }
 
-Result<std::string> MprisSession::owner() {
+Result<std::string> MprisSession::Owner() {
   std::lock_guard lock(mutex_);
   if (!owner_.empty()) return owner_;
-  auto reply = bus_->call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+  auto reply = bus_->Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
                           g_variant_new("(s)", bus_name_.c_str()), G_VARIANT_TYPE("(s)"));
   if (!reply) return std::unexpected(reply.error());
   const gchar* unique = nullptr;
@@ -134,22 +134,22 @@ Result<std::string> MprisSession::owner() {
   return owner_;
 }
 
-Result<EventToken> MprisSession::add_handler(SessionEvent event, ChangeHandler handler) {
-  const auto sender = owner();
+Result<EventToken> MprisSession::AddHandler(SessionEvent event, ChangeHandler handler) {
+  const auto sender = Owner();
   if (!sender) return std::unexpected(sender.error());
   if (event == SessionEvent::TimelinePropertiesChanged) {
-    return bus_->subscribe({*sender, kPlayerInterface, "Seeked", kPlayerPath, {}},
+    return bus_->Subscribe({*sender, kPlayerInterface, "Seeked", kPlayerPath, {}},
                            [handler = std::move(handler)](GVariant*) { handler(); });
   }
   const char* property = event == SessionEvent::MediaPropertiesChanged ? "Metadata" : "PlaybackStatus";
-  return bus_->subscribe({*sender, kPropertiesInterface, "PropertiesChanged", kPlayerPath, kPlayerInterface},
+  return bus_->Subscribe({*sender, kPropertiesInterface, "PropertiesChanged", kPlayerPath, kPlayerInterface},
                          [property, handler = std::move(handler)](GVariant* parameters) {
-                           if (names_property(parameters, property)) handler();
+                           if (NamesProperty(parameters, property)) handler();
                          });
 }
 
-void MprisSession::remove_handler(SessionEvent, EventToken token) noexcept {
-  if (token != 0) bus_->unsubscribe(token);
+void MprisSession::RemoveHandler(SessionEvent, EventToken token) noexcept {
+  if (token != 0) bus_->Unsubscribe(token);
 }
 
 }  // namespace cantabel::mpris

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "bus.hpp"
-#include "cover.hpp"
-#include "media_source.hpp"
-#include "metadata.hpp"
+#include "media/media_source.hpp"
+#include "media/mpris/bus.hpp"
+#include "media/mpris/cover.hpp"
+#include "media/mpris/metadata.hpp"
 
 namespace cantabel::mpris {
 
@@ -19,20 +19,20 @@ class MprisSession final : public Session {
   MprisSession(std::shared_ptr<Bus> bus, std::shared_ptr<CoverLoader> covers, std::string bus_name)
       : bus_(std::move(bus)), covers_(std::move(covers)), bus_name_(std::move(bus_name)) {}
 
-  Result<std::string> source_app_user_model_id() override;
-  Result<std::optional<MediaProperties>> try_get_media_properties() override;
-  Result<Timeline> timeline_properties() override;
-  Result<PlaybackStatus> playback_status() override;
-  Result<EventToken> add_handler(SessionEvent event, ChangeHandler handler) override;
-  void remove_handler(SessionEvent event, EventToken token) noexcept override;
+  Result<std::string> SourceAppUserModelId() override;
+  Result<std::optional<MediaProperties>> TryGetMediaProperties() override;
+  Result<Timeline> TimelineProperties() override;
+  Result<PlaybackStatus> GetPlaybackStatus() override;
+  Result<EventToken> AddHandler(SessionEvent event, ChangeHandler handler) override;
+  void RemoveHandler(SessionEvent event, EventToken token) noexcept override;
 
  private:
-  [[nodiscard]] Result<VariantPtr> player_property(const char* name);
-  [[nodiscard]] Result<Metadata> metadata();
+  [[nodiscard]] Result<VariantPtr> PlayerProperty(const char* name);
+  [[nodiscard]] Result<Metadata> ReadMetadata();
   // A record reads the media properties and then the timeline: the second read reuses the first.
-  [[nodiscard]] Result<Metadata> recent_metadata();
+  [[nodiscard]] Result<Metadata> RecentMetadata();
   // Signals carry the player's unique name, so subscriptions match on it.
-  [[nodiscard]] Result<std::string> owner();
+  [[nodiscard]] Result<std::string> Owner();
 
   std::shared_ptr<Bus> bus_;
   std::shared_ptr<CoverLoader> covers_;

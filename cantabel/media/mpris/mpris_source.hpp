@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "media_source.hpp"
+#include "media/media_source.hpp"
 
 namespace cantabel {
 
