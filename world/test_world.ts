@@ -3,6 +3,7 @@ import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { makeCertificates } from "../fakes/certificates";
+import { startSessionBus } from "../fakes/desktop_session";
 import { FakeServer } from "../fakes/fake_server";
 import { KickFake } from "../fakes/kick";
 import { API_HOST, MoravelApi } from "../fakes/moravel_api";
@@ -47,8 +48,9 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
     children.push(child);
     return child;
   };
-  const bus = start("dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], { extraPipes: 1 });
-  env.DBUS_SESSION_BUS_ADDRESS = await bus.readLine(3, 10_000);
+  env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus((name, command, args, _env, pipes = {}) =>
+    start(name, command, args, pipes),
+  );
 
   const certificates = makeCertificates(root, [API_HOST, "kick.mv.localhost", TEST_CDN_HOST, ...hosts]);
   const [api, kick, cdn] = await Promise.all([

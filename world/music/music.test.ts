@@ -9,7 +9,8 @@ import { PersistedEnvelope } from "~/stores/StoreFileStorage";
 import { sleep, waitFor } from "../../fakes/processes";
 import type { WorldPart } from "../part";
 import { startTestWorld, TEST_CDN_HOST, type TestWorld } from "../test_world";
-import { MPRIS_PLAYER, MUSIC_HOSTS, startWorldMusic, WORLD_PLAYER } from "./music";
+import { MPRIS_PLAYER } from "../../fakes/programs";
+import { MUSIC_HOSTS, startWorldMusic, WORLD_PLAYER } from "./music";
 import { WORLD_TRACKS } from "./tracks";
 
 const run = promisify(execFile);

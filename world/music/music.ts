@@ -1,8 +1,9 @@
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { addCoverRoute } from "../../fakes/cdn";
 import { addMusicRoutes } from "../../fakes/moravel_music";
+import { MPRIS_PLAYER } from "../../fakes/programs";
 import type { WorldContext, WorldPart } from "../part";
 import { drawCover } from "./covers";
 import { WORLD_TRACKS } from "./tracks";
@@ -10,8 +11,6 @@ import { WORLD_TRACKS } from "./tracks";
 // The local world's music: a media player on the world's session bus playing five songs with covers by
 // itself, the Moravel music routes the program reports them to, and the CDN's covers of the song history.
 // The first run finds the player selected, so the Music page shows it at once.
-
-export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/fakes/mpris_player/mpris_player");
 
 // The player's bus name is org.mpris.MediaPlayer2.<this>; the program shows it as the player's id.
 export const WORLD_PLAYER = "SabloWorld";
@@ -40,7 +39,6 @@ export function writePlaylist(folder: string): string {
 }
 
 export async function startWorldMusic(context: WorldContext): Promise<WorldPart> {
-  if (!existsSync(MPRIS_PLAYER)) throw new Error(`the music player is not built: ${MPRIS_PLAYER} is missing`);
   const playlist = writePlaylist(join(context.folder, "music"));
   const music = addMusicRoutes(context.api);
   addCoverRoute(context.cdn, (hash) => music.covers.get(hash));
