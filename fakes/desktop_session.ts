@@ -1,11 +1,42 @@
 // The session services a desktop of our own starts for the program: its session bus and an unlocked
 // keyring on it. The tests' desktops and the local world both start them this way.
 import { execFile, execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { type Child, type StartOptions, waitFor } from "./processes";
 
 const run = promisify(execFile);
+
+// A desktop's own folders: HOME with its XDG folders, the runtime folder, TMPDIR (so that what a run leaves
+// there can be looked at) and the logs of what it started.
+export interface DesktopFolders {
+  root: string;
+  home: string;
+  data: string;
+  config: string;
+  cache: string;
+  runtime: string;
+  tmp: string;
+  logs: string;
+}
+
+// The folders of a desktop below `root`, made readable by the user alone.
+export function makeDesktopFolders(root: string): DesktopFolders {
+  const home = join(root, "home");
+  const folders = {
+    root,
+    home,
+    data: join(home, ".local/share"),
+    config: join(home, ".config"),
+    cache: join(home, ".cache"),
+    runtime: join(root, "runtime"),
+    tmp: join(root, "tmp"),
+    logs: join(root, "logs"),
+  };
+  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
+  return folders;
+}
 
 // Starts a child on the desktop (its environment, folders and log) and stops it with the desktop.
 export type SpawnOnDesktop = (

@@ -2,46 +2,30 @@
 // unlocked keyring and a notification server that prints, and a system browser that plays the website's
 // sign-in. The user's own desktop lends only its screen.
 import { randomBytes, randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
 import { isAbsolute, join } from "node:path";
-import { startKeyring, startSessionBus, unmountBelow } from "../fakes/desktop_session";
+import {
+  type DesktopFolders,
+  makeDesktopFolders,
+  startKeyring,
+  startSessionBus,
+  unmountBelow,
+} from "../fakes/desktop_session";
 import { Child, RUN_MARKER, type StartOptions, sweepRun } from "../fakes/processes";
 import { recordedLines } from "../fakes/recorded_lines";
 import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
 import { NOTIFICATION_SERVER } from "../fakes/programs";
 import { WorldError } from "./world_error";
 
-export interface WorldFolders {
-  root: string;
-  home: string;
-  data: string;
-  config: string;
-  cache: string;
-  runtime: string;
-  tmp: string;
-  logs: string;
-}
-
-function worldFolders(root: string): WorldFolders {
-  const home = join(root, "home");
-  const folders = {
-    root,
-    home,
-    data: join(home, ".local/share"),
-    config: join(home, ".config"),
-    cache: join(home, ".cache"),
-    runtime: join(root, "runtime"),
-    tmp: join(root, "tmp"),
-    logs: join(root, "logs"),
-  };
-  // Sockets and temporary files of a run that was killed are of no use to the next one.
-  for (const passing of [folders.runtime, folders.tmp]) {
+// The desktop's folders below `root`. Sockets and temporary files of a run that was killed are of no use to
+// the next one, so those two folders start empty.
+function worldFolders(root: string): DesktopFolders {
+  for (const passing of ["runtime", "tmp"].map((name) => join(root, name))) {
     unmountBelow(passing);
     rmSync(passing, { recursive: true, force: true });
   }
-  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
-  return folders;
+  return makeDesktopFolders(root);
 }
 
 // What the user's session needs to reach its screen once HOME and XDG_RUNTIME_DIR are the world's: the
@@ -62,7 +46,7 @@ function screenEnvironment(session: NodeJS.ProcessEnv): NodeJS.ProcessEnv {
 
 // The world keyring's password, made on its first run and kept beside it, readable by the user alone: the
 // keyring holds only the stand-in's token.
-function keyringPassword(folders: WorldFolders): string {
+function keyringPassword(folders: DesktopFolders): string {
   const file = join(folders.root, "keyring-password");
   if (!existsSync(file)) writeFileSync(file, randomBytes(16).toString("hex"), { mode: 0o600 });
   return readFileSync(file, "utf8");
@@ -74,7 +58,7 @@ export class WorldDesktop {
 
   private constructor(
     readonly runId: string,
-    readonly folders: WorldFolders,
+    readonly folders: DesktopFolders,
     readonly env: NodeJS.ProcessEnv,
   ) {}
 

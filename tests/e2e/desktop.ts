@@ -4,7 +4,13 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import os, { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { startKeyring, startSessionBus, unmountBelow } from "../../fakes/desktop_session";
+import {
+  type DesktopFolders,
+  makeDesktopFolders,
+  startKeyring,
+  startSessionBus,
+  unmountBelow,
+} from "../../fakes/desktop_session";
 import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/processes";
 
 const run = promisify(execFile);
@@ -28,33 +34,7 @@ const SECRET_SERVICES = [
 ];
 const SYSTEM_SERVICES = "/usr/share/dbus-1/services";
 
-export interface Folders {
-  root: string;
-  home: string;
-  data: string;
-  config: string;
-  cache: string;
-  runtime: string;
-  // The desktop's own temporary folder (TMPDIR), so that what a run leaves there can be looked at.
-  tmp: string;
-  logs: string;
-}
-
-function makeFolders(): Folders {
-  const root = mkdtempSync(join(tmpdir(), "sablo-e2e-"));
-  const folders = {
-    root,
-    home: join(root, "home"),
-    data: join(root, "home/.local/share"),
-    config: join(root, "home/.config"),
-    cache: join(root, "home/.cache"),
-    runtime: join(root, "runtime"),
-    tmp: join(root, "tmp"),
-    logs: join(root, "logs"),
-  };
-  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
-  return folders;
-}
+export type Folders = DesktopFolders;
 
 // Desktops not yet stopped. Should the test process end without its clean-up (a worker torn down, an
 // interrupt, a time limit), their processes are killed on the way out, since they live in process groups
@@ -86,7 +66,7 @@ export class Desktop {
 
   static async start(options: DesktopOptions = {}): Promise<Desktop> {
     const runId = randomUUID();
-    const folders = makeFolders();
+    const folders = makeDesktopFolders(mkdtempSync(join(tmpdir(), "sablo-e2e-")));
     const env: NodeJS.ProcessEnv = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
