@@ -1,4 +1,6 @@
 # The two commands for a fresh machine are `make run` and `make test`; both set the machine up first.
+# A comma, for text inside $(if ...).
+, := ,
 NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -94,9 +96,20 @@ bench-relay: build
 	npm run bench:relay
 
 # With the placeholder Moravel domain (the default) the program runs in a local world of stand-ins that
-# ends with it (world/); with a real domain it runs alone.
-run: build
-	@node --import tsx world/run.ts
+# ends with it (world/); with a real domain it runs alone. The domain is the one the build is (or will be)
+# configured with; the first line says which of the two runs.
+PLACEHOLDER_DOMAIN := moravel.example
+DOMAIN = $(or $(patsubst -DSABLO_MORAVEL_DOMAIN=%,%,$(filter -DSABLO_MORAVEL_DOMAIN=%,$(CMAKE_FLAGS))),$\
+	$(shell sed -n 's/^SABLO_MORAVEL_DOMAIN:STRING=//p' $(NATIVE)/CMakeCache.txt 2>/dev/null),$(PLACEHOLDER_DOMAIN))
+IN_WORLD = $(filter $(PLACEHOLDER_DOMAIN),$(DOMAIN))
+
+run:
+	@echo "$(if $(IN_WORLD),make run: the program in a local world of stand-ins$(,) kept in build/world (remove it \
+	to start afresh); for the real services: make run CMAKE_FLAGS=-DSABLO_MORAVEL_DOMAIN=<domain>,make run: the \
+	program against the services of $(DOMAIN); for the local world of stand-ins: make run \
+	CMAKE_FLAGS=-DSABLO_MORAVEL_DOMAIN=$(PLACEHOLDER_DOMAIN))"
+	@$(MAKE) --no-print-directory build
+	@$(if $(IN_WORLD),node --import tsx world/run.ts,$(NATIVE)/sablo)
 
 # Kick chat through the hub and parser beside a bare client making the same requests (not part of test).
 bench-chat: setup
