@@ -4,6 +4,7 @@ import { fromBase64, toBase64 } from "./bytes";
 import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
 import { deferred } from "~/test/deferred";
+import { withTimeout } from "../../../fakes/processes";
 
 afterEach(() => installBridge(undefined));
 
@@ -146,7 +147,7 @@ describe("http fetch", () => {
     controller.abort();
     hold.resolve();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
-    await settled.promise;
+    await withTimeout(settled.promise, 10_000, `the call of ${released}`);
     const calls = fake.calls.map((call) => call.cmd);
     expect(fake.calls.find((call) => call.cmd === released)?.args).toEqual({ rid: 9 });
     // A request let go before it was sent is never sent.
