@@ -55,6 +55,8 @@ function matchSegments(pattern: string[], pathname: string): Record<string, stri
 // HTTPS (and WSS); without, plain HTTP. A route set again for the same method and path replaces the old.
 export class FakeServer {
   readonly requests: RecordedRequest[] = [];
+  // The recorded requests whose answer has gone out (not those dropped or still waiting).
+  readonly answered = new WeakSet<RecordedRequest>();
   // Reported when a request is recorded and when its answer has gone out.
   readonly changes = new Changes();
   // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
@@ -182,6 +184,7 @@ export class FakeServer {
       const body = reply.body === undefined ? "" : raw ? (reply.body as string | Buffer) : JSON.stringify(reply.body);
       const type = raw ? "text/plain; charset=utf-8" : "application/json";
       res.writeHead(reply.status ?? 200, { "content-type": type, ...reply.headers }).end(body);
+      this.answered.add(request);
     } catch (error) {
       res.writeHead(500, { "content-type": "text/plain" }).end(`fake route failed: ${String(error)}`);
     } finally {
