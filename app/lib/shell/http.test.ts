@@ -143,7 +143,7 @@ describe("http fetch", () => {
     });
     const controller = new AbortController();
     const pending = fetch("https://api.mv.localhost/slow", { signal: controller.signal });
-    await reached.promise;
+    await withTimeout(reached.promise, 10_000, `the call of ${held}`);
     controller.abort();
     hold.resolve();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
