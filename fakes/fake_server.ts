@@ -58,6 +58,8 @@ export class FakeServer {
   // Requests kept in `requests`, the oldest dropped past it: a stand-in that runs for hours (the local
   // world's) keeps what its checks read, not every request.
   keepRequests = Infinity;
+  // The recorded requests whose answer has gone out (not those dropped or still waiting).
+  readonly answered = new WeakSet<RecordedRequest>();
   // Reported when a request is recorded and when its answer has gone out.
   readonly changes = new Changes();
   // Applied to every answer (unrouted ones included) before it is sent: for headers that a service adds
@@ -186,6 +188,7 @@ export class FakeServer {
       const body = reply.body === undefined ? "" : raw ? (reply.body as string | Buffer) : JSON.stringify(reply.body);
       const type = raw ? "text/plain; charset=utf-8" : "application/json";
       res.writeHead(reply.status ?? 200, { "content-type": type, ...reply.headers }).end(body);
+      this.answered.add(request);
     } catch (error) {
       res.writeHead(500, { "content-type": "text/plain" }).end(`fake route failed: ${String(error)}`);
     } finally {

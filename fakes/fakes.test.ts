@@ -70,7 +70,7 @@ describe("fakes", () => {
     }
   });
 
-  it('matches ":name" segments, prefers literal routes, and can delay or drop an answer', async () => {
+  it('matches ":name" segments, prefers literal routes, and can delay or drop an answer, telling which went out', async () => {
     fake
       .route("GET", "/channels/:slug/videos", (req) => ({ body: req.params }))
       .route("GET", "/channels/top/videos", { body: "literal" })
@@ -80,9 +80,15 @@ describe("fakes", () => {
     expect(await get("/channels/top/videos", HOST)).toEqual({ status: 200, body: "literal" });
     expect((await get("/channels/a/b/videos", HOST)).status).toBe(404);
     const started = Date.now();
-    expect((await get("/slow", HOST)).body).toBe("late");
+    const slow = get("/slow", HOST);
+    await fake.changes.until(() => fake.requests.at(-1)?.path === "/slow");
+    const slowRequest = fake.requests.at(-1)!;
+    expect(fake.answered.has(slowRequest)).toBe(false);
+    expect((await slow).body).toBe("late");
     expect(Date.now() - started).toBeGreaterThanOrEqual(45);
+    expect(fake.answered.has(slowRequest)).toBe(true);
     await expect(get("/gone", HOST)).rejects.toMatchObject({ code: "ECONNRESET" });
+    expect(fake.answered.has(fake.requests.at(-1)!)).toBe(false);
   });
 
   it("refuses connections on its port while down and answers there again once listening", async () => {

@@ -55,9 +55,10 @@ export interface HlsHostOptions {
   seconds?: number;
 }
 
-// A loopback HLS host over HTTPS: a VOD master playlist at "/vod/master.m3u8" with two variants of equal
-// bandwidth (in playlist order), one without RESOLUTION and one over plain http, each variant's media
-// playlist, and a clip's media playlist at "/clip/playlist.m3u8". Segment answers can be held back
+// A loopback HLS host over HTTPS: a VOD master playlist at "/vod/master.m3u8" (and the same under any other
+// first segment, for broadcasts whose requests must be told apart) with two variants of equal bandwidth (in
+// playlist order), one without RESOLUTION and one over plain http, each variant's media playlist, and a
+// clip's media playlist at "/clip/playlist.m3u8". Segment answers can be held back
 // until released, to catch a download in the middle, and chosen segments can fail.
 export class HlsHost {
   private held: Promise<void> | undefined;
@@ -76,7 +77,7 @@ export class HlsHost {
     const fake = new HlsHost(await FakeServer.start(certificates), options.host, seconds);
     const base = fake.server.origin(options.host);
     const plainBase = base.replace(/^https:/, "http:");
-    fake.server.route("GET", "/vod/master.m3u8", {
+    fake.server.route("GET", "/:vod/master.m3u8", {
       headers: { "content-type": "application/vnd.apple.mpegurl" },
       body: [
         "#EXTM3U",
@@ -100,7 +101,7 @@ export class HlsHost {
       await fake.held;
       return { headers: { "content-type": "video/mp2t" }, body: segment };
     };
-    for (const prefix of ["/vod/:variant", "/clip"]) {
+    for (const prefix of ["/:vod/:variant", "/clip"]) {
       const playlistName = prefix === "/clip" ? "playlist.m3u8" : "index.m3u8";
       fake.server.route("GET", `${prefix}/${playlistName}`, {
         headers: { "content-type": "application/vnd.apple.mpegurl" },
@@ -112,7 +113,12 @@ export class HlsHost {
   }
 
   get masterUrl(): string {
-    return `${this.server.origin(this.host)}/vod/master.m3u8`;
+    return this.masterUrlOf("vod");
+  }
+
+  // The broadcast's master playlist under a first segment of its own, which its segment paths carry too.
+  masterUrlOf(vod: string): string {
+    return `${this.server.origin(this.host)}/${vod}/master.m3u8`;
   }
 
   get clipUrl(): string {

@@ -9,15 +9,18 @@ export const RUN_MARKER = "SABLO_E2E_RUN";
 
 export const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+// The clock's own timers, taken before any test fakes them: a bound must expire under a fake clock too.
+const { setTimeout: realSetTimeout, clearTimeout: realClearTimeout } = globalThis;
+
 export async function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
   let timer: NodeJS.Timeout | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+    timer = realSetTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
   });
   try {
     return await Promise.race([promise, timeout]);
   } finally {
-    clearTimeout(timer);
+    realClearTimeout(timer);
   }
 }
 

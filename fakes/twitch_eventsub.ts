@@ -211,7 +211,7 @@ export function twitchChatEvent(overrides: Record<string, unknown> = {}): Record
     chatter_user_name: "Viewer",
     message_id: "m-1",
     message: {
-      text: "hello Kappa",
+      text: "hello Kappa @Caster Cheer100",
       fragments: [
         { type: "text", text: "hello ", cheermote: null, emote: null, mention: null },
         {
@@ -219,6 +219,22 @@ export function twitchChatEvent(overrides: Record<string, unknown> = {}): Record
           text: "Kappa",
           cheermote: null,
           emote: { id: "25", emote_set_id: "0", owner_id: "0", format: ["static"] },
+          mention: null,
+        },
+        { type: "text", text: " ", cheermote: null, emote: null, mention: null },
+        {
+          type: "mention",
+          text: "@Caster",
+          cheermote: null,
+          emote: null,
+          mention: { user_id: "1001", user_name: "Caster", user_login: "caster" },
+        },
+        { type: "text", text: " ", cheermote: null, emote: null, mention: null },
+        {
+          type: "cheermote",
+          text: "Cheer100",
+          cheermote: { prefix: "cheer", bits: 100, tier: 100 },
+          emote: null,
           mention: null,
         },
       ],

@@ -9,9 +9,10 @@ const OTHER_PAGE = `<!doctype html><script>
   window.webkit?.messageHandlers?.sablo?.postMessage({ cmd: "plugin:app|version", args: {} });
 </script>`;
 
-// Runs in the framed page: reaches for the raw message channel, since the bridge object is only in the top
-// frame, and reports what came of the call.
+// Runs in the framed page: says first that it runs at all, then reaches for the raw message channel, since
+// the bridge object is only in the top frame, and reports what came of the call.
 const FRAME_CALL = `
+  parent.postMessage({ kind: "ran" }, "*");
   const channel = window.webkit?.messageHandlers?.sablo;
   const report = (message) => parent.postMessage(message, "*");
   if (!channel) report({ kind: "no channel" });
@@ -54,6 +55,13 @@ describe("pages of other origins", () => {
   it("runs no script in a frame of an opaque origin, so no call comes from it", async () => {
     // A sandboxed srcdoc frame is how a page shows untrusted HTML; it loads without a navigation elsewhere,
     // and its origin is opaque, not ours. The documents' policy lets no frame load and no foreign script run.
+    // The web view tells the refusal on its console, which the program writes out under automation; the
+    // earlier cases' refusals are there already.
+    const refusals = () =>
+      program()
+        .desktop.readLog("webdriver")
+        .match(/Refused to (load|execute)/g)?.length ?? 0;
+    const before = refusals();
     await program().session.execute(
       `window.__frameMessages = [];
        window.addEventListener("message", (event) => window.__frameMessages.push(event.data));
@@ -63,12 +71,7 @@ describe("pages of other origins", () => {
        document.body.append(frame);`,
       `<script>${FRAME_CALL}</script>`,
     );
-    // The web view tells the refusal on its console, which the program writes out under automation.
-    await waitFor(
-      () => (/Refused to (load|execute)/.test(program().desktop.readLog("webdriver")) ? true : undefined),
-      10_000,
-      "the policy's refusal",
-    );
+    await waitFor(() => (refusals() > before ? true : undefined), 10_000, "the policy's refusal of the frame");
     expect(await program().session.execute("return window.__frameMessages")).toEqual([]);
     expect(await invoke(program(), "plugin:app|version")).toEqual({ ok: true, value: VERSION });
   });

@@ -102,18 +102,19 @@ describe("relay pages in the running program", () => {
       "the view at the latest message",
       "const l = document.querySelector('[data-testid=chat-list]'); return Math.abs(l.scrollHeight - l.scrollTop - l.clientHeight) <= 30;",
     );
-  // Waits until the Moravel API fake was asked for each of `paths` (a path as often as it is named) since
-  // `from` requests.
-  const untilAsked = (from: number, paths: string[]) =>
+  // Waits until the Moravel API fake has sent its answers to each of `paths` (a path as often as it is named)
+  // among the requests since `from`.
+  const untilAnswered = (from: number, paths: string[]) =>
     waitFor(
       () => {
-        const asked = relay.api.server.requests.slice(from).map((request) => request.path);
-        return paths.every((path) => asked.filter((p) => p === path).length >= paths.filter((p) => p === path).length)
-          ? true
-          : undefined;
+        const { requests, answered } = relay.api.server;
+        const sent = requests.slice(from).filter((request) => answered.has(request));
+        const count = (path: string, among: string[]) => among.filter((p) => p === path).length;
+        const sentPaths = sent.map((request) => request.path);
+        return paths.every((path) => count(path, sentPaths) >= count(path, paths)) ? true : undefined;
       },
       30_000,
-      `the requests ${[...new Set(paths)].join(", ")}`,
+      `the answers to ${[...new Set(paths)].join(", ")}`,
     );
   const twoFrames = () =>
     session().executeAsync(
@@ -149,7 +150,7 @@ describe("relay pages in the running program", () => {
     const asked = relay.api.server.requests.length;
     chat(2001, "early-1", "pushed before the relay page");
     // The hub's two requests for the message, answered: it is delivered before the page is left.
-    await untilAsked(asked, ["/api/v1/channel/kick/streamer-1/level/501", "/api/v1/channel/kick/viewer"]);
+    await untilAnswered(asked, ["/api/v1/channel/kick/streamer-1/level/501", "/api/v1/channel/kick/viewer"]);
     await navigateInPage(relay, "/app/relay");
     await waitForPath(relay.program, "/app/relay/tab-a");
     await showsText("pushed before the relay page");
@@ -175,7 +176,7 @@ describe("relay pages in the running program", () => {
         const topBefore = await topRow();
         const asked = relay.api.server.requests.length;
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
-        await untilAsked(asked, Array(30).fill("/api/v1/channel/kick/streamer-1/level/501"));
+        await untilAnswered(asked, Array(30).fill("/api/v1/channel/kick/streamer-1/level/501"));
         await pageUntil(
           "the list grown",
           "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]",

@@ -215,7 +215,8 @@ describe("videos pages and downloads", () => {
         id: 2,
         session_title: "<b>Second</b>",
         created_at: "2026-12-02 21:00:00",
-        source: hls.masterUrl,
+        // Its own paths on the host: its requests are told apart from the first broadcast's.
+        source: hls.masterUrlOf("second"),
         duration: 60_000,
       },
     ]);
@@ -329,7 +330,7 @@ describe("videos pages and downloads", () => {
       await navigate("/app/videos");
       await downloadSecondAt360p();
       await waitFor(
-        () => (hls.server.requests.some((r) => r.path === "/vod/360p/segment1.ts") ? true : undefined),
+        () => (hls.server.requests.some((r) => r.path === "/second/360p/segment1.ts") ? true : undefined),
         20_000,
         "the failing segment asked for",
       );
@@ -367,7 +368,7 @@ describe("videos pages and downloads", () => {
     expect(basename(shownFiles()[1]!)).toBe("Clip one.mp4");
     const asked = hls.server.requests.slice(before).map((r) => r.path);
     expect(asked[0]).toBe("/clip/playlist.m3u8");
-    expect(asked.some((path) => path.startsWith("/vod/"))).toBe(false);
+    expect(asked.every((path) => path.startsWith("/clip/"))).toBe(true);
   });
 
   it("cancels a running download from the gauge, leaving no file, folder or notification", async () => {
@@ -389,6 +390,8 @@ describe("videos pages and downloads", () => {
     await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the job removed", 2000);
     await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    const cancelledJobAsked = () => hls.segmentRequests().filter((path) => path.startsWith("/second/"));
+    const askedBeforeRelease = cancelledJobAsked();
     hls.releaseSegments();
     // A later download to its end: the cancelled job, had it gone on, would have ended and told first.
     rmSync(join(desktop().folders.home, "Night_Day stream.mp4"), { force: true });
@@ -405,6 +408,8 @@ describe("videos pages and downloads", () => {
       { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
     ]);
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    // Nor did it ask for anything more, however late it would have told.
+    expect(cancelledJobAsked()).toEqual(askedBeforeRelease);
   });
 
   it("quits from the tray menu while a download runs: exit code 0, nothing left behind", async () => {

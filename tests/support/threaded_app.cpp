@@ -6,8 +6,8 @@
 
 namespace sablo::test {
 
-ThreadedApp::ThreadedApp(appshell::Config config) : config_(std::move(config)) {
-  std::string folder = (std::filesystem::temp_directory_path() / "sablo-plugin-XXXXXX").string();
+ThreadedApp::ThreadedApp(appshell::Config config, const std::filesystem::path& parent) : config_(std::move(config)) {
+  std::string folder = (parent / "sablo-plugin-XXXXXX").string();
   data_dir_ = ::mkdtemp(folder.data()) ? folder : std::string();
 }
 

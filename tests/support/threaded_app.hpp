@@ -1,6 +1,6 @@
 #pragma once
-// An App for plugin tests: a temporary data folder, real worker threads, posts run at once, and every
-// emitted event and channel message recorded.
+// An App for plugin tests: a temporary data folder (under the system's temporary folder or a test's own),
+// real worker threads, posts run at once, and every emitted event and channel message recorded.
 
 #include "appshell/app.hpp"
 
@@ -19,7 +19,8 @@ namespace sablo::test {
 
 class ThreadedApp : public appshell::App {
  public:
-  explicit ThreadedApp(appshell::Config config = {});
+  explicit ThreadedApp(appshell::Config config = {},
+                       const std::filesystem::path& parent = std::filesystem::temp_directory_path());
   ~ThreadedApp() override;
 
   [[nodiscard]] const appshell::Config& config() const override { return config_; }

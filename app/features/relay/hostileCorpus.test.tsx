@@ -144,6 +144,9 @@ describe("hostile chat input", () => {
         }),
       );
       await until((messages) => messages.length === hostileLines.length + 1);
+      // The malformed frames were dropped, the EventSub connection kept.
+      expect(hub.twitch.socket.isOpen).toBe(true);
+      expect(services.twitch.connections).toHaveLength(1);
 
       for (const message of received) {
         for (const settings of [{}, { flipIdentity: false, showTimeStamps: true, messageSeparator: true }] as Record<

@@ -4,6 +4,7 @@ import { fromBase64, toBase64 } from "./bytes";
 import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
 import { deferred } from "~/test/deferred";
+import { withTimeout } from "../../../fakes/processes";
 
 afterEach(() => installBridge(undefined));
 
@@ -142,11 +143,11 @@ describe("http fetch", () => {
     });
     const controller = new AbortController();
     const pending = fetch("https://api.mv.localhost/slow", { signal: controller.signal });
-    await reached.promise;
+    await withTimeout(reached.promise, 10_000, `the call of ${held}`);
     controller.abort();
     hold.resolve();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
-    await settled.promise;
+    await withTimeout(settled.promise, 10_000, `the call of ${released}`);
     const calls = fake.calls.map((call) => call.cmd);
     expect(fake.calls.find((call) => call.cmd === released)?.args).toEqual({ rid: 9 });
     // A request let go before it was sent is never sent.

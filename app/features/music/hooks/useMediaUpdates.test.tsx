@@ -35,9 +35,11 @@ interface Session {
   isPlaying?: boolean;
 }
 
+// One artist for every title unless a case names another: whether two records are the same song must
+// depend on both.
 const song = (app: string, name: string, position = 0, extra: Partial<Session> = {}): Session => ({
   app,
-  artist: `${name} artist`,
+  artist: "The Band",
   cover: "Q09WRVI=",
   duration: 200,
   isPlaying: true,
@@ -109,18 +111,19 @@ describe("media updates", () => {
     expect(media.players().knownPlayers).toEqual(["spotify", "vlc"]);
     expect(media.song()).toMatchObject({
       name: "First",
-      artist: "First artist",
+      artist: "The Band",
       cover: "cropped:Q09WRVI=",
       position: 5,
     });
     expect(media.reports.mock.calls).toEqual([
-      [{ title: "First", artist: "First artist", cover: "cropped:Q09WRVI=", app: "vlc" }],
+      [{ title: "First", artist: "The Band", cover: "cropped:Q09WRVI=", app: "vlc" }],
     ]);
     expect(media.progress.mock.calls).toEqual([[{ songLength: 200, playHead: 5, paused: false }]]);
     expect(media.invalidate).toHaveBeenCalledWith({ queryKey: ["songHistory"] });
     vi.advanceTimersByTime(1_000);
     await media.send(song("vlc", "First", 6, { isPlaying: false }));
     expect(media.song()).toMatchObject({ name: "First", position: 6, isPlaying: false });
+    expect(media.progress).toHaveBeenLastCalledWith({ songLength: 200, playHead: 6, paused: true });
     expect(media.reports).toHaveBeenCalledTimes(1);
     expect(media.crop).toHaveBeenCalledTimes(1);
   });
@@ -156,6 +159,26 @@ describe("media updates", () => {
     await media.send(song("", "A"), { ...song("x", "B"), app: 7 }, song("vlc", "C"));
     expect(media.players().knownPlayers).toEqual(["vlc"]);
     expect(media.reported()).toEqual(["C"]);
+  });
+
+  it.each([
+    { change: "the same title by another artist", player: "vlc", next: { name: "A", artist: "Other" }, isNew: true },
+    { change: "another title by the same artist", player: "vlc", next: { name: "B", artist: "Band" }, isNew: true },
+    {
+      change: "the same title and artist on a newly selected player",
+      player: "spotify",
+      next: { name: "A", artist: "Band" },
+      isNew: false,
+    },
+  ])("takes $change as a new song: $isNew", async ({ player, next, isNew }) => {
+    const media = await start();
+    await media.send(song("vlc", "A", 0, { artist: "Band" }));
+    await act(async () => media.players().setSelectedPlayer(player));
+    await media.send(song(player, next.name, 0, { artist: next.artist }));
+    const first = { title: "A", artist: "Band" };
+    const seen = media.reports.mock.calls.map(([{ title, artist }]) => ({ title, artist }));
+    expect(seen).toEqual(isNew ? [first, { title: next.name, artist: next.artist }] : [first]);
+    expect(media.song()).toMatchObject(next);
   });
 
   it("takes the same song on a newly selected player as the same, and reports A, B, A again", async () => {

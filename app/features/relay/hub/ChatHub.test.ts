@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Changes } from "../../../../fakes/changes";
 import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../fakes/chat_services";
+import { withTimeout } from "../../../../fakes/processes";
 import { ChatHub } from "./ChatHub";
 import { ChatLog } from "./ChatLog";
 import type { ChatMessage } from "./types";
@@ -112,11 +113,19 @@ describe("ChatHub", () => {
       expect(states()).toEqual(["closed", "closed", "closed"]);
       await vi.advanceTimersByTimeAsync(1);
       expect(states().every((state) => state !== "closed")).toBe(true);
-      await services.moravel.changes.until(
-        () => services.routes.sockets.length === 2 && services.routes.subscriptions.length === posted + 2,
+      await withTimeout(
+        services.moravel.changes.until(
+          () => services.routes.sockets.length === 2 && services.routes.subscriptions.length === posted + 2,
+        ),
+        10_000,
+        "the Twitch subscriptions made again on the new session",
       );
-      await services.kick.changes.until(
-        () => services.kick.connections.length === 2 && services.kick.connections[1]!.subscribed.length === 2,
+      await withTimeout(
+        services.kick.changes.until(
+          () => services.kick.connections.length === 2 && services.kick.connections[1]!.subscribed.length === 2,
+        ),
+        10_000,
+        "the Kick chat rooms joined again on the new connection",
       );
       expect(services.kick.connections[1]!.subscribed).toEqual(["chatrooms.11.v2", "chatrooms.10.v2"]);
       expect(connectionCounts()).toEqual([2, 2, 2]);

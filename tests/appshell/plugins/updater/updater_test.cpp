@@ -6,6 +6,7 @@
 #include "http_test_server.hpp"
 #include "peak_memory.hpp"
 #include "release.hpp"
+#include "scratch_dir.hpp"
 #include "semver.hpp"
 #include "signed_release.hpp"
 #include "test_signing.hpp"
@@ -77,6 +78,9 @@ struct UpdaterTest : ::testing::Test {
                           return a;
                         },
                         HttpTestServer::Tls::On};
+  // The app's data folder is made in here: whatever a package writes beside it goes with this folder, and
+  // never into the shared temporary folder, where it would fail every later run.
+  sablo::test::ScratchDir root;
   std::optional<ThreadedApp> app;
   appshell::Plugin plugin = appshell::make_updater_plugin();
 
@@ -89,7 +93,7 @@ struct UpdaterTest : ::testing::Test {
         {"endpoints", json::array({endpoint})}, {"pubkey", key.public_key_setting()}, {"release", "sablo"}};
     config.test =
         appshell::TestSettings{.ca_file = server.ca_file(), .cert_file = {}, .fake_hosts = {}, .automation = false};
-    app.emplace(std::move(config));
+    app.emplace(std::move(config), root.path());
     app->install(plugin);
   }
 
@@ -221,9 +225,9 @@ TEST_F(UpdaterTest, UnsafePackagesAndPlainHttpAreRefused) {
     std::string pkg = sablo::test::make_package(entries);
     publish("0.5.0", pkg, signed_as(pkg, "0.5.0"));
     auto answer = install(value_of(check())["rid"]);
-    EXPECT_TRUE(answer["error"].get<std::string>().starts_with("invalid update package: ")) << answer.dump();
+    EXPECT_TRUE(answer.value("error", std::string()).starts_with("invalid update package: ")) << answer.dump();
   }
-  EXPECT_FALSE(std::filesystem::exists(app->data_dir().parent_path() / "escape"));
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "escape"));
 
   std::string pkg = good_package();
   publish("0.5.0", pkg, signed_as(pkg, "0.5.0"), "http://127.0.0.1:1/sablo.tar.gz");

@@ -8,6 +8,7 @@ import {
   startChatServices,
   watchedWebSocket,
 } from "../../../../../fakes/chat_services";
+import { withTimeout } from "../../../../../fakes/processes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch_eventsub";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
@@ -41,13 +42,23 @@ const posted = () =>
 // The messages a channel emits, with a wait for the first `count` of them.
 function listen(channel: TwitchChannel) {
   const { received, until } = collect(channel);
-  return { received, until: (count: number) => until((messages) => messages.length >= count) };
+  const first = (count: number) => until((messages) => messages.length >= count);
+  return { received, until: (count: number) => withTimeout(first(count), 10_000, `chat message number ${count}`) };
 }
 
 // Waits until EventSub holds a subscription to the broadcaster on an open session.
 const subscribed = (broadcasterId: string) =>
-  services.twitch.changes.until(() => services.twitch.open.some((c) => c.subscribed.has(broadcasterId)));
-const postedCount = (count: number) => services.moravel.changes.until(() => posted().length >= count);
+  withTimeout(
+    services.twitch.changes.until(() => services.twitch.open.some((c) => c.subscribed.has(broadcasterId))),
+    10_000,
+    `the subscription to ${broadcasterId}`,
+  );
+const postedCount = (count: number) =>
+  withTimeout(
+    services.moravel.changes.until(() => posted().length >= count),
+    10_000,
+    `${count} subscription requests`,
+  );
 
 describe("TwitchDirectHandler subscriptions", () => {
   it("waits for the first welcome, then posts each listed broadcaster's request with its session", async () => {
@@ -147,6 +158,10 @@ describe("TwitchDirectHandler chat", () => {
       parts: [
         { type: "text", value: "hello " },
         { type: "emote", value: "Kappa", src: "https://emotes.twitch.example/emoticons/v2/25/default/dark/1.0" },
+        { type: "text", value: " " },
+        { type: "text", value: "@Caster" },
+        { type: "text", value: " " },
+        { type: "text", value: "Cheer100" },
       ],
       MVUser: { frame: { Url: "https://cdn.mv.localhost/f.png" } },
     });
@@ -172,6 +187,9 @@ describe("TwitchDirectHandler chat", () => {
     await until(1);
     expect(received.map((m) => m.id)).toEqual(["ok"]);
     expect(hub.twitch.sessionId).toBe("session-1");
+    // Dropped, not a reason to leave: a close would have let "ok" in only because it was on its way already.
+    expect(hub.twitch.socket.isOpen).toBe(true);
+    expect(services.twitch.connections).toHaveLength(1);
   });
 
   it("refuses to send without making a request, and logs a failed badge table", async () => {
