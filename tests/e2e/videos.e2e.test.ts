@@ -13,8 +13,8 @@ import { KickVideos } from "../../fakes/kick_videos";
 import { defaultUser } from "../../fakes/moravel_api";
 import { appDataFolder, SABLO, sabloProcesses } from "./harness";
 import { processesOfRun, waitFor } from "../../fakes/processes";
+import { DownloadDialog } from "./download_dialog";
 import { signedInForFile, waitForPath } from "./signed_in";
-import { SaveDialog } from "./x11";
 
 const run = promisify(execFile);
 const KICK_HOST = "kick.mv.localhost";
@@ -103,8 +103,6 @@ describe("videos pages and downloads", () => {
   const page = <T = unknown>(script: string, ...args: unknown[]) => program().session.execute<T>(script, ...args);
   const until = <T>(script: string, what: string, ms = 20_000, ...args: unknown[]) =>
     waitFor(async () => (await page<T>(script, ...args)) || undefined, ms, what);
-  const texts = (selector: string) =>
-    page<string[]>("return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())", selector);
   // To one of the videos pages as a link goes there. The address changes at once and the router draws the
   // page later, so the switch's link to it marked current is the sign that the page shows it.
   const navigate = async (path: string) => {
@@ -112,58 +110,13 @@ describe("videos pages and downloads", () => {
     await until("return !!document.querySelector(`a[aria-current=page][href='${arguments[0]}']`)", path, 20_000, path);
   };
   // Clicks the button whose text (or accessible label) is `name`, inside `scope`; false when there is none.
-  const click = (name: string, scope = "body") =>
-    page<boolean>(
-      `const [name, scope] = arguments;
-       const button = [...document.querySelectorAll(scope + " button")].find((b) => b.textContent.trim() === name || b.getAttribute("aria-label") === name);
-       if (!button || button.disabled) return false;
-       button.click();
-       return true;`,
-      name,
-      scope,
-    );
-  const dialogText = () => page<string>("return document.querySelector('[role=dialog]')?.textContent ?? ''");
-  const openDownload = async (place: number) => {
-    // Found and clicked in one script: the list can be drawn again between two.
-    await until(
-      `const button = document.querySelectorAll("button[aria-label=Download]")[${place}];
-       if (!button) return false;
-       button.click();
-       return true;`,
-      "the list's download button",
-    );
-    await until("return !!document.querySelector('[role=dialog]')", "the download dialog");
-  };
-  // Opens the quality select with the keyboard, as the select primitive takes it.
-  const qualities = async () => {
-    await until("return !!document.querySelector('[role=dialog] [role=combobox]')", "the quality select");
-    await page(
-      "document.querySelector('[role=dialog] [role=combobox]').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))",
-    );
-    await until("return document.querySelectorAll('[role=option]').length > 0", "the qualities").catch(
-      async (error: Error) => {
-        throw new Error(`${error.message}; the dialog reads: ${await dialogText()}`);
-      },
-    );
-    return texts("[role=option]");
-  };
-  // The first quality whose label begins with `label`.
-  const chooseQuality = (label: string) =>
-    page(
-      `const option = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.startsWith(arguments[0]));
-       option.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`,
-      label,
-    );
-  // Starts the dialog's download, accepting the save dialog's suggestion with Return.
-  const startDownload = async () => {
-    await until(
-      "return [...document.querySelectorAll('[role=dialog] button')].some((b) => b.textContent === 'Download' && !b.disabled)",
-      "Download enabled",
-    );
-    await click("Download", "[role=dialog]");
-    await (await SaveDialog.find(desktop(), "Save File")).accept();
-    await until("return !document.querySelector('[role=dialog]')", "the dialog closed");
-  };
+  const dialog = () => new DownloadDialog(program().session, desktop());
+  const click = (name: string, scope = "body") => dialog().click(name, scope);
+  const dialogText = () => dialog().text();
+  const openDownload = (place: number) => dialog().open(place);
+  const qualities = () => dialog().qualities();
+  const chooseQuality = (label: string) => dialog().choose(label);
+  const startDownload = () => dialog().start();
 
   // The second broadcast in its 640x360 quality, into the save dialog's suggestion.
   const downloadSecondAt360p = async () => {
