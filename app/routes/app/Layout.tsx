@@ -5,7 +5,7 @@ import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
 import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/features/music/hooks/useMediaUpdates";
 import { JobList } from "~/features/videos/components/JobList";
-import { useQueueDriver } from "~/features/videos/hooks/useQueueDriver";
+import { useQueueDriver } from "~/features/videos/queue/useQueueDriver";
 // Also starts the chat hub, at the first entry into the signed-in pages.
 import { useRelayConnections } from "~/features/relay/hooks/useRelayConnections";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";

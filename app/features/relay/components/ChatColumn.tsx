@@ -14,8 +14,8 @@ import {
 } from "~/features/relay/stores/useRelayStore";
 import { idText } from "~/features/relay/stores/relayTabs";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
-import { useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
-import { useChatList } from "~/features/relay/hooks/useChatList";
+import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
+import { useChatList } from "~/features/relay/list/useChatList";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 
 export interface ChatColumnProps {

@@ -15,10 +15,10 @@ import { save } from "~/lib/shell/dialog";
 import { cancelDownload } from "~/lib/shell/videos";
 import { formatVariantLabel } from "~/features/videos/lib/formatVariantLabel";
 import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
-import type { DownloadVodPayload } from "~/features/videos/jobs/downloadVod";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import type { DownloadVodPayload } from "~/features/videos/queue/downloadVod";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { FfmpegConsentPanel } from "./FfmpegConsentPanel";
-import { ffmpegStatusQuery, playlistsQuery } from "./queries";
+import { ffmpegStatusQuery, playlistsQuery } from "~/features/videos/api/queries";
 
 // The surfaces live in the kit; the video pages take them from here with the dialog.
 export { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";

@@ -5,7 +5,7 @@ import { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";
 import { Button } from "~/components/ui/button";
 import { errorText } from "~/lib/errorText";
 import { downloadFfmpeg } from "~/lib/shell/videos";
-import { FFMPEG_STATUS_KEY } from "./queries";
+import { FFMPEG_STATUS_KEY } from "~/features/videos/api/queries";
 
 // Asks before the converter is fetched; only this button fetches it, once per click.
 export function FfmpegConsentPanel() {

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { DownloadDialog } from "~/features/videos/components/DownloadDialog";
 import { VideoCard } from "~/features/videos/components/VideoCard";
 import { useUserAccount } from "~/lib/auth/user";
-import { clipsQuery, type KickClip } from "~/features/videos/kick/videos";
+import { clipsQuery, type KickClip } from "~/features/videos/api/videos";
 import { VideoList } from "./VideoList";
 
 // The signed-in user's Kick clips, each downloaded as it is, without a choice of quality.

@@ -5,7 +5,7 @@ import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import Clips from "./Clips";
 import Layout from "./Layout";
 import Vods from "./Vods";

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { DownloadDialog } from "~/features/videos/components/DownloadDialog";
 import { VideoCard } from "~/features/videos/components/VideoCard";
 import { useUserAccount } from "~/lib/auth/user";
-import { type KickVod, vodsQuery } from "~/features/videos/kick/videos";
+import { type KickVod, vodsQuery } from "~/features/videos/api/videos";
 import { VideoList } from "./VideoList";
 
 // The signed-in user's past Kick broadcasts, each downloadable in a chosen quality.

@@ -1,8 +1,8 @@
 import { Outlet } from "react-router";
-import { RelayTabStrip } from "~/features/relay/components/RelayTabStrip";
+import { RelayTabStrip } from "~/features/relay/tabs/RelayTabStrip";
 import { TooltipProvider } from "~/components/ui/ToolTip";
 import { useReadSettled } from "~/hooks/useReadSettled";
-import { useRelayShortcuts } from "~/features/relay/hooks/useRelayShortcuts";
+import { useRelayShortcuts } from "~/features/relay/tabs/useRelayShortcuts";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 export default function RelayLayout() {

@@ -1,4 +1,4 @@
-import type { JobProcessors, JobType } from "~/features/videos/stores/queueJob";
+import type { JobProcessors, JobType } from "./queueJob";
 import { downloadVod } from "./downloadVod";
 
 // The queue's job types. Downloads run one at a time: "download-progress" names no download.

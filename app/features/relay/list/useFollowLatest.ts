@@ -1,5 +1,5 @@
 import { type RefObject, useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
-import { type FollowState, followStep, initialFollow } from "~/features/relay/components/followRule";
+import { type FollowState, followStep, initialFollow } from "./followRule";
 import { toBottom } from "./chatListModel";
 import { watchUserScrolls } from "./userScrollIntent";
 

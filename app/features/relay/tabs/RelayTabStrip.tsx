@@ -22,9 +22,9 @@ import {
   type Point,
   rankTargets,
   type RankEntry,
-} from "./tabRanking";
-import { horizontalOnly, NO_SHIFT } from "~/features/relay/hooks/useDragSlot";
-import { useStripScroll } from "~/features/relay/hooks/useStripScroll";
+} from "~/features/relay/drag/tabRanking";
+import { horizontalOnly, NO_SHIFT } from "~/features/relay/drag/useDragSlot";
+import { useStripScroll } from "./useStripScroll";
 
 const toBox = (rect: { left: number; top: number; width: number; height: number }): Box => ({
   left: rect.left,

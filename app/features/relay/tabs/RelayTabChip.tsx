@@ -4,9 +4,9 @@ import { split, trash } from "~/components/ui/icons";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "~/components/ui/ContextMenu";
 import { mergeClassNames } from "~/components/ui/utils";
 import { type RelayTab, useRelayStore } from "~/features/relay/stores/useRelayStore";
-import { channelAvatar } from "./channelAvatar";
-import type { Point } from "./tabRanking";
-import { useDragSlot } from "~/features/relay/hooks/useDragSlot";
+import { channelAvatar } from "~/features/relay/components/channelAvatar";
+import type { Point } from "~/features/relay/drag/tabRanking";
+import { useDragSlot } from "~/features/relay/drag/useDragSlot";
 import { RemoteImage } from "~/components/ui/image";
 
 export interface RelayTabChipProps {

@@ -3,7 +3,7 @@ import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import { useQueueStore } from "./useQueueStore";
 import { useQueueDriver } from "./useQueueDriver";
 
 let fake: FakeBridge;

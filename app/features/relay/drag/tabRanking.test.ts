@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { followStep, initialFollow, type FollowState } from "./followRule";
-import { cycleTab, shortcutFor } from "./tabShortcuts";
+import { followStep, initialFollow, type FollowState } from "~/features/relay/list/followRule";
+import { cycleTab, shortcutFor } from "~/features/relay/tabs/tabShortcuts";
 import { type Box, type ChipBoxes, decideDrop, displacedShifts, rankTargets, type RankEntry } from "./tabRanking";
 
 // A strip of 128 px chips 4 px apart, 24 px high.

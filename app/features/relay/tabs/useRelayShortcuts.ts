@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { cycleTab, shortcutFor } from "~/features/relay/components/tabShortcuts";
+import { cycleTab, shortcutFor } from "./tabShortcuts";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 // Ctrl+T and Ctrl+N open the New tab page; Ctrl+Tab and Ctrl+Shift+Tab select the next and previous tab.
