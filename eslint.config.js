@@ -1,5 +1,6 @@
 // The lint of the web UI, its tests and benchmarks: TypeScript's and React's hook rules, and the layers of
-// app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb.
+// app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb; inside a
+// feature, only its views (components/, tabs/) import its views.
 import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
@@ -11,6 +12,19 @@ const features = readdirSync(new URL("./app/features", import.meta.url));
 const shared = ["./app/components", "./app/hooks", "./app/stores"];
 const above = (...layers) => ["./app/routes", "./app/root.tsx", ...layers];
 
+// Inside a feature, the rooms of logic and state (list/, drag/, hub/, stores/, hooks/ ...) use no view.
+const views = ["components", "tabs"];
+const roomZones = features.flatMap((feature) => {
+  const root = `./app/features/${feature}`;
+  const rooms = readdirSync(new URL(root, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+  const from = rooms.filter((room) => views.includes(room)).map((room) => `${root}/${room}`);
+  if (from.length === 0) return [];
+  const message = "Only a feature's views (components/, tabs/) use its views.";
+  return rooms.filter((room) => !views.includes(room)).map((room) => ({ target: `${root}/${room}`, from, message }));
+});
+
 const layerZones = [
   { target: "./app/lib", from: above("./app/features", ...shared), message: "lib/ stands below every other layer." },
   { target: shared, from: above("./app/features"), message: "Shared parts know no feature and no page." },
@@ -19,6 +33,7 @@ const layerZones = [
     from: above(...features.filter((other) => other !== feature).map((other) => `./app/features/${other}`)),
     message: "A feature reaches no other feature and no page.",
   })),
+  ...roomZones,
 ];
 
 export default tseslint.config(
