@@ -128,7 +128,7 @@ export class KickHandler {
     } catch {
       return;
     }
-    // A malformed entry is skipped; the others still make the history.
+    // A choice: one malformed entry says nothing of the others, so it alone is skipped.
     const results = await Promise.all(messages.map((message) => this.process(chatRoomId, message)));
     const history = results.filter((chat): chat is ChatMessage => chat !== null);
     history.sort((a, b) => {

@@ -81,7 +81,7 @@ export class KickMessageParser {
       const body = record(await (await this.config.Moravel.overloads.fetchFunction(url)).json(), "level");
       return { exp: body.exp, level: body.level, requiredExp: body.requiredExp };
     } catch {
-      // The message goes out without a level rather than not at all.
+      // A choice: the level only decorates the row, so a failed request leaves it out and the message still goes.
       return undefined;
     }
   }
