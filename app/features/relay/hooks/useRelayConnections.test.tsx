@@ -3,6 +3,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
+import { heldMessages } from "~/test/heldMessages";
 import { installFakeStore } from "~/test/fakeStore";
 import type {
   ChannelDescriptor,
@@ -66,12 +67,10 @@ function Probe() {
   return null;
 }
 
-const stored = (key: string) =>
-  stores.messages
-    .getState()
-    .messageHistory.get(key)
-    ?.toArray()
-    .map((m) => m.id) ?? [];
+const stored = (key: string) => {
+  const log = stores.messages.getState().messageHistory.get(key);
+  return log ? heldMessages(log).map((m) => m.id) : [];
+};
 const room = (id: number, platform = "kick") => hub.channels.get(`${platform}:${id * 10}`)!;
 const select = (id: string) => act(() => stores.relay.getState().setLastSelectedTab(id));
 

@@ -20,18 +20,6 @@ import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { FfmpegConsentPanel } from "./FfmpegConsentPanel";
 import { ffmpegStatusQuery, playlistsQuery } from "~/features/videos/api/queries";
 
-// The surfaces live in the kit; the video pages take them from here with the dialog.
-export { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";
-export { Card, CardDescription, CardTitle } from "~/components/ui/card";
-export {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "~/components/ui/dialog";
-
 export interface DownloadDialogProps {
   isOpen: boolean;
   onClose: () => void;
