@@ -2,7 +2,8 @@
 // runs none of the program's code, while a script of the copy's own adds rows taken from the copy (the
 // flood's senders, badges, emotes and pictures) at the flood's rate, a frame's worth at a time, each column
 // kept at its latest row and its drawn rows as many. Its frames are what WebKit alone pays to draw them.
-import { resolve } from "node:path";
+import { accessSync, constants, readdirSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { withTimeout } from "../../fakes/processes";
 import { Desktop } from "../../tests/e2e/desktop";
 import { MINIBROWSER } from "../../tests/e2e/harness";
@@ -63,6 +64,28 @@ addEventListener("load", () => {
 });
 `;
 
+// The program paints on the CPU where no GPU render node is open to it (appshell/src/painting.cpp), since
+// an emulated GPU paints a flooded column at half its rate; its floor paints as it does.
+function paintingEnv(): NodeJS.ProcessEnv {
+  const open = (name: string) => {
+    try {
+      accessSync(join("/dev/dri", name), constants.R_OK | constants.W_OK);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  let nodes: string[] = [];
+  try {
+    nodes = readdirSync("/dev/dri");
+  } catch {
+    // no GPU at all
+  }
+  return nodes.some((name) => name.startsWith("renderD") && open(name))
+    ? {}
+    : { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" };
+}
+
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
 // `copy` is the relay page saved with its columns full; the pictures it names must still be served.
@@ -72,7 +95,12 @@ export async function measureFloor(copy: string, settings: FloorSettings): Promi
   try {
     site.addPage(COPY_PATH, copy);
     const reported = site.nextMessage();
-    desktop.spawn("minibrowser", MINIBROWSER, ["--geometry=768x750", "--ignore-tls-errors", site.origin + COPY_PATH]);
+    desktop.spawn(
+      "minibrowser",
+      MINIBROWSER,
+      ["--geometry=768x750", "--ignore-tls-errors", site.origin + COPY_PATH],
+      paintingEnv(),
+    );
     const limit = settings.idleMs + settings.loadedMs + 30_000;
     const report = JSON.parse(await withTimeout(reported, limit, "the floor's frames")) as {
       idle: number[];

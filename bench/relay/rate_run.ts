@@ -3,6 +3,8 @@
 // full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
 // the idle frames as on the loaded ones. Then, with the program gone, its floor: MiniBrowser showing the
 // full columns' static copy while rows are added to it at the same rate.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { page } from "../../config/app.json";
 import type { ChatImages } from "../../fakes/chat_images";
 import { startFlood } from "../../fakes/kick_flood";
@@ -63,13 +65,14 @@ export interface RateResult {
   fakesCpuSeconds: number;
   // Where the page stopped answering, if it did; the figures after it are not measured.
   failure: string | undefined;
-  // The floor's frames, or why there are none.
-  floor: FloorResult | string;
+  // The floor's frames and the pictures served to it, or why there are none.
+  floor: (FloorResult & { pictures: number }) | string;
 }
 
 type ProgramResult = Omit<RateResult, "floor">;
 
 const SAMPLE_MS = 1000;
+const COPIES = resolve(import.meta.dirname, "../../build/bench-relay");
 
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
@@ -82,16 +85,31 @@ export async function runRate(settings: RunSettings): Promise<RateResult> {
     } finally {
       await program.relay.stop();
     }
-    return { ...measured.result, floor: await floorOf(measured.copy, settings) };
+    return { ...measured.result, floor: await floorOf(measured.copy, settings, program.images) };
   } finally {
     await program.images.server.close();
   }
 }
 
-async function floorOf(copy: string | undefined, settings: RunSettings): Promise<FloorResult | string> {
+const picturesServed = (images: ChatImages) => Object.values(images.served()).reduce((sum, n) => sum + n, 0);
+
+// The copy is kept beside the build, for a look at what MiniBrowser was shown.
+async function floorOf(
+  copy: string | undefined,
+  settings: RunSettings,
+  images: ChatImages,
+): Promise<RateResult["floor"]> {
   if (copy === undefined) return "no copy of the page";
+  mkdirSync(COPIES, { recursive: true });
+  writeFileSync(join(COPIES, `relay-${settings.rate}.html`), copy);
+  const before = picturesServed(images);
   try {
-    return await measureFloor(copy, { rate: settings.rate, idleMs: settings.idleMs, loadedMs: settings.floorMs });
+    const floor = await measureFloor(copy, {
+      rate: settings.rate,
+      idleMs: settings.idleMs,
+      loadedMs: settings.floorMs,
+    });
+    return { ...floor, pictures: picturesServed(images) - before };
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
   }

@@ -40,7 +40,7 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     api: { requests: 2000, connections: 4 },
     fakesCpuSeconds: 1,
     failure: undefined,
-    floor: { idleFrames: Array(100).fill(16), loadedFrames: Array(100).fill(13), rowsAdded: 500 },
+    floor: { idleFrames: Array(100).fill(16), loadedFrames: Array(100).fill(13), rowsAdded: 500, pictures: 3 },
   };
   change(result);
   return result;

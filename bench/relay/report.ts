@@ -133,6 +133,7 @@ const ROWS: Row[] = [
   { label: "frames loaded: p95 (ms)", value: (run) => p95(run.loadedFrames), digits: 2 },
   ...floorFrameRows(),
   { label: "floor, rows added", value: (run) => floor(run)?.rowsAdded, digits: 0, missing: "no floor" },
+  { label: "floor, pictures served", value: (run) => floor(run)?.pictures, digits: 0, missing: "no floor" },
   {
     label: "frames loaded: median, ratio to the floor",
     value: (run) => ratio(p50(run.loadedFrames), p50(floor(run)?.loadedFrames)),
