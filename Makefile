@@ -61,8 +61,8 @@ check-format: web
 typecheck: setup
 	npm run typecheck
 
-# ESLint (eslint.config.js): TypeScript's and React's hook rules, no import circles and the layers of app/;
-# knip (knip.jsonc): no unused file, export or dependency.
+# ESLint (eslint.config.js): TypeScript's and React's hook rules, no import circles, the layers of app/ and
+# the imports' order and paths; knip (knip.jsonc): no unused file, export or dependency.
 lint: setup
 	npm run lint
 	npx knip
