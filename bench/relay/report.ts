@@ -1,8 +1,8 @@
 // The relay benchmark's table: one row per figure, one column per rate, and for the figures with a target
 // the target at the rate it applies to and whether that run met it. A figure that could not be measured
 // says why instead of showing a number. The program's loaded frames are judged against its floor's.
-import { PROCESS_KINDS, type ProcessKind, type ProgramUse, totalPss } from "./program_processes";
 import type { FloorResult } from "./floor";
+import { PROCESS_KINDS, type ProcessKind, type ProgramUse, totalPss } from "./program_processes";
 import type { RateResult } from "./rate_run";
 
 export const TARGET_RATE = 500;

@@ -3,8 +3,8 @@
 // table of frame intervals, messages and their latency, and the memory and CPU time of the program's
 // processes, beside the frames of the floor (MiniBrowser drawing a static copy of the page as rows are added
 // at the same rate), with the targets at 500 messages a second. Durations are settable for quick runs.
-import { relayTable } from "./report";
 import { type RateResult, runRate } from "./rate_run";
+import { relayTable } from "./report";
 
 const numbers = (name: string, fallback: string) => (process.env[name] ?? fallback).split(",").map(Number);
 

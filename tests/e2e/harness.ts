@@ -1,10 +1,10 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import type { Certificates } from "../../fakes/certificates";
-import { writeTestConfig } from "../../fakes/test_config";
-import { Desktop, type DesktopOptions } from "./desktop";
 import { loopbackServices } from "../../fakes/loopback_services";
 import { freePort, processesOfRun, waitFor } from "../../fakes/processes";
+import { writeTestConfig } from "../../fakes/test_config";
+import { Desktop, type DesktopOptions } from "./desktop";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export const SABLO = resolve(import.meta.dirname, "../../build/native/sablo");

@@ -1,10 +1,10 @@
 import { resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { type Child, withTimeout } from "../../fakes/processes";
 import type { Desktop } from "./desktop";
 import { clickOn, openPage } from "./page";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
-import { type Child, withTimeout } from "../../fakes/processes";
 
 export const MPRIS_PLAYER = resolve(import.meta.dirname, "../../build/native/fakes/mpris_player/mpris_player");
 

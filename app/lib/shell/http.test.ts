@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { deferred } from "~/test/deferred";
+import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { installBridge } from "./bridge";
 import { fromBase64, toBase64 } from "./bytes";
-import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
-import { deferred } from "~/test/deferred";
 
 afterEach(() => installBridge(undefined));
 

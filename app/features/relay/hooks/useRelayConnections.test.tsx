@@ -1,10 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installBridge } from "~/lib/shell/bridge";
-import { installFakeBridge } from "~/test/fake";
-import { heldMessages } from "~/test/heldMessages";
-import { installFakeStore } from "~/test/fakeStore";
+import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
 import type {
   ChannelDescriptor,
   ChatMessage,
@@ -12,9 +9,12 @@ import type {
   RelayChannelObject,
   RelayHub,
 } from "~/features/relay/stores/relayHub";
-import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
 import { createMessageStore } from "~/features/relay/stores/relayMessages";
 import { createRelayStore, type RelayChannel } from "~/features/relay/stores/relayTabs";
+import { installBridge } from "~/lib/shell/bridge";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { heldMessages } from "~/test/heldMessages";
 import { type RelayStores, useRelayConnectionsWith } from "./useRelayConnectionsWith";
 
 class FakeChannel implements RelayChannelObject {

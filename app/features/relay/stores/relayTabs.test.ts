@@ -5,9 +5,9 @@ import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
 import { heldMessages, seqAt } from "~/test/heldMessages";
 import { watchWrites } from "~/test/storeWrites";
 import { MessageLog } from "./messageLog";
+import { createConnectionStore } from "./relayConnectionsStore";
 import { createMessageStore } from "./relayMessages";
 import { connectionKey, createRelayStore, messageKey, type RelayChannel, type RelayTab } from "./relayTabs";
-import { createConnectionStore } from "./relayConnectionsStore";
 
 const channel = (id: number | string, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
   channelId: id,

@@ -4,10 +4,10 @@ import { Link, useLocation, useParams } from "react-router";
 import { Icon } from "~/components/ui/icon";
 import { chevronRight, gear, plus } from "~/components/ui/icons";
 import { mergeClassNames } from "~/components/ui/utils";
+import { useChipDrag } from "~/features/relay/drag/useChipDrag";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { RelayTabChip } from "./RelayTabChip";
-import { useChipDrag } from "~/features/relay/drag/useChipDrag";
 import { useStripScroll } from "./useStripScroll";
 
 export function RelayTabStrip() {

@@ -10,15 +10,15 @@ import {
   DialogTitle,
 } from "~/components/ui/dialog";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "~/components/ui/Select";
-import { errorText } from "~/lib/errorText";
-import { save } from "~/lib/shell/dialog";
-import { cancelDownload } from "~/lib/shell/videos";
+import { ffmpegStatusQuery, playlistsQuery } from "~/features/videos/api/queries";
 import { formatVariantLabel } from "~/features/videos/lib/formatVariantLabel";
 import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
 import type { DownloadVodPayload } from "~/features/videos/queue/downloadVod";
 import { useQueueStore } from "~/features/videos/queue/useQueueStore";
+import { errorText } from "~/lib/errorText";
+import { save } from "~/lib/shell/dialog";
+import { cancelDownload } from "~/lib/shell/videos";
 import { FfmpegConsentPanel } from "./FfmpegConsentPanel";
-import { ffmpegStatusQuery, playlistsQuery } from "~/features/videos/api/queries";
 
 export interface DownloadDialogProps {
   isOpen: boolean;

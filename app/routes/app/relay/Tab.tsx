@@ -1,14 +1,14 @@
 import { DndContext } from "@dnd-kit/core";
 import { useEffect } from "react";
 import { useNavigate, useParams } from "react-router";
+import { mergeClassNames } from "~/components/ui/utils";
 import { ChatColumn } from "~/features/relay/components/ChatColumn";
 import { ColumnHeader } from "~/features/relay/components/ColumnHeader";
 import { type Point } from "~/features/relay/drag/tabRanking";
 import { useColumnDrag } from "~/features/relay/drag/useColumnDrag";
 import { useDragSlot } from "~/features/relay/drag/useDragSlot";
-import { useMediaQuery } from "~/hooks/useMediaQuery";
-import { mergeClassNames } from "~/components/ui/utils";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { useMediaQuery } from "~/hooks/useMediaQuery";
 
 // A tab that is missing shows nothing; one empty list keeps the column ids stable meanwhile.
 const NO_CHANNELS: RelayChannel[] = [];

@@ -1,12 +1,12 @@
-import { address, path } from "~/lib/net/address";
-import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
-import { KickMessageParser } from "./KickMessageParser";
+import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
-import { isRecord, parseJson } from "~/lib/json/shapes";
 import type { ChatHubConfig, ChatMessage, EmoteTable, WebSocketConstructor } from "~/features/relay/hub/types";
 import { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
+import { isRecord, parseJson } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
+import { KickMessageParser } from "./KickMessageParser";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
 

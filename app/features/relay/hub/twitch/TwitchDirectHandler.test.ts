@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatLog } from "~/features/relay/hub/ChatLog";
 import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
@@ -9,8 +11,6 @@ import {
   watchedWebSocket,
 } from "../../../../../fakes/chat_services";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch_eventsub";
-import { ChatHub } from "~/features/relay/hub/ChatHub";
-import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { TwitchChannel } from "./TwitchDirectHandler";
 
 let services: ChatServices;
