@@ -72,9 +72,11 @@ check-format: web
 typecheck: setup
 	npm run typecheck
 
-# ESLint (eslint.config.js): TypeScript's and React's hook rules, no import circles, and the layers of app/.
+# ESLint (eslint.config.js): TypeScript's and React's hook rules, no import circles, the layers of app/ and
+# the imports' order and paths; knip (knip.jsonc): no unused file, export or dependency.
 lint: setup
 	npm run lint
+	npx knip
 
 TEST_STAGES = check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
 

@@ -1,6 +1,10 @@
 // The lint of the web UI, its tests and benchmarks: TypeScript's and React's hook rules, and the layers of
-// app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb.
+// app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb; inside a
+// feature, only its views (components/, tabs/) import its views. Imports come sorted, in groups (node's,
+// packages, "~/", then relative); in app/ a module imports its own folder by "./" and any other by "~/".
 import { readdirSync } from "node:fs";
+import { dirname, join, normalize, relative, sep } from "node:path";
+import { fileURLToPath } from "node:url";
 import js from "@eslint/js";
 import { createTypeScriptImportResolver } from "eslint-import-resolver-typescript";
 import importX from "eslint-plugin-import-x";
@@ -11,6 +15,19 @@ const features = readdirSync(new URL("./app/features", import.meta.url));
 const shared = ["./app/components", "./app/hooks", "./app/stores"];
 const above = (...layers) => ["./app/routes", "./app/root.tsx", ...layers];
 
+// Inside a feature, the rooms of logic and state (list/, drag/, hub/, stores/, hooks/ ...) use no view.
+const views = ["components", "tabs"];
+const roomZones = features.flatMap((feature) => {
+  const root = `./app/features/${feature}`;
+  const rooms = readdirSync(new URL(root, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+  const from = rooms.filter((room) => views.includes(room)).map((room) => `${root}/${room}`);
+  if (from.length === 0) return [];
+  const message = "Only a feature's views (components/, tabs/) use its views.";
+  return rooms.filter((room) => !views.includes(room)).map((room) => ({ target: `${root}/${room}`, from, message }));
+});
+
 const layerZones = [
   { target: "./app/lib", from: above("./app/features", ...shared), message: "lib/ stands below every other layer." },
   { target: shared, from: above("./app/features"), message: "Shared parts know no feature and no page." },
@@ -19,7 +36,37 @@ const layerZones = [
     from: above(...features.filter((other) => other !== feature).map((other) => `./app/features/${other}`)),
     message: "A feature reaches no other feature and no page.",
   })),
+  ...roomZones,
 ];
+
+const appRoot = fileURLToPath(new URL("./app", import.meta.url));
+
+// "./" inside a folder, "~/" across: an import then says at a glance whether it leaves its folder.
+const importPaths = {
+  meta: { type: "suggestion", fixable: "code", schema: [] },
+  create(context) {
+    const folder = dirname(context.filename);
+    const check = (node) => {
+      const source = node.source?.value;
+      if (typeof source !== "string") return;
+      let wanted;
+      if (source.startsWith("~/")) {
+        const target = join(appRoot, source.slice(2));
+        if (dirname(target) === folder) wanted = `./${relative(folder, target)}`;
+      } else if (source.startsWith("../")) {
+        const target = normalize(join(folder, source));
+        if (target.startsWith(appRoot + sep)) wanted = `~/${relative(appRoot, target).split(sep).join("/")}`;
+      }
+      if (wanted === undefined) return;
+      context.report({
+        node: node.source,
+        message: `Import "${source}" as "${wanted}": "./" inside a folder, "~/" across.`,
+        fix: (fixer) => fixer.replaceText(node.source, JSON.stringify(wanted)),
+      });
+    };
+    return { ImportDeclaration: check, ExportNamedDeclaration: check, ExportAllDeclaration: check };
+  },
+};
 
 export default tseslint.config(
   { ignores: ["build/", ".react-router/", "node_modules/", "**/fuzz/seeds/", "public/"] },
@@ -29,6 +76,15 @@ export default tseslint.config(
     settings: { "import-x/resolver-next": [createTypeScriptImportResolver()] },
     rules: {
       "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      "import-x/order": [
+        "error",
+        {
+          groups: ["builtin", "external", "internal", "parent", "sibling", "index"],
+          pathGroups: [{ pattern: "~/**", group: "internal" }],
+          "newlines-between": "never",
+          alphabetize: { order: "asc", caseInsensitive: true },
+        },
+      ],
       // Each processor types its own payload; the queue holds them all.
       "@typescript-eslint/no-explicit-any": ["error", { ignoreRestArgs: true }],
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
@@ -37,7 +93,9 @@ export default tseslint.config(
   {
     files: ["app/**/*.{ts,tsx}"],
     extends: [reactHooks.configs.flat.recommended],
+    plugins: { local: { rules: { "import-paths": importPaths } } },
     rules: {
+      "local/import-paths": "error",
       "import-x/no-restricted-paths": ["error", { zones: layerZones }],
       // These two only say what the React Compiler could not optimise; the web UI is not built with it.
       "react-hooks/incompatible-library": "off",

@@ -13,9 +13,9 @@ import {
   unmountBelow,
 } from "../fakes/desktop_session";
 import { Child, RUN_MARKER, type StartOptions, sweepRun } from "../fakes/processes";
+import { NOTIFICATION_SERVER } from "../fakes/programs";
 import { recordedLines } from "../fakes/recorded_lines";
 import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
-import { NOTIFICATION_SERVER } from "../fakes/programs";
 import { WorldError } from "./world_error";
 
 // The desktop's folders below `root`. Sockets and temporary files of a run that was killed are of no use to

@@ -1,7 +1,7 @@
 import { create, type StateCreator } from "zustand";
 import { persist, type PersistStorage, type StorageValue } from "zustand/middleware";
-import { loadStore, type StoreFile } from "~/lib/shell/store";
 import { isRecord, parseJson } from "~/lib/json/shapes";
+import { loadStore, type StoreFile } from "~/lib/shell/store";
 
 // The stored form of a persisted store: the compact JSON text T of {state, version}, wrapped as the
 // compact JSON text U of {json: T}. U is the string kept under the store's key.

@@ -1,5 +1,5 @@
-import { persistedStore, shallowMerge } from "./StoreFileStorage";
 import { isRecord } from "~/lib/json/shapes";
+import { persistedStore, shallowMerge } from "./StoreFileStorage";
 
 export type SettingValue = boolean | number | string;
 export type RadioChoice = string | { label: string; hint: string };

@@ -1,7 +1,7 @@
 import jpeg from "jpeg-js";
 import { PNG } from "pngjs";
-import type { ImageType } from "~/features/music/lib/image/imageHeader";
 import { type ImageCodec, type RgbaImage, UndecodableImageError } from "~/features/music/lib/image/imageCodec";
+import type { ImageType } from "~/features/music/lib/image/imageHeader";
 
 // The codec of the unit tests (pngjs and jpeg-js are development packages): what the canvas does in the
 // program, without a web view.

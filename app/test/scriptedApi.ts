@@ -1,7 +1,7 @@
-import type { ClientConfig } from "~/lib/shell/http";
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
-import type { FakeBridge } from "~/test/fake";
+import type { ClientConfig } from "~/lib/shell/http";
 import { Changes } from "../../fakes/changes";
+import type { FakeBridge } from "./fake";
 
 export const API = "https://api.mv.localhost:8443";
 

@@ -4,8 +4,8 @@
 // from known senders and from distinct senders: the median of several rounds, each measured between heaps
 // settled by forced collections.
 import { spawn } from "node:child_process";
-import { createInterface } from "node:readline";
 import { resolve } from "node:path";
+import { createInterface } from "node:readline";
 import { WebSocket } from "ws";
 import { ChatHub } from "../../app/features/relay/hub/ChatHub";
 import { ChatLog } from "../../app/features/relay/hub/ChatLog";

@@ -1,12 +1,18 @@
 // One run of the relay benchmark at one rate, on a program of its own: a tab of five Kick channels, idle,
 // then a flood that lasts until every channel's ring is full and for a while after, then idle again with
 // full columns. Everything is sampled once a second in every phase, so the driver's own calls weigh on
-// the idle frames as on the loaded ones.
+// the idle frames as on the loaded ones. Then, with the program gone, its floor: MiniBrowser showing the
+// full columns' static copy while rows are added to it at the same rate.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { page } from "../../config/app.json";
 import type { ChatImages } from "../../fakes/chat_images";
 import { startFlood } from "../../fakes/kick_flood";
 import { sleep } from "../../fakes/processes";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
-import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
+import { savePageCopy } from "../startup/page_copy";
+import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";
+import { type FloorResult, measureFloor } from "./floor";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
 import { programUse, type ProgramUse } from "./program_processes";
 
@@ -23,6 +29,8 @@ export interface RunSettings {
   maxDrainMs: number;
   // The rings' capacity when a log does not tell its own.
   capacity: number;
+  // How long the floor's rows are added.
+  floorMs: number;
 }
 
 export interface Counts {
@@ -57,138 +65,181 @@ export interface RateResult {
   fakesCpuSeconds: number;
   // Where the page stopped answering, if it did; the figures after it are not measured.
   failure: string | undefined;
+  // The floor's frames and the pictures served to it, or why there are none.
+  floor: (FloorResult & { pictures: number }) | string;
 }
 
+type ProgramResult = Omit<RateResult, "floor">;
+
 const SAMPLE_MS = 1000;
+const COPIES = resolve(import.meta.dirname, "../../build/bench-relay");
 
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
 export async function runRate(settings: RunSettings): Promise<RateResult> {
   const program = await floodProgram(settings.channels);
-  const { relay, images } = program;
   try {
-    const session = relay.program.session;
-    const driverPid = relay.program.driverPid;
-    await openTab(program);
-    await installProbe(session, KICK_HOST);
-    await sleep(2000);
-    const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
-
-    const frames: number[] = [];
-    const seen: [number, number][] = [];
-    let last: PageSample | undefined;
-    // Once the page stops answering (a crash, or a hang the driver gives up on), what is left unmeasured
-    // stays so, and the run ends with what it has.
-    let failure: string | undefined;
-    const sample = async (phase: string): Promise<PageSample | undefined> => {
-      if (failure) return undefined;
-      try {
-        last = await samplePage(session, settings.channels, settings.capacity);
-      } catch (error) {
-        failure = `${phase}: ${error instanceof Error ? error.message : String(error)}`;
-        return undefined;
-      }
-      frames.push(...last.frames);
-      seen.push(...last.seen);
-      return last;
-    };
-    const sampleFor = async (ms: number, phase: string) => {
-      frames.length = 0;
-      for (const end = Date.now() + ms; Date.now() < end && !failure;) {
-        await sleep(SAMPLE_MS);
-        await sample(phase);
-      }
-      return failure ? undefined : intervals(frames);
-    };
-
-    await sample("before the flood");
-    const idleFrames = (await sampleFor(settings.idleMs, "idle")) ?? [];
-    if (failure) throw new Error(`the page stopped answering before the flood (${failure})`);
-    const start = programUse(driverPid);
-    const before = last!;
-    const counts = (now: PageSample | undefined): Counts | undefined =>
-      now && {
-        arrived: now.arrived - before.arrived,
-        taken: now.taken - before.taken,
-        posts: now.posts === null || before.posts === null ? undefined : now.posts - before.posts,
-      };
-
-    const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
-    const cpuBefore = process.cpuUsage();
-    const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
-    const startedAt = Date.now();
-    frames.length = 0;
-    let fullAfterMs: number | undefined;
-    let full: ProgramUse | undefined;
-    for (;;) {
-      await sleep(SAMPLE_MS);
-      const elapsed = Date.now() - startedAt;
-      const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
-      if (!now) break;
-      if (process.env.BENCH_VERBOSE) {
-        const use = programUse(driverPid);
-        console.error(
-          `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
-            `held ${now.held}, messages ${now.posts}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
-            `${use.program.cpuSeconds.toFixed(1)} web ${use.web.cpuSeconds.toFixed(1)} network ` +
-            `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
-        );
-      }
-      if (fullAfterMs === undefined && now.full) {
-        fullAfterMs = elapsed;
-        full = programUse(driverPid);
-      }
-      if (fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs) {
-        break;
-      }
+    let measured: { result: ProgramResult; copy: string | undefined };
+    try {
+      measured = await measureProgram(program, settings);
+    } finally {
+      await program.relay.stop();
     }
-    flood.stop();
-    const stoppedAt = Date.now();
-    const cpuInFlood = process.cpuUsage(cpuBefore);
-    const api = {
-      requests: relay.api.server.requests.length - apiBefore.requests,
-      connections: relay.api.server.connectionsOpened - apiBefore.connections,
-    };
-    const floodSeconds = (stoppedAt - startedAt) / 1000;
-    const end = programUse(driverPid);
-    const atFloodEnd = counts(await sample("at the flood's end"));
-    const loadedFrames = failure ? undefined : intervals(frames);
-
-    frames.length = 0;
-    await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
-    const afterSettle = counts(await sample("3 s after the flood"));
-    // The second idle baseline begins once nothing is left in processing.
-    const drainStart = Date.now();
-    while (!failure && last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
-      await sleep(SAMPLE_MS);
-      await sample("waiting for the backlog");
-    }
-    const drained = !failure && last!.arrived <= last!.taken;
-    const drainSeconds = (Date.now() - drainStart) / 1000;
-    const fullIdleFrames = await sampleFor(settings.idleMs, "idle with full columns");
-
-    const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
-    return {
-      settings,
-      bridge,
-      idleFrames,
-      loadedFrames,
-      fullIdleFrames,
-      sent: flood.sent,
-      floodSeconds,
-      atFloodEnd,
-      afterSettle,
-      drainSeconds: drained ? drainSeconds : undefined,
-      latencies,
-      fullAfterMs,
-      use: { start, full, end },
-      images: images.served(),
-      api,
-      fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
-      failure,
-    };
+    return { ...measured.result, floor: await floorOf(measured.copy, settings, program.images) };
   } finally {
-    await relay.stop();
-    await images.server.close();
+    await program.images.server.close();
   }
+}
+
+const picturesServed = (images: ChatImages) => Object.values(images.served()).reduce((sum, n) => sum + n, 0);
+
+// The copy is kept beside the build, for a look at what MiniBrowser was shown.
+async function floorOf(
+  copy: string | undefined,
+  settings: RunSettings,
+  images: ChatImages,
+): Promise<RateResult["floor"]> {
+  if (copy === undefined) return "no copy of the page";
+  mkdirSync(COPIES, { recursive: true });
+  writeFileSync(join(COPIES, `relay-${settings.rate}.html`), copy);
+  const before = picturesServed(images);
+  try {
+    const floor = await measureFloor(copy, {
+      rate: settings.rate,
+      idleMs: settings.idleMs,
+      loadedMs: settings.floorMs,
+    });
+    return { ...floor, pictures: picturesServed(images) - before };
+  } catch (error) {
+    return error instanceof Error ? error.message : String(error);
+  }
+}
+
+async function measureProgram(
+  program: FloodProgram,
+  settings: RunSettings,
+): Promise<{ result: ProgramResult; copy: string | undefined }> {
+  const { relay, images } = program;
+  const session = relay.program.session;
+  const driverPid = relay.program.driverPid;
+  await openTab(program);
+  await installProbe(session, KICK_HOST);
+  await sleep(2000);
+  const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
+
+  const frames: number[] = [];
+  const seen: [number, number][] = [];
+  let last: PageSample | undefined;
+  // Once the page stops answering (a crash, or a hang the driver gives up on), what is left unmeasured
+  // stays so, and the run ends with what it has.
+  let failure: string | undefined;
+  const sample = async (phase: string): Promise<PageSample | undefined> => {
+    if (failure) return undefined;
+    try {
+      last = await samplePage(session, settings.channels, settings.capacity);
+    } catch (error) {
+      failure = `${phase}: ${error instanceof Error ? error.message : String(error)}`;
+      return undefined;
+    }
+    frames.push(...last.frames);
+    seen.push(...last.seen);
+    return last;
+  };
+  const sampleFor = async (ms: number, phase: string) => {
+    frames.length = 0;
+    for (const end = Date.now() + ms; Date.now() < end && !failure;) {
+      await sleep(SAMPLE_MS);
+      await sample(phase);
+    }
+    return failure ? undefined : intervals(frames);
+  };
+
+  await sample("before the flood");
+  const idleFrames = (await sampleFor(settings.idleMs, "idle")) ?? [];
+  if (failure) throw new Error(`the page stopped answering before the flood (${failure})`);
+  const start = programUse(driverPid);
+  const before = last!;
+  const counts = (now: PageSample | undefined): Counts | undefined =>
+    now && {
+      arrived: now.arrived - before.arrived,
+      taken: now.taken - before.taken,
+      posts: now.posts === null || before.posts === null ? undefined : now.posts - before.posts,
+    };
+
+  const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
+  const cpuBefore = process.cpuUsage();
+  const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
+  const startedAt = Date.now();
+  frames.length = 0;
+  let fullAfterMs: number | undefined;
+  let full: ProgramUse | undefined;
+  for (;;) {
+    await sleep(SAMPLE_MS);
+    const elapsed = Date.now() - startedAt;
+    const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
+    if (!now) break;
+    if (process.env.BENCH_VERBOSE) {
+      const use = programUse(driverPid);
+      console.error(
+        `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
+          `held ${now.held}, messages ${now.posts}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
+          `${use.program.cpuSeconds.toFixed(1)} web ${use.web.cpuSeconds.toFixed(1)} network ` +
+          `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
+      );
+    }
+    if (fullAfterMs === undefined && now.full) {
+      fullAfterMs = elapsed;
+      full = programUse(driverPid);
+    }
+    if (fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs) {
+      break;
+    }
+  }
+  flood.stop();
+  const stoppedAt = Date.now();
+  const cpuInFlood = process.cpuUsage(cpuBefore);
+  const api = {
+    requests: relay.api.server.requests.length - apiBefore.requests,
+    connections: relay.api.server.connectionsOpened - apiBefore.connections,
+  };
+  const floodSeconds = (stoppedAt - startedAt) / 1000;
+  const end = programUse(driverPid);
+  const atFloodEnd = counts(await sample("at the flood's end"));
+  const loadedFrames = failure ? undefined : intervals(frames);
+
+  frames.length = 0;
+  await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
+  const afterSettle = counts(await sample("3 s after the flood"));
+  // The second idle baseline begins once nothing is left in processing.
+  const drainStart = Date.now();
+  while (!failure && last!.arrived > last!.taken && Date.now() - drainStart < settings.maxDrainMs) {
+    await sleep(SAMPLE_MS);
+    await sample("waiting for the backlog");
+  }
+  const drained = !failure && last!.arrived <= last!.taken;
+  const drainSeconds = (Date.now() - drainStart) / 1000;
+  const fullIdleFrames = await sampleFor(settings.idleMs, "idle with full columns");
+  const copy = failure ? undefined : await savePageCopy(session, page.scheme).catch(() => undefined);
+
+  const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
+  const result = {
+    settings,
+    bridge,
+    idleFrames,
+    loadedFrames,
+    fullIdleFrames,
+    sent: flood.sent,
+    floodSeconds,
+    atFloodEnd,
+    afterSettle,
+    drainSeconds: drained ? drainSeconds : undefined,
+    latencies,
+    fullAfterMs,
+    use: { start, full, end },
+    images: images.served(),
+    api,
+    fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
+    failure,
+  };
+  return { result, copy };
 }

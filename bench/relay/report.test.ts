@@ -22,10 +22,11 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
       settleMs: 3000,
       maxDrainMs: 1000,
       capacity: 1000,
+      floorMs: 1000,
     },
     bridge: { nullMedianMs: 0.3, nullPerSecond: 3000, concurrentPerSecond: 15000, concurrency: 32, httpMedianMs: 2 },
     idleFrames: Array(100).fill(17),
-    loadedFrames: Array(100).fill(19),
+    loadedFrames: Array(100).fill(19.5),
     fullIdleFrames: Array(100).fill(17),
     sent: 1000,
     floodSeconds: 2,
@@ -39,6 +40,7 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     api: { requests: 2000, connections: 4 },
     fakesCpuSeconds: 1,
     failure: undefined,
+    floor: { idleFrames: Array(100).fill(16), loadedFrames: Array(100).fill(13), rowsAdded: 500, pictures: 3 },
   };
   change(result);
   return result;
@@ -60,10 +62,16 @@ describe("the relay table", () => {
 
   const spoiled: { label: string; when: string; spoil: (r: RateResult) => void; shown: string }[] = [
     {
-      label: "frames loaded: p95 (ms)",
-      when: "over idle + 2",
-      spoil: (r) => (r.loadedFrames = Array(100).fill(19.5)),
-      shown: "19.50",
+      label: "frames loaded: p95, ratio to the floor",
+      when: "over 1.5 times the floor's",
+      spoil: (r) => (r.loadedFrames = Array(100).fill(19.6)),
+      shown: "1.51",
+    },
+    {
+      label: "frames loaded: p95, ratio to the floor",
+      when: "the floor was not measured",
+      spoil: (r) => (r.floor = "the floor's frames: timed out"),
+      shown: "no floor",
     },
     {
       label: "3 s after: stored, share of sent (%)",
@@ -113,7 +121,7 @@ describe("the relay table", () => {
 
   it("says a target was not run when no run was at 500/s", () => {
     const runs = [run(100)];
-    expect(row(runs, "frames loaded: p95 (ms)").at(-1)).toBe("not run");
+    expect(row(runs, "frames loaded: p95, ratio to the floor").at(-1)).toBe("not run");
     expect(relayTable(runs).passed).toBe(false);
   });
 
@@ -121,11 +129,15 @@ describe("the relay table", () => {
     const lost = run(500, (r) => {
       r.failure = "40 s into the flood: invalid session id";
       r.atFloodEnd = r.afterSettle = r.fullIdleFrames = r.loadedFrames = undefined;
+      r.floor = "no copy of the page";
     });
     const table = relayTable([lost]);
     expect(row([lost], "3 s after: stored, share of sent (%)").slice(1)).toEqual(["page lost", ">= 99", "MISS"]);
-    expect(row([lost], "frames loaded: p95 (ms)").slice(1)).toEqual(["page lost", "<= idle p95 + 2", "MISS"]);
-    expect(table.lines.at(-1)).toBe("500/s: the page stopped answering, 40 s into the flood: invalid session id");
+    expect(row([lost], "frames loaded: p95, ratio to the floor").slice(1)).toEqual(["page lost", "<= 1.5", "MISS"]);
+    expect(table.lines.slice(-2)).toEqual([
+      "500/s: the page stopped answering, 40 s into the flood: invalid session id",
+      "500/s: no floor, no copy of the page",
+    ]);
     expect(table.passed).toBe(false);
   });
 

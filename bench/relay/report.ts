@@ -1,6 +1,7 @@
 // The relay benchmark's table: one row per figure, one column per rate, and for the figures with a target
 // the target at the rate it applies to and whether that run met it. A figure that could not be measured
-// says why instead of showing a number.
+// says why instead of showing a number. The program's loaded frames are judged against its floor's.
+import type { FloorResult } from "./floor";
 import { PROCESS_KINDS, type ProcessKind, type ProgramUse, totalPss } from "./program_processes";
 import type { RateResult } from "./rate_run";
 
@@ -37,6 +38,10 @@ const share = (part: number, whole: number) => (whole > 0 ? (part / whole) * 100
 const storedShare = (run: RateResult) => run.afterSettle && share(run.afterSettle.taken, run.sent);
 const growth = (run: RateResult) =>
   run.use.full === undefined ? undefined : (totalPss(run.use.end) / totalPss(run.use.full) - 1) * 100;
+
+const floor = (run: RateResult) => (typeof run.floor === "string" ? undefined : run.floor);
+const ratio = (ours: number | undefined, theirs: number | undefined) =>
+  ours === undefined || theirs === undefined || theirs === 0 ? undefined : ours / theirs;
 
 const KIND_NAMES: Record<ProcessKind, string> = { program: "program", web: "web content", network: "network" };
 
@@ -84,6 +89,28 @@ function useRows(): Row[] {
   return rows;
 }
 
+function floorFrameRows(): Row[] {
+  const phases = [
+    { name: "full columns idle", frames: (result: FloorResult) => result.idleFrames },
+    { name: "rows added", frames: (result: FloorResult) => result.loadedFrames },
+  ];
+  const stats = [
+    { name: "median", stat: p50 },
+    { name: "p95", stat: p95 },
+  ];
+  return phases.flatMap(({ name, frames }) =>
+    stats.map(({ name: statName, stat }) => ({
+      label: `floor, ${name}: frames ${statName} (ms)`,
+      value: (run: RateResult) => {
+        const result = floor(run);
+        return result && stat(frames(result));
+      },
+      digits: 2,
+      missing: "no floor",
+    })),
+  );
+}
+
 const ROWS: Row[] = [
   { label: "bridge: one call, median (ms)", value: (run) => run.bridge.nullMedianMs, digits: 3 },
   { label: "bridge: calls/s, one at a time", value: (run) => run.bridge.nullPerSecond, digits: 0 },
@@ -103,18 +130,22 @@ const ROWS: Row[] = [
   },
   { label: "frames idle, full columns, all processed: p95 (ms)", value: (run) => p95(run.fullIdleFrames), digits: 2 },
   { label: "frames loaded: median (ms)", value: (run) => p50(run.loadedFrames), digits: 2 },
+  { label: "frames loaded: p95 (ms)", value: (run) => p95(run.loadedFrames), digits: 2 },
+  ...floorFrameRows(),
+  { label: "floor, rows added", value: (run) => floor(run)?.rowsAdded, digits: 0, missing: "no floor" },
+  { label: "floor, pictures served", value: (run) => floor(run)?.pictures, digits: 0, missing: "no floor" },
   {
-    label: "frames loaded: p95 (ms)",
-    value: (run) => p95(run.loadedFrames),
+    label: "frames loaded: median, ratio to the floor",
+    value: (run) => ratio(p50(run.loadedFrames), p50(floor(run)?.loadedFrames)),
     digits: 2,
-    target: {
-      text: "<= idle p95 + 2",
-      bound: (run) => {
-        const idle = p95(run.idleFrames);
-        return idle === undefined ? undefined : idle + 2;
-      },
-      at: "most",
-    },
+    missing: "no floor",
+  },
+  {
+    label: "frames loaded: p95, ratio to the floor",
+    value: (run) => ratio(p95(run.loadedFrames), p95(floor(run)?.loadedFrames)),
+    digits: 2,
+    missing: "no floor",
+    target: { text: "<= 1.5", bound: () => 1.5, at: "most" },
   },
   { label: "flood length (s)", value: (run) => run.floodSeconds, digits: 1 },
   { label: "messages sent", value: (run) => run.sent, digits: 0 },
@@ -218,11 +249,14 @@ export function relayTable(runs: RateResult[]): Table {
   const title =
     `relay: one tab of ${first.channels} Kick channels, ${first.senders} senders; idle ${first.idleMs / 1000} s, ` +
     `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
-    `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again`;
+    `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again; ` +
+    `floor: MiniBrowser on the full page's static copy, idle ${first.idleMs / 1000} s, then ` +
+    `${first.floorMs / 1000} s of rows added at the same rate`;
   const verdicts = lines.map((line) => line.at(-1));
-  const failures = runs.flatMap((run) =>
-    run.failure ? [`${run.settings.rate}/s: the page stopped answering, ${run.failure}`] : [],
-  );
+  const failures = runs.flatMap((run) => [
+    ...(run.failure ? [`${run.settings.rate}/s: the page stopped answering, ${run.failure}`] : []),
+    ...(typeof run.floor === "string" ? [`${run.settings.rate}/s: no floor, ${run.floor}`] : []),
+  ]);
   return {
     lines: [title, format(header), ...lines.map(format), ...failures],
     passed: atTarget !== undefined && !verdicts.includes("MISS"),

@@ -3,15 +3,15 @@
 // its own. Prints, per figure, the median of several runs and the ratio.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import type { ChatImages } from "../../fakes/chat_images";
+import { sleep, withTimeout } from "../../fakes/processes";
 import { Desktop } from "../../tests/e2e/desktop";
 import { Launched, MINIBROWSER } from "../../tests/e2e/harness";
-import { sleep, withTimeout } from "../../fakes/processes";
 import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
 import { memoryOf } from "./memory";
 import { measurePages, type PagesSample } from "./signed_in_pages";
 import { StaticSite } from "./static_site";
 import { measureWorldStart, type WorldStartSample } from "./world_start";
-import type { ChatImages } from "../../fakes/chat_images";
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const PAGE_RUNS = Number(process.env.BENCH_PAGE_RUNS ?? 3);

@@ -4,8 +4,8 @@
 import { page } from "../../config/app.json";
 import type { ChatImages } from "../../fakes/chat_images";
 import { startFlood } from "../../fakes/kick_flood";
-import type { Launched } from "../../tests/e2e/harness";
 import { sleep, waitFor } from "../../fakes/processes";
+import type { Launched } from "../../tests/e2e/harness";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "../relay/flood_program";
 import { installProbe, samplePage } from "../relay/page_probe";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { VERSION } from "./harness";
 import { waitFor } from "../../fakes/processes";
+import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
 describe("page bridge", () => {

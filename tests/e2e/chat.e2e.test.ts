@@ -4,9 +4,9 @@ import { kickMessage } from "../../fakes/chat_services";
 import { FakeServer } from "../../fakes/fake_server";
 import { KickFake } from "../../fakes/kick";
 import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
+import { waitFor } from "../../fakes/processes";
 import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
 import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
-import { waitFor } from "../../fakes/processes";
 import { kickChannel, relayFile } from "./relay_program";
 import { signedInForFile } from "./signed_in";
 

@@ -3,11 +3,11 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type Child, sleep, waitFor } from "../../fakes/processes";
 import { Desktop } from "./desktop";
 import { SABLO, sabloProcesses } from "./harness";
-import { type Child, sleep, waitFor } from "../../fakes/processes";
-import { closeMain } from "./x11";
 import { programForFile } from "./program";
+import { closeMain } from "./x11";
 
 const run = promisify(execFile);
 const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");

@@ -60,7 +60,9 @@ export class DownloadDialog {
         throw new Error(`${error.message}; the dialog reads: ${await this.text()}`);
       },
     );
-    return this.page<string[]>("return [...document.querySelectorAll('[role=option]')].map((e) => e.textContent.trim())");
+    return this.page<string[]>(
+      "return [...document.querySelectorAll('[role=option]')].map((e) => e.textContent.trim())",
+    );
   }
 
   // The first quality whose label begins with `label`.

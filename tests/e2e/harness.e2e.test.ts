@@ -1,7 +1,7 @@
 import { existsSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { Launched, MINIBROWSER } from "./harness";
 import { descendantsOf, environOf, processesOfRun } from "../../fakes/processes";
+import { Launched, MINIBROWSER } from "./harness";
 import { WebDriverError } from "./webdriver";
 
 // The harness itself, against WebKit's own MiniBrowser: what the program's tests rely on.

@@ -1,12 +1,12 @@
 import { existsSync, readFileSync } from "node:fs";
 import type { Certificates } from "../../fakes/certificates";
-import { writeTestConfig } from "../../fakes/test_config";
-import { Desktop, type DesktopOptions } from "./desktop";
 import { loopbackServices } from "../../fakes/loopback_services";
 import { freePort, processesOfRun, waitFor } from "../../fakes/processes";
-import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 import { SABLO } from "../../fakes/programs";
 import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../../fakes/store_files";
+import { writeTestConfig } from "../../fakes/test_config";
+import { Desktop, type DesktopOptions } from "./desktop";
+import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export { SABLO };
 // The program's version, from the one place that sets it.

@@ -4,8 +4,8 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
-import { IDENTIFIER } from "./harness";
 import { waitFor } from "../../fakes/processes";
+import { IDENTIFIER } from "./harness";
 import { invoke, programForFile } from "./program";
 import { XWindow } from "./x11";
 

@@ -1,10 +1,10 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { waitFor } from "../../fakes/processes";
 import { appDataFolder } from "./harness";
 import { storedToken } from "./keyring";
 import { openPage, pageValue } from "./page";
-import { waitFor } from "../../fakes/processes";
 import { signedInForFile, signedInProgram, waitForPath } from "./signed_in";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";

@@ -4,10 +4,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { catchesSignal, processesOfRun, waitFor } from "../../fakes/processes";
 import { Desktop } from "./desktop";
 import { type Launched, SABLO, VERSION } from "./harness";
 import { FakePlayer } from "./mpris_player";
-import { catchesSignal, processesOfRun, waitFor } from "../../fakes/processes";
 import { invoke, listen, programForFile, received } from "./program";
 
 // The instance suffix is what a second window of a player adds to its bus name; the library drops it.

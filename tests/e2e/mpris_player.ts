@@ -1,11 +1,10 @@
 import { createInterface } from "node:readline";
+import { type Child, withTimeout } from "../../fakes/processes";
+import { MPRIS_PLAYER } from "../../fakes/programs";
 import type { Desktop } from "./desktop";
 import { clickOn, openPage } from "./page";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
-import { type Child, withTimeout } from "../../fakes/processes";
-
-import { MPRIS_PLAYER } from "../../fakes/programs";
 
 export { MPRIS_PLAYER };
 

@@ -7,12 +7,12 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { solidPng, startCdn } from "../../fakes/cdn";
 import type { FakeServer } from "../../fakes/fake_server";
 import { addMusicRoutes, type MoravelMusic } from "../../fakes/moravel_music";
+import { sleep, waitFor } from "../../fakes/processes";
 import { recordedLines } from "../../fakes/recorded_lines";
 import { appDataFolder } from "./harness";
 import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
 import { openPage, pageValue, textOf } from "./page";
 import { listen, received } from "./program";
-import { sleep, waitFor } from "../../fakes/processes";
 import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
 

@@ -3,10 +3,10 @@ import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
+import { type Child, processesOfRun, waitFor } from "../../fakes/processes";
 import { Desktop } from "./desktop";
 import { Launched, SABLO } from "./harness";
 import { clickOn, pageValue } from "./page";
-import { type Child, processesOfRun, waitFor } from "../../fakes/processes";
 import { closeMain, XWindow } from "./x11";
 
 const run = promisify(execFile);

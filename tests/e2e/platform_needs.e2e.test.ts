@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { waitFor } from "../../fakes/processes";
 import { SystemBrowser } from "../../fakes/system_browser";
 import { Desktop } from "./desktop";
 import { SABLO } from "./harness";
-import { waitFor } from "../../fakes/processes";
 
 const SECRETS_LINE = /^no Secret Service answers on the session bus \(.*org\.freedesktop\.secrets.*\): signing in/;
 const BROWSER_LINE = /^no default web browser is set/;

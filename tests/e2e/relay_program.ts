@@ -23,11 +23,6 @@ export interface RelayChannelRecord {
   username: string;
 }
 
-export interface RelayTabRecord {
-  id: string;
-  channels: RelayChannelRecord[];
-}
-
 export interface RelayProgram extends SignedIn {
   kick: KickFake;
   twitch: TwitchEventSubFake;

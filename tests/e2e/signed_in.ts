@@ -4,10 +4,10 @@ import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 import { type Certificates, makeCertificates } from "../../fakes/certificates";
 import { API_HOST, FILES_HOST, MoravelApi } from "../../fakes/moravel_api";
+import { waitFor } from "../../fakes/processes";
 import { RELEASE_HOST, UpdateServer } from "../../fakes/update_server";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
-import { waitFor } from "../../fakes/processes";
 
 export interface Fakes {
   dir: string;

@@ -3,10 +3,10 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { waitFor } from "../../fakes/processes";
 import { waitForHeading, waitForSignInButton } from "./boot_page";
 import { appDataFolder, Launched, SABLO } from "./harness";
 import { storedToken } from "./keyring";
-import { waitFor } from "../../fakes/processes";
 import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
 
 const storeJson = (launched: Launched) => join(appDataFolder(launched.desktop), "store.json");

@@ -8,12 +8,12 @@ import { afterAll, describe, expect, it } from "vitest";
 import { ConverterArchive, zipArchive } from "../../fakes/converter_archive";
 import { FakeServer } from "../../fakes/fake_server";
 import { HlsHost } from "../../fakes/hls_host";
-import { recordedLines } from "../../fakes/recorded_lines";
 import { KickVideos } from "../../fakes/kick_videos";
 import { defaultUser } from "../../fakes/moravel_api";
-import { appDataFolder, SABLO, sabloProcesses } from "./harness";
 import { processesOfRun, waitFor } from "../../fakes/processes";
+import { recordedLines } from "../../fakes/recorded_lines";
 import { DownloadDialog } from "./download_dialog";
+import { appDataFolder, SABLO, sabloProcesses } from "./harness";
 import { signedInForFile, waitForPath } from "./signed_in";
 
 const run = promisify(execFile);

@@ -1,9 +1,9 @@
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
+import { waitFor } from "../../fakes/processes";
 import { SABLO, sabloProcesses, VERSION } from "./harness";
 import { clickOn, rectOf } from "./page";
-import { waitFor } from "../../fakes/processes";
 import { programForFile } from "./program";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";

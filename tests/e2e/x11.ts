@@ -1,7 +1,7 @@
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import type { Desktop } from "./desktop";
 import { waitFor } from "../../fakes/processes";
+import type { Desktop } from "./desktop";
 import type { Session } from "./webdriver";
 
 const run = promisify(execFile);

@@ -2,8 +2,8 @@
 // with a live chat at its own pace, pictures for every avatar, badge and emote, Moravel profile styles on
 // some chatters, and the user's own lines echoed into their channel. The first run finds one relay tab of
 // three Kick channels, and one of the Twitch channel.
-import { pace } from "../../fakes/chat_pace";
 import { CHAT_IMAGE_HOSTS } from "../../fakes/chat_images";
+import { pace } from "../../fakes/chat_pace";
 import type { KeptRequest } from "../../fakes/moravel_chat";
 import { addChatRoutes, moravelEmote } from "../../fakes/moravel_chat";
 import { addSearchRoutes } from "../../fakes/moravel_search";

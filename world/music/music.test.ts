@@ -7,9 +7,9 @@ import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { PersistedEnvelope } from "~/stores/StoreFileStorage";
 import { sleep, waitFor } from "../../fakes/processes";
+import { MPRIS_PLAYER } from "../../fakes/programs";
 import type { WorldPart } from "../part";
 import { startTestWorld, TEST_CDN_HOST, type TestWorld } from "../test_world";
-import { MPRIS_PLAYER } from "../../fakes/programs";
 import { MUSIC_HOSTS, startWorldMusic, WORLD_PLAYER } from "./music";
 import { WORLD_TRACKS } from "./tracks";
 

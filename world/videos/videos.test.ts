@@ -4,7 +4,7 @@ import { statSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { readClips, readVods } from "~/features/videos/kick/videos";
+import { readClips, readVods } from "~/features/videos/api/videos";
 import { ARCHIVE_PATH } from "../../fakes/converter_archive";
 import type { WorldPart } from "../part";
 import { startTestWorld, type TestWorld } from "../test_world";

@@ -13,11 +13,3 @@ export function Card({ className, ...props }: ComponentProps<"div">) {
     />
   );
 }
-
-export function CardTitle({ className, ...props }: ComponentProps<"h3">) {
-  return <h3 className={mergeClassNames("text-2xl font-semibold leading-none tracking-tight", className)} {...props} />;
-}
-
-export function CardDescription({ className, ...props }: ComponentProps<"p">) {
-  return <p className={mergeClassNames("text-sm text-muted-foreground", className)} {...props} />;
-}

@@ -1,15 +1,12 @@
 // @vitest-environment happy-dom
 import { cleanup, render } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { TooltipProvider } from "~/components/ui/ToolTip";
+import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
+import { installFakeBridge } from "~/test/fake";
 import { Changes } from "../../../fakes/changes";
-import {
-  type ChatServices,
-  collect,
-  kickMessage,
-  reportFilling,
-  startChatServices,
-  watchedWebSocket,
-} from "../../../fakes/chat_services";
 import {
   hostileLines,
   hostileMoravelEmotes,
@@ -18,12 +15,15 @@ import {
   hostileSevenTv,
   malformedFrames,
 } from "../../../fakes/chat_corpus";
+import {
+  type ChatServices,
+  collect,
+  kickMessage,
+  reportFilling,
+  startChatServices,
+  watchedWebSocket,
+} from "../../../fakes/chat_services";
 import { twitchChatEvent } from "../../../fakes/twitch_eventsub";
-import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
-import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
-import { TooltipProvider } from "~/components/ui/ToolTip";
-import { installFakeBridge } from "~/test/fake";
-import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import { ChatHub } from "./hub/ChatHub";
 import { ChatLog } from "./hub/ChatLog";
 import type { ChatMessage } from "./hub/types";

@@ -1,8 +1,8 @@
 import { type QueryClient, queryOptions, useQuery } from "@tanstack/react-query";
+import { isRecord } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import { MVFetch } from "./MVFetch";
-import { isRecord } from "~/lib/json/shapes";
 
 export interface LinkedAccount {
   Provider: string;

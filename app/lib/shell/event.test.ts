@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { installFakeBridge } from "~/test/fake";
 import { installBridge } from "./bridge";
 import { Channel, invoke } from "./core";
 import { listen } from "./event";
-import { installFakeBridge } from "~/test/fake";
 
 afterEach(() => installBridge(undefined));
 

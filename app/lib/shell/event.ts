@@ -17,7 +17,3 @@ export async function listen<T>(event: string, handler: (event: ShellEvent<T>) =
     void invoke("plugin:event|unlisten", { event, eventId });
   };
 }
-
-export async function emit(event: string, payload?: unknown): Promise<void> {
-  await invoke("plugin:event|emit", { event, payload });
-}

@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { deferred } from "~/test/deferred";
+import { installFakeBridge, type FakeBridge } from "~/test/fake";
+import { withTimeout } from "../../../fakes/processes";
 import { installBridge } from "./bridge";
 import { fromBase64, toBase64 } from "./bytes";
-import { installFakeBridge, type FakeBridge } from "~/test/fake";
 import { fetch } from "./http";
-import { deferred } from "~/test/deferred";
-import { withTimeout } from "../../../fakes/processes";
 
 afterEach(() => installBridge(undefined));
 

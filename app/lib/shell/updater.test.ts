@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { installBridge } from "./bridge";
 import { installFakeBridge } from "~/test/fake";
+import { installBridge } from "./bridge";
 import { check, type DownloadEvent } from "./updater";
 
 afterEach(() => installBridge(undefined));

@@ -1,10 +1,10 @@
 import { useQueryClient } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { QuickLink } from "~/components/home/QuickLink";
-import { musicHistoryLink } from "~/features/music/components/musicHistoryLink";
-import { NowPlaying } from "~/features/music/components/NowPlaying";
 import { Icon } from "~/components/ui/icon";
 import * as icons from "~/components/ui/icons";
+import { musicHistoryLink } from "~/features/music/components/musicHistoryLink";
+import { NowPlaying } from "~/features/music/components/NowPlaying";
 import { useUser } from "~/lib/auth/user";
 import { openInBrowser, profilePage, websitePage } from "~/lib/net/websitePages";
 

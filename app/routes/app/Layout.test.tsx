@@ -4,10 +4,10 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
-import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { installFakeStore } from "~/test/fakeStore";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { useUpdateStore } from "~/stores/useUpdateStore";
+import { type FakeBridge, installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
 import Layout from "./Layout";
 
 // The chat hub, which the layout's module starts, and the relay connections are not this file's subject.

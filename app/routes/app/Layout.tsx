@@ -2,12 +2,12 @@ import { useQueryClient } from "@tanstack/react-query";
 import { Outlet, useNavigate } from "react-router";
 import { AppSidebar } from "~/components/sidebar/AppSidebar";
 import { SidebarInset, SidebarProvider } from "~/components/ui/sidebar";
-import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useMediaUpdates } from "~/features/music/hooks/useMediaUpdates";
-import { JobList } from "~/features/videos/components/JobList";
-import { useQueueDriver } from "~/features/videos/hooks/useQueueDriver";
 // Also starts the chat hub, at the first entry into the signed-in pages.
 import { useRelayConnections } from "~/features/relay/hooks/useRelayConnections";
+import { JobList } from "~/features/videos/components/JobList";
+import { useQueueDriver } from "~/features/videos/queue/useQueueDriver";
+import { useAutoStartSync } from "~/hooks/useAutoStartSync";
 import { useUpdatePoll } from "~/hooks/useUpdatePoll";
 import { logout } from "~/lib/auth/logout";
 import { useUser } from "~/lib/auth/user";

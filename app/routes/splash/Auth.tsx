@@ -4,8 +4,8 @@ import { useNavigate } from "react-router";
 import { Button } from "~/components/ui/button";
 import { TokenStore } from "~/lib/auth/TokenStore";
 import { useUser } from "~/lib/auth/user";
-import { StageSpinner } from "./StageSpinner";
 import { signIn } from "./signIn";
+import { StageSpinner } from "./StageSpinner";
 
 // The sign-in stage: a stored token whose user the API knows goes on to the signed-in pages; otherwise the
 // button signs in through the browser. The check runs again whenever the user query changes, so the

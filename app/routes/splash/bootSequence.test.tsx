@@ -4,13 +4,13 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { RouterProvider, createMemoryRouter, useNavigate } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { logout } from "~/lib/auth/logout";
-import { Changes } from "../../../fakes/changes";
 import { installBridge } from "~/lib/shell/bridge";
+import { createSettingsStore } from "~/stores/useSettingsStore";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeCredentials } from "~/test/fakeCredentials";
-import { createSettingsStore } from "~/stores/useSettingsStore";
 import { installFakeStore } from "~/test/fakeStore";
 import { type SentRequest, scriptHttp } from "~/test/scriptedApi";
+import { Changes } from "../../../fakes/changes";
 import Auth from "./Auth";
 import Layout from "./Layout";
 import SystemHealth from "./stages/SystemHealth";

@@ -1,8 +1,8 @@
 import { queryOptions } from "@tanstack/react-query";
+import { isRecord } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import { fetch } from "~/lib/shell/http";
-import { isRecord } from "~/lib/json/shapes";
 
 // Healthy when the API's health answer, whatever its status, is an object with truthy `db` and `redis`.
 // Sent without the token. A refused request or an answer that is not JSON fails the attempt too.

@@ -1,8 +1,8 @@
+import { RemoteImage } from "~/components/ui/image";
+import { mergeClassNames } from "~/components/ui/utils";
 import { path } from "~/lib/net/address";
 import { imageAddress } from "~/lib/net/imageAddress";
-import { mergeClassNames } from "~/components/ui/utils";
 import { coverAddress } from "./coverAddress";
-import { RemoteImage } from "~/components/ui/image";
 
 // The song's cover, or the CDN's placeholder when there is none.
 export function artworkAddress(cover: string): string | undefined {

@@ -4,11 +4,11 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { TooltipProvider } from "~/components/ui/ToolTip";
+import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { installBridge } from "~/lib/shell/bridge";
 import { deferred } from "~/test/deferred";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
 import { Changes } from "../../../../fakes/changes";
-import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { formatTime } from "./formatTime";
 import { NowPlaying } from "./NowPlaying";
 

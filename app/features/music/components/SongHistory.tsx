@@ -2,12 +2,12 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { trash } from "~/components/ui/icons";
+import { RemoteImage } from "~/components/ui/image";
+import { songApi, songHistoryQuery } from "~/features/music/lib/songApi";
+import type { SongHistoryEntry } from "~/features/music/lib/songUtils";
 import { path } from "~/lib/net/address";
 import { imageAddress } from "~/lib/net/imageAddress";
 import { nonEmpty } from "~/lib/net/nonEmpty";
-import { songApi, songHistoryQuery } from "~/features/music/lib/songApi";
-import type { SongHistoryEntry } from "~/features/music/lib/songUtils";
-import { RemoteImage } from "~/components/ui/image";
 
 const coverOf = (entry: SongHistoryEntry) =>
   imageAddress("moravel_cdn", () => path`/song/covers/${nonEmpty(entry.CoverHash)}` + ".png");

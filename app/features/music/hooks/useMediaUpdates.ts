@@ -3,9 +3,9 @@ import { useEffect } from "react";
 import { cropCover } from "~/features/music/lib/cropCover";
 import { type MediaRecord, parseMediaUpdate } from "~/features/music/lib/mediaRecords";
 import { songApi, songHistoryQuery } from "~/features/music/lib/songApi";
-import { listen, type UnlistenFn } from "~/lib/shell/event";
 import { usePlayerStore } from "~/features/music/stores/usePlayerStore";
 import { useSongStore } from "~/features/music/stores/useSongStore";
+import { listen, type UnlistenFn } from "~/lib/shell/event";
 import { useThrottle } from "./useThrottle";
 
 const PROGRESS_WINDOW_MS = 1_000;

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fromBase64 } from "~/lib/shell/bytes";
+import { nodeImageCodec, pngOf } from "~/test/nodeImageCodec";
 import { cropCover, cropFramedArt } from "./cropCover";
 import { installImageCodec } from "./image/decodeCover";
 import type { RgbaImage } from "./image/imageCodec";
-import { nodeImageCodec, pngOf } from "~/test/nodeImageCodec";
 import { getVibrantColor, vibrantColor } from "./vibrantColor";
 
 type Pixel = [number, number, number, number];

@@ -1,11 +1,11 @@
 import { createHash } from "node:crypto";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeServer } from "../../../../fakes/fake_server";
-import { addMusicRoutes, type MoravelMusic } from "../../../../fakes/moravel_music";
 import { installBridge } from "~/lib/shell/bridge";
+import { fetch } from "~/lib/shell/http";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeHttp } from "~/test/fakeHttp";
-import { fetch } from "~/lib/shell/http";
+import { FakeServer } from "../../../../fakes/fake_server";
+import { addMusicRoutes, type MoravelMusic } from "../../../../fakes/moravel_music";
 import { createSongUtils } from "./songUtils";
 
 const TOKEN = "t1";

@@ -90,5 +90,3 @@ export function createSongUtils(authFetch: AuthFetch) {
 
   return { updateSongProgress, isCoverKnown, createSongHistory, reportSong, getSongHistory, deleteSongHistory };
 }
-
-export type SongUtils = ReturnType<typeof createSongUtils>;

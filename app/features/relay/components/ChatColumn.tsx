@@ -1,22 +1,22 @@
 import { type CSSProperties, type ReactNode, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { chevronDown, paperPlane } from "~/components/ui/icons";
 import { Input } from "~/components/ui/Input";
 import { mergeClassNames } from "~/components/ui/utils";
+import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import { useChatList } from "~/features/relay/list/useChatList";
+import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
+import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
+import { idText } from "~/features/relay/stores/relayTabs";
 import {
   messageKey,
   type RelayChannel,
   useConnectionStore,
   useMessageStore,
 } from "~/features/relay/stores/useRelayStore";
-import { idText } from "~/features/relay/stores/relayTabs";
-import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
-import { useFollowLatest } from "~/features/relay/hooks/useFollowLatest";
-import { useChatList } from "~/features/relay/hooks/useChatList";
-import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 
 export interface ChatColumnProps {
   channel: RelayChannel;

@@ -1,11 +1,11 @@
 import type { HTMLAttributes } from "react";
-import { KickGlyph } from "~/features/relay/components/message/KickGlyph";
-import { TwitchGlyph } from "~/features/relay/components/message/TwitchGlyph";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
+import { RemoteImage } from "~/components/ui/image";
+import { KickGlyph } from "~/features/relay/components/message/KickGlyph";
+import { TwitchGlyph } from "~/features/relay/components/message/TwitchGlyph";
 import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { channelAvatar } from "./channelAvatar";
-import { RemoteImage } from "~/components/ui/image";
 
 export interface ColumnHeaderProps {
   channel: RelayChannel;

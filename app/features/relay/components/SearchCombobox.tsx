@@ -1,9 +1,9 @@
 import { Command as CommandPrimitive, defaultFilter, useCommandState } from "cmdk";
 import { type KeyboardEvent, useRef, useState } from "react";
 import { CommandGroup, CommandItem, CommandList } from "~/components/ui/Command";
+import { RemoteImage } from "~/components/ui/image";
 import { Input } from "~/components/ui/Input";
 import { Skeleton } from "~/components/ui/skeleton";
-import { RemoteImage } from "~/components/ui/image";
 
 export interface SearchOption {
   value: string;

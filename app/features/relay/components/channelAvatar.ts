@@ -1,6 +1,6 @@
+import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
-import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 
 // A channel owner's avatar: Twitch's avatar service by login, otherwise the Moravel avatar server by name.
 // A name that cannot be an address segment gives no picture.

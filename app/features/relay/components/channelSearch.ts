@@ -1,17 +1,21 @@
+import { queryOptions } from "@tanstack/react-query";
+import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { MVFetch } from "~/lib/auth/MVFetch";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
-import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
-import type { SearchOption } from "./SearchCombobox";
 import { kickChannelOf, searchOptions } from "./searchAnswers";
+import type { SearchOption } from "./SearchCombobox";
 
 // Streamers known to Moravel whose names match `text`. An answer that is not a list of hits gives none.
-export async function searchStreamers(text: string): Promise<SearchOption[]> {
+async function searchStreamers(text: string): Promise<SearchOption[]> {
   if (text === "") return [];
   const response = await MVFetch(address(serviceAddress("moravel_api"), "/api/v1/stats/search", { q: text }));
   if (!response.ok) return [];
   return searchOptions(await response.json().catch(() => null));
 }
+
+export const streamerSearchQuery = (text: string) =>
+  queryOptions({ queryKey: ["add-channel-kick-search", text], queryFn: () => searchStreamers(text) });
 
 // A Kick channel by name, asked by the web view itself (no token goes to Kick). Only a 200 finds one; a
 // name that is no path segment ("." or "..") is never sent.

@@ -1,8 +1,8 @@
+import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
+import { isRecord } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
-import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import type { SearchOption } from "./SearchCombobox";
-import { isRecord } from "~/lib/json/shapes";
 
 // Reading the answers of the streamer search and of Kick's channel lookup, which may be anything.
 

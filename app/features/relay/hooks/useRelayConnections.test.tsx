@@ -1,9 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installBridge } from "~/lib/shell/bridge";
-import { installFakeBridge } from "~/test/fake";
-import { installFakeStore } from "~/test/fakeStore";
+import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
 import type {
   ChannelDescriptor,
   ChatMessage,
@@ -11,9 +9,12 @@ import type {
   RelayChannelObject,
   RelayHub,
 } from "~/features/relay/stores/relayHub";
-import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
 import { createMessageStore } from "~/features/relay/stores/relayMessages";
 import { createRelayStore, type RelayChannel } from "~/features/relay/stores/relayTabs";
+import { installBridge } from "~/lib/shell/bridge";
+import { installFakeBridge } from "~/test/fake";
+import { installFakeStore } from "~/test/fakeStore";
+import { heldMessages } from "~/test/heldMessages";
 import { type RelayStores, useRelayConnectionsWith } from "./useRelayConnectionsWith";
 
 class FakeChannel implements RelayChannelObject {
@@ -66,12 +67,10 @@ function Probe() {
   return null;
 }
 
-const stored = (key: string) =>
-  stores.messages
-    .getState()
-    .messageHistory.get(key)
-    ?.toArray()
-    .map((m) => m.id) ?? [];
+const stored = (key: string) => {
+  const log = stores.messages.getState().messageHistory.get(key);
+  return log ? heldMessages(log).map((m) => m.id) : [];
+};
 const room = (id: number, platform = "kick") => hub.channels.get(`${platform}:${id * 10}`)!;
 const select = (id: string) => act(() => stores.relay.getState().setLastSelectedTab(id));
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { type StoreApi, type UseBoundStore, useStore } from "zustand";
-import type { ChatMessage, MessageListener, RelayChannelObject, RelayHub } from "~/features/relay/stores/relayHub";
 import type { ConnectionState } from "~/features/relay/stores/relayConnectionsStore";
+import type { ChatMessage, MessageListener, RelayChannelObject, RelayHub } from "~/features/relay/stores/relayHub";
 import type { MessageState } from "~/features/relay/stores/relayMessages";
 import { idText, type RelayChannel, type RelayTabsState } from "~/features/relay/stores/relayTabs";
 

@@ -1,5 +1,5 @@
-import { address, path } from "~/lib/net/address";
 import { isRecord } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
 import type { FetchFunction, MoravelProfile } from "./types";
 
 export interface ProfileEntry {

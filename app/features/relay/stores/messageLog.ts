@@ -46,20 +46,8 @@ export class MessageLog<M> {
     return true;
   }
 
-  at(index: number): M {
-    return this.ring[(this.firstSeq + index) % this.slots]!;
-  }
-
   // The message with that sequence number, while the ring still has it.
   bySeq(seq: number): M | undefined {
     return seq >= this.total - this.slots && seq < this.total ? this.ring[seq % this.slots] : undefined;
-  }
-
-  seqAt(index: number): number {
-    return this.firstSeq + index;
-  }
-
-  toArray(): M[] {
-    return Array.from({ length: this.length }, (_, i) => this.at(i));
   }
 }

@@ -2,11 +2,12 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeStore, type StoreFiles } from "~/test/fakeStore";
+import { heldMessages, seqAt } from "~/test/heldMessages";
 import { watchWrites } from "~/test/storeWrites";
 import { MessageLog } from "./messageLog";
+import { createConnectionStore } from "./relayConnectionsStore";
 import { createMessageStore } from "./relayMessages";
 import { connectionKey, createRelayStore, messageKey, type RelayChannel, type RelayTab } from "./relayTabs";
-import { createConnectionStore } from "./relayConnectionsStore";
 
 const channel = (id: number | string, platform: "kick" | "twitch" = "kick"): RelayChannel => ({
   channelId: id,
@@ -261,10 +262,10 @@ describe("useMessageStore", () => {
     frames.run();
     const log = store.getState().messageHistory.get(messageKey("kick", "1"))!;
     expect(log.length).toBe(1000);
-    expect(log.toArray().map((m) => m.id)).toEqual(Array.from({ length: 1000 }, (_, i) => `m${i + 1}`));
-    expect([log.seqAt(0), log.seqAt(999)]).toEqual([1, 1000]);
+    expect(heldMessages(log).map((m) => m.id)).toEqual(Array.from({ length: 1000 }, (_, i) => `m${i + 1}`));
+    expect([seqAt(log, 0), seqAt(log, 999)]).toEqual([1, 1000]);
     expect(log.published).toEqual({ firstSeq: 1, length: 1000 });
-    expect(other.toArray()).toEqual([message("other")]);
+    expect(heldMessages(other)).toEqual([message("other")]);
     expect(otherViews).toEqual(new Set([other.published]));
   });
 
@@ -301,7 +302,7 @@ describe("useMessageStore", () => {
     for (let i = 4; i < 6; i++) log.push(message(`m${i}`));
     const { firstSeq, length } = log.published;
     expect(Array.from({ length }, (_, i) => log.bySeq(firstSeq + i)?.id)).toEqual([undefined, "m1", "m2", "m3"]);
-    expect(log.toArray().map((m) => m.id)).toEqual(["m2", "m3", "m4", "m5"]);
+    expect(heldMessages(log).map((m) => m.id)).toEqual(["m2", "m3", "m4", "m5"]);
   });
 
   it("keeps two messages with one id as two rows with different keys", () => {
@@ -309,8 +310,8 @@ describe("useMessageStore", () => {
     store.getState().addMessage("kick", 7, message("same"));
     store.getState().addMessage("kick", "7", message("same"));
     const log = store.getState().messageHistory.get("kick-7")!;
-    expect(log.toArray()).toHaveLength(2);
-    expect(log.seqAt(0)).not.toBe(log.seqAt(1));
+    expect(heldMessages(log)).toHaveLength(2);
+    expect(seqAt(log, 0)).not.toBe(seqAt(log, 1));
   });
 });
 

@@ -1,5 +1,5 @@
-import { persistedStore, shallowMerge } from "~/stores/StoreFileStorage";
 import { isRecord } from "~/lib/json/shapes";
+import { persistedStore, shallowMerge } from "~/stores/StoreFileStorage";
 
 export type Platform = "kick" | "twitch";
 

@@ -17,8 +17,6 @@ export const MV3 = createChatHub(
 
 // The relay pages' three stores, one instance each for the whole web UI.
 export * from "./relayTabs";
-export type { MessageState } from "./relayMessages";
-export type { ConnectionState } from "./relayConnectionsStore";
 
 export const useRelayStore = createRelayStore();
 export const useMessageStore = createMessageStore<ChatMessage>();

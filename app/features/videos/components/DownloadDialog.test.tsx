@@ -2,9 +2,9 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { installBridge } from "~/lib/shell/bridge";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
 import { DownloadDialog, type DownloadDialogProps } from "./DownloadDialog";
 
 const broadcast = { url: "https://stream.example/master.m3u8", title: "Late / night", duration: 3_600_000 };

@@ -10,27 +10,15 @@ import {
   DialogTitle,
 } from "~/components/ui/dialog";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "~/components/ui/Select";
+import { ffmpegStatusQuery, playlistsQuery } from "~/features/videos/api/queries";
+import { formatVariantLabel } from "~/features/videos/lib/formatVariantLabel";
+import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
+import type { DownloadVodPayload } from "~/features/videos/queue/downloadVod";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { errorText } from "~/lib/errorText";
 import { save } from "~/lib/shell/dialog";
 import { cancelDownload } from "~/lib/shell/videos";
-import { formatVariantLabel } from "~/features/videos/lib/formatVariantLabel";
-import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
-import type { DownloadVodPayload } from "~/features/videos/jobs/downloadVod";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
 import { FfmpegConsentPanel } from "./FfmpegConsentPanel";
-import { ffmpegStatusQuery, playlistsQuery } from "./queries";
-
-// The surfaces live in the kit; the video pages take them from here with the dialog.
-export { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";
-export { Card, CardDescription, CardTitle } from "~/components/ui/card";
-export {
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "~/components/ui/dialog";
 
 export interface DownloadDialogProps {
   isOpen: boolean;

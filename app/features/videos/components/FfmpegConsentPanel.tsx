@@ -3,9 +3,9 @@ import { CircleAlert } from "lucide-react";
 import { useState } from "react";
 import { Alert, AlertDescription, AlertTitle } from "~/components/ui/alert";
 import { Button } from "~/components/ui/button";
+import { FFMPEG_STATUS_KEY } from "~/features/videos/api/queries";
 import { errorText } from "~/lib/errorText";
 import { downloadFfmpeg } from "~/lib/shell/videos";
-import { FFMPEG_STATUS_KEY } from "./queries";
 
 // Asks before the converter is fetched; only this button fetches it, once per click.
 export function FfmpegConsentPanel() {

@@ -1,8 +1,8 @@
 import { Check, X } from "lucide-react";
 import { useState } from "react";
 import { mergeClassNames } from "~/components/ui/utils";
-import type { QueueJob } from "~/features/videos/stores/queueJob";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import type { QueueJob } from "~/features/videos/queue/queueJob";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { CircularProgress } from "./CircularProgress";
 
 export const GAUGE_COLOR = "rgb(79 70 229)";

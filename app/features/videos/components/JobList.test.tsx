@@ -2,8 +2,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MotionConfig } from "motion/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { QueueJob } from "~/features/videos/stores/queueJob";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import type { QueueJob } from "~/features/videos/queue/queueJob";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { JobList } from "./JobList";
 
 const job = (name: string, status: QueueJob["status"], extra: Partial<QueueJob> = {}): QueueJob => ({

@@ -1,5 +1,5 @@
 import { AnimatePresence, motion } from "motion/react";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { JobCard } from "./JobCard";
 import { JobsProgress } from "./JobsProgress";
 import { PendingJobsCard } from "./PendingJobsCard";

@@ -1,5 +1,5 @@
 import { Check } from "lucide-react";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
+import { useQueueStore } from "~/features/videos/queue/useQueueStore";
 import { CircularProgress } from "./CircularProgress";
 import { GAUGE_COLOR, GAUGE_TRACK } from "./JobCard";
 

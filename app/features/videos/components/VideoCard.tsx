@@ -1,6 +1,6 @@
 import { CloudDownload } from "lucide-react";
 import { Button } from "~/components/ui/button";
-import { Card } from "./DownloadDialog";
+import { Card } from "~/components/ui/card";
 import { RemoteImage } from "~/components/ui/image";
 
 export interface VideoCardProps {

@@ -1,5 +1,5 @@
-import { NowPlaying } from "~/features/music/components/NowPlaying";
 import { TooltipProvider } from "~/components/ui/ToolTip";
+import { NowPlaying } from "~/features/music/components/NowPlaying";
 
 export default function Music() {
   return (

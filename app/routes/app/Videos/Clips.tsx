@@ -1,9 +1,9 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
+import { clipsQuery, type KickClip } from "~/features/videos/api/videos";
 import { DownloadDialog } from "~/features/videos/components/DownloadDialog";
 import { VideoCard } from "~/features/videos/components/VideoCard";
 import { useUserAccount } from "~/lib/auth/user";
-import { clipsQuery, type KickClip } from "~/features/videos/kick/videos";
 import { VideoList } from "./VideoList";
 
 // The signed-in user's Kick clips, each downloaded as it is, without a choice of quality.

@@ -1,9 +1,9 @@
 import { Outlet } from "react-router";
-import { RelayTabStrip } from "~/features/relay/components/RelayTabStrip";
 import { TooltipProvider } from "~/components/ui/ToolTip";
-import { useReadSettled } from "~/hooks/useReadSettled";
-import { useRelayShortcuts } from "~/features/relay/hooks/useRelayShortcuts";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { RelayTabStrip } from "~/features/relay/tabs/RelayTabStrip";
+import { useRelayShortcuts } from "~/features/relay/tabs/useRelayShortcuts";
+import { useReadSettled } from "~/hooks/useReadSettled";
 
 export default function RelayLayout() {
   useRelayShortcuts();

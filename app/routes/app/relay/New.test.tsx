@@ -20,7 +20,10 @@ vi.mock("~/features/relay/hub/ChatHub", () => ({
 const lookups: string[] = [];
 let searchAnswer: (text: string) => Promise<SearchOption[]>;
 vi.mock("~/features/relay/components/channelSearch", () => ({
-  searchStreamers: (text: string) => (text === "" ? Promise.resolve([]) : searchAnswer(text)),
+  streamerSearchQuery: (text: string) => ({
+    queryKey: ["add-channel-kick-search", text],
+    queryFn: () => (text === "" ? Promise.resolve([]) : searchAnswer(text)),
+  }),
   lookupKickChannel: async (name: string) => {
     lookups.push(name);
     return name.startsWith("none") ? null : kick(name);

@@ -1,15 +1,15 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { useNavigate } from "react-router";
-import { channelAvatar } from "~/features/relay/components/channelAvatar";
-import { lookupKickChannel, searchStreamers } from "~/features/relay/components/channelSearch";
-import { SearchCombobox, type SearchOption } from "~/features/relay/components/SearchCombobox";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
+import { RemoteImage } from "~/components/ui/image";
+import { channelAvatar } from "~/features/relay/components/channelAvatar";
+import { lookupKickChannel, streamerSearchQuery } from "~/features/relay/components/channelSearch";
+import { SearchCombobox, type SearchOption } from "~/features/relay/components/SearchCombobox";
 import { idText } from "~/features/relay/stores/relayTabs";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
-import { RemoteImage } from "~/components/ui/image";
 
 const MAX_CHANNELS = 5;
 
@@ -19,7 +19,7 @@ export default function New() {
   const [search, setSearch] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const results = useQuery({ queryKey: ["add-channel-kick-search", search], queryFn: () => searchStreamers(search) });
+  const results = useQuery(streamerSearchQuery(search));
 
   const addChannel = async (option?: SearchOption) => {
     if (chosen.length >= MAX_CHANNELS) return;

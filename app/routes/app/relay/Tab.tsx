@@ -1,28 +1,17 @@
-import { closestCenter, DndContext, type DragEndEvent, PointerSensor, useSensor, useSensors } from "@dnd-kit/core";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { DndContext } from "@dnd-kit/core";
+import { useEffect } from "react";
 import { useNavigate, useParams } from "react-router";
+import { mergeClassNames } from "~/components/ui/utils";
 import { ChatColumn } from "~/features/relay/components/ChatColumn";
 import { ColumnHeader } from "~/features/relay/components/ColumnHeader";
-import { type Box, displacedShifts, type Point } from "~/features/relay/components/tabRanking";
-import { horizontalOnly, NO_SHIFT, useDragSlot, verticalOnly } from "~/features/relay/hooks/useDragSlot";
-import { useMediaQuery } from "~/hooks/useMediaQuery";
-import { mergeClassNames } from "~/components/ui/utils";
-import { idText } from "~/features/relay/stores/relayTabs";
+import { type Point } from "~/features/relay/drag/tabRanking";
+import { useColumnDrag } from "~/features/relay/drag/useColumnDrag";
+import { useDragSlot } from "~/features/relay/drag/useDragSlot";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { useMediaQuery } from "~/hooks/useMediaQuery";
 
-// A column's drag id: its channel id and platform, and which occurrence it is (a tab may hold one channel twice).
 // A tab that is missing shows nothing; one empty list keeps the column ids stable meanwhile.
 const NO_CHANNELS: RelayChannel[] = [];
-
-const columnIds = (channels: RelayChannel[]) => {
-  const seen = new Map<string, number>();
-  return channels.map((channel) => {
-    const base = `${idText(channel.channelId)}-${channel.platform}`;
-    const n = seen.get(base) ?? 0;
-    seen.set(base, n + 1);
-    return `${base}-${n}`;
-  });
-};
 
 function DraggableColumn({
   tabId,
@@ -71,47 +60,15 @@ export default function Tab() {
   }, [tab, navigate]);
 
   const channels = tab?.channels ?? NO_CHANNELS;
-  const ids = useMemo(() => columnIds(channels), [channels]);
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
-  const [drag, setDrag] = useState<{ from: number; shifts: Point[] | null } | null>(null);
-  // The columns' resting boxes, as the last collision check measured them.
-  const resting = useRef<Box[]>([]);
-  const showDrag = (from: number, to: number) =>
-    setDrag({
-      from,
-      shifts: resting.current.length === ids.length ? displacedShifts(resting.current, from, to) : null,
-    });
-
-  const onDragEnd = ({ active, over }: DragEndEvent) => {
-    setDrag(null);
-    const from = ids.indexOf(String(active.id));
-    const to = over ? ids.indexOf(String(over.id)) : -1;
-    if (from >= 0 && to >= 0 && from !== to) useRelayStore.getState().reorderChannelsInTab(tabId, from, to);
-  };
+  const { ids, context, columnsRef, shift } = useColumnDrag(tabId, channels, sideBySide);
 
   if (!tab) return null;
   return (
-    <DndContext
-      sensors={sensors}
-      autoScroll={false}
-      modifiers={[sideBySide ? horizontalOnly : verticalOnly]}
-      collisionDetection={(args) => {
-        resting.current = ids.map((id) => {
-          const rect = args.droppableRects.get(id);
-          return rect
-            ? { left: rect.left, top: rect.top, width: rect.width, height: rect.height }
-            : { left: 0, top: 0, width: 0, height: 0 };
-        });
-        return closestCenter(args);
-      }}
-      onDragStart={({ active }) => showDrag(ids.indexOf(String(active.id)), ids.indexOf(String(active.id)))}
-      onDragOver={({ active, over }) =>
-        showDrag(ids.indexOf(String(active.id)), over ? ids.indexOf(String(over.id)) : ids.indexOf(String(active.id)))
-      }
-      onDragEnd={onDragEnd}
-      onDragCancel={() => setDrag(null)}
-    >
-      <div className={mergeClassNames("flex min-h-0 flex-1 gap-0.5 pt-0.5", sideBySide ? "flex-row" : "flex-col")}>
+    <DndContext {...context}>
+      <div
+        ref={columnsRef}
+        className={mergeClassNames("flex min-h-0 flex-1 gap-0.5 pt-0.5", sideBySide ? "flex-row" : "flex-col")}
+      >
         {channels.map((channel, i) => (
           <DraggableColumn
             key={ids[i]}
@@ -119,7 +76,7 @@ export default function Tab() {
             tabId={tabId}
             channel={channel}
             multi={channels.length > 1}
-            shift={drag?.shifts && i !== drag.from ? drag.shifts[i]! : NO_SHIFT}
+            shift={shift(i)}
           />
         ))}
       </div>

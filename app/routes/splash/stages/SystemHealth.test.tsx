@@ -2,10 +2,10 @@
 import { act, cleanup, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
+import { checkHealth, healthRetryDelay } from "~/routes/splash/checkHealth";
 import { installFakeBridge } from "~/test/fake";
-import { type ScriptedReply, scriptHttp } from "~/test/scriptedApi";
 import { renderStage } from "~/test/renderStage";
-import { checkHealth, healthRetryDelay } from "../checkHealth";
+import { type ScriptedReply, scriptHttp } from "~/test/scriptedApi";
 import SystemHealth from "./SystemHealth";
 
 const refused = "error sending request: connection refused";

@@ -1,8 +1,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { healthQuery } from "../checkHealth";
-import { StageSpinner } from "../StageSpinner";
+import { healthQuery } from "~/routes/splash/checkHealth";
+import { StageSpinner } from "~/routes/splash/StageSpinner";
 
 // Waits for a healthy API. The query stays pending while it retries without end, so the text follows its
 // failure count.

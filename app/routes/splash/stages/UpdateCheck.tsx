@@ -2,8 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { Progress } from "~/components/ui/progress";
 import { checkForUpdate, installUpdate } from "~/lib/update/updates";
+import { StageSpinner } from "~/routes/splash/StageSpinner";
 import { useSettingsStore } from "~/stores/useSettingsStore";
-import { StageSpinner } from "../StageSpinner";
 
 // Installs an available update once per visit (never again while shown, also not after a failure); any
 // other outcome goes on to the sign-in stage. A successful install ends in the restart.

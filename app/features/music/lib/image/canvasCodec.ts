@@ -1,5 +1,5 @@
-import type { ImageType } from "./imageHeader";
 import { type ImageCodec, type RgbaImage, UndecodableImageError } from "./imageCodec";
+import type { ImageType } from "./imageHeader";
 
 function canvasOf(width: number, height: number): CanvasRenderingContext2D {
   const canvas = document.createElement("canvas");

@@ -1,8 +1,8 @@
+import { RemoteImage } from "~/components/ui/image";
 import type { ChatMessage } from "~/features/relay/hub/types";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
 import type { ProfileLook } from "./profileStyle";
-import { RemoteImage } from "~/components/ui/image";
 
 function avatarAddress(message: ChatMessage): string | undefined {
   try {

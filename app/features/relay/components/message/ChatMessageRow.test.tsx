@@ -1,12 +1,12 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import type { ChatMessage } from "~/features/relay/hub/types";
-import { installFakeBridge } from "~/test/fake";
 import { TooltipProvider } from "~/components/ui/ToolTip";
-import { builtInSettings, type SettingKey, useSettingsStore } from "~/stores/useSettingsStore";
-import { ChatMessageRow } from "./ChatMessageRow";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import type { ChatMessage } from "~/features/relay/hub/types";
+import { builtInSettings, type SettingKey, useSettingsStore } from "~/stores/useSettingsStore";
+import { installFakeBridge } from "~/test/fake";
+import { ChatMessageRow } from "./ChatMessageRow";
 
 // The row with the settings its column would pass down.
 const SettingsRow = ({ message }: { message: ChatMessage }) => (

@@ -1,4 +1,5 @@
 import { memo } from "react";
+import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 import type { ChatMessage } from "~/features/relay/hub/types";
 import { ChatAvatar } from "./ChatAvatar";
 import { ChatUsername } from "./ChatUsername";
@@ -8,7 +9,6 @@ import { PlatformBadge } from "./PlatformBadge";
 import { ProfileBadge } from "./ProfileBadge";
 import { profileLook } from "./profileStyle";
 import { httpsImage } from "./safeImage";
-import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 
 // One chat line as the relay settings want it. Everything from the chat source or the profile server is
 // drawn as text or as a checked image address, never as markup. A row is drawn once: again only when its

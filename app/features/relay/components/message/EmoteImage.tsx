@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
-import type { EmotePart } from "~/features/relay/hub/types";
-import { serviceAddress } from "~/lib/net/services";
+import { RemoteImage } from "~/components/ui/image";
 import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
 import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
+import type { EmotePart } from "~/features/relay/hub/types";
+import { serviceAddress } from "~/lib/net/services";
 import { stillPicture } from "./stillPicture";
-import { RemoteImage } from "~/components/ui/image";
 
 function isKickEmote(src: string): boolean {
   try {

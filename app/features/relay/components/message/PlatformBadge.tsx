@@ -1,7 +1,7 @@
-import type { ChatBadge } from "~/features/relay/hub/types";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
-import { httpsImage } from "./safeImage";
 import { RemoteImage } from "~/components/ui/image";
+import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
+import type { ChatBadge } from "~/features/relay/hub/types";
+import { httpsImage } from "./safeImage";
 
 // One badge of the chat platform, its text in a tooltip.
 export function PlatformBadge({ badge }: { badge: ChatBadge }) {

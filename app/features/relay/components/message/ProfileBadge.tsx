@@ -1,6 +1,6 @@
+import { RemoteImage } from "~/components/ui/image";
 import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
 import type { ProfileLook } from "./profileStyle";
-import { RemoteImage } from "~/components/ui/image";
 
 // The sender's Moravel badge, with a card naming it and its artist.
 export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"]> }) {

@@ -1,5 +1,5 @@
-import { isRecord } from "~/lib/json/shapes";
 import type { ChannelEmote, ChatMessage, EmoteTable, MessagePart } from "~/features/relay/hub/types";
+import { isRecord } from "~/lib/json/shapes";
 
 // A profile's emote list as the Moravel API gives it; entries without a name and the three addresses are
 // passed over.

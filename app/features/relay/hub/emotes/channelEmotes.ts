@@ -1,7 +1,7 @@
-import { address, path } from "~/lib/net/address";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
-import { isRecord, list, record, text } from "~/lib/json/shapes";
 import type { ChannelEmote, ChatHubConfig, EmoteTable } from "~/features/relay/hub/types";
+import { isRecord, list, record, text } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
 
 type Emote = Omit<ChannelEmote, "provider">;
 

@@ -1,4 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatLog } from "~/features/relay/hub/ChatLog";
 import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
@@ -11,8 +13,6 @@ import {
 } from "../../../../../fakes/chat_services";
 import type { PusherConnection } from "../../../../../fakes/kick";
 import { moravelEmote } from "../../../../../fakes/moravel_chat";
-import { ChatHub } from "~/features/relay/hub/ChatHub";
-import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { KickChannel } from "./KickHandler";
 
 // One hub over one set of fakes for the file; each test joins chat rooms of its own.

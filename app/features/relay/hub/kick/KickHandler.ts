@@ -1,12 +1,12 @@
-import { address, path } from "~/lib/net/address";
-import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
-import { KickMessageParser } from "./KickMessageParser";
+import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
-import { isRecord, parseJson } from "~/lib/json/shapes";
 import type { ChatHubConfig, ChatMessage, EmoteTable, WebSocketConstructor } from "~/features/relay/hub/types";
 import { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
+import { isRecord, parseJson } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
+import { KickMessageParser } from "./KickMessageParser";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
 
@@ -128,7 +128,7 @@ export class KickHandler {
     } catch {
       return;
     }
-    // A malformed entry is skipped; the others still make the history.
+    // A choice: one malformed entry says nothing of the others, so it alone is skipped.
     const results = await Promise.all(messages.map((message) => this.process(chatRoomId, message)));
     const history = results.filter((chat): chat is ChatMessage => chat !== null);
     history.sort((a, b) => {

@@ -1,8 +1,8 @@
-import { address, path } from "~/lib/net/address";
-import { parseKickContent } from "./parseKickContent";
-import { MalformedError, isRecord, list, record, text } from "~/lib/json/shapes";
 import type { ChatBadge, ChatHubConfig, ChatLevel, ChatMessage } from "~/features/relay/hub/types";
 import type { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
+import { MalformedError, isRecord, list, record, text } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
+import { parseKickContent } from "./parseKickContent";
 
 // An address built from outside values, or "" when the builder refuses one of them (a refused image is
 // not drawn).
@@ -81,7 +81,7 @@ export class KickMessageParser {
       const body = record(await (await this.config.Moravel.overloads.fetchFunction(url)).json(), "level");
       return { exp: body.exp, level: body.level, requiredExp: body.requiredExp };
     } catch {
-      // The message goes out without a level rather than not at all.
+      // A choice: the level only decorates the row, so a failed request leaves it out and the message still goes.
       return undefined;
     }
   }

@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatLog } from "~/features/relay/hub/ChatLog";
 import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
@@ -10,8 +12,6 @@ import {
 } from "../../../../../fakes/chat_services";
 import { withTimeout } from "../../../../../fakes/processes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch_eventsub";
-import { ChatHub } from "~/features/relay/hub/ChatHub";
-import { ChatLog } from "~/features/relay/hub/ChatLog";
 import type { TwitchChannel } from "./TwitchDirectHandler";
 
 let services: ChatServices;

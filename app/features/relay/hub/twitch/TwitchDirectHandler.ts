@@ -1,12 +1,12 @@
-import { address, path } from "~/lib/net/address";
-import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
-import { mapTwitchMessage, type TwitchBadgeTable } from "./mapTwitchMessage";
+import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
-import { isRecord, parseJson } from "~/lib/json/shapes";
 import type { ChatHubConfig, ChatMessage, EmoteTable, WebSocketConstructor } from "~/features/relay/hub/types";
 import { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
+import { isRecord, parseJson } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
+import { mapTwitchMessage, type TwitchBadgeTable } from "./mapTwitchMessage";
 
 export class TwitchChannel extends ChannelListeners<ChatMessage> {
   constructor(readonly broadcasterId: string) {

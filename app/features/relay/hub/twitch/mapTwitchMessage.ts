@@ -1,8 +1,8 @@
-import { address, path } from "~/lib/net/address";
 import { builtAddress } from "~/features/relay/hub/kick/KickMessageParser";
-import { MalformedError, list, record, text } from "~/lib/json/shapes";
 import type { ChatHubConfig, ChatMessage, MessagePart } from "~/features/relay/hub/types";
 import type { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
+import { MalformedError, list, record, text } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
 
 // Badge set id to badge id to image address.
 export type TwitchBadgeTable = Map<string, Map<string, string>>;

@@ -3,8 +3,8 @@ import { renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { useQueueStore } from "~/features/videos/stores/useQueueStore";
 import { useQueueDriver } from "./useQueueDriver";
+import { useQueueStore } from "./useQueueStore";
 
 let fake: FakeBridge;
 const videoRuns: { outputPath: string; resolve: () => void; reject: (reason: unknown) => void }[] = [];

@@ -1,6 +1,6 @@
 import { queryOptions } from "@tanstack/react-query";
-import { checkFfmpeg, getM3u8Playlists, type PlaylistVariant } from "~/lib/shell/videos";
 import { httpsAddress } from "~/features/videos/lib/httpsAddress";
+import { checkFfmpeg, getM3u8Playlists, type PlaylistVariant } from "~/lib/shell/videos";
 
 export const FFMPEG_STATUS_KEY = ["ffmpeg-status"];
 

@@ -1,6 +1,6 @@
 import { type Modifier, useDraggable, useDroppable } from "@dnd-kit/core";
 import type { CSSProperties } from "react";
-import type { Point } from "~/features/relay/components/tabRanking";
+import type { Point } from "./tabRanking";
 
 export const horizontalOnly: Modifier = ({ transform }) => ({ ...transform, y: 0 });
 export const verticalOnly: Modifier = ({ transform }) => ({ ...transform, x: 0 });

@@ -1,9 +1,9 @@
 import { queryOptions } from "@tanstack/react-query";
-import { address, path } from "~/lib/net/address";
-import { serviceAddress } from "~/lib/net/services";
 import { videoDuration } from "~/features/videos/lib/duration";
 import { httpsAddress } from "~/features/videos/lib/httpsAddress";
 import { isRecord, type JsonRecord } from "~/lib/json/shapes";
+import { address, path } from "~/lib/net/address";
+import { serviceAddress } from "~/lib/net/services";
 
 // The user's own past broadcasts and clips from Kick's public web API, read field by field: a missing
 // or mistyped text reads "", a preview that is not https is dropped, and an answer of another shape is

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { jobTypes } from "~/features/videos/jobs/jobTypes";
+import { jobTypes } from "./jobTypes";
 import type { AddJobOptions, JobPriority, JobProcessors, JobProgress, JobType, QueueJob } from "./queueJob";
 
 // The background job queue (downloads), in memory only. A tick starts waiting jobs within the overall

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { useNavigate } from "react-router";
-import { cycleTab, shortcutFor } from "~/features/relay/components/tabShortcuts";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
+import { cycleTab, shortcutFor } from "./tabShortcuts";
 
 // Ctrl+T and Ctrl+N open the New tab page; Ctrl+Tab and Ctrl+Shift+Tab select the next and previous tab.
 export function useRelayShortcuts() {

@@ -1,13 +1,13 @@
 import { useNavigate } from "react-router";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "~/components/ui/ContextMenu";
 import { Icon } from "~/components/ui/icon";
 import { split, trash } from "~/components/ui/icons";
-import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "~/components/ui/ContextMenu";
-import { mergeClassNames } from "~/components/ui/utils";
-import { type RelayTab, useRelayStore } from "~/features/relay/stores/useRelayStore";
-import { channelAvatar } from "./channelAvatar";
-import type { Point } from "./tabRanking";
-import { useDragSlot } from "~/features/relay/hooks/useDragSlot";
 import { RemoteImage } from "~/components/ui/image";
+import { mergeClassNames } from "~/components/ui/utils";
+import { channelAvatar } from "~/features/relay/components/channelAvatar";
+import type { Point } from "~/features/relay/drag/tabRanking";
+import { useDragSlot } from "~/features/relay/drag/useDragSlot";
+import { type RelayTab, useRelayStore } from "~/features/relay/stores/useRelayStore";
 
 export interface RelayTabChipProps {
   tab: RelayTab;

@@ -1,6 +1,6 @@
 import { type RefObject, useCallback, useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
-import { type FollowState, followStep, initialFollow } from "~/features/relay/components/followRule";
 import { toBottom } from "./chatListModel";
+import { type FollowState, followStep, initialFollow } from "./followRule";
 import { watchUserScrolls } from "./userScrollIntent";
 
 // A column follows its latest message until the user scrolls away from the bottom or holds Alt. The list

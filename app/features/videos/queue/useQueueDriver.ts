@@ -1,6 +1,6 @@
 import { useEffect } from "react";
-import { getJobProcessors } from "~/features/videos/jobs/jobTypes";
-import { getQueueConfig, useQueueStore } from "~/features/videos/stores/useQueueStore";
+import { getJobProcessors } from "./jobTypes";
+import { getQueueConfig, useQueueStore } from "./useQueueStore";
 
 const TICK_MS = 1000;
 

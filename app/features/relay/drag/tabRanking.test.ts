@@ -1,6 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { followStep, initialFollow, type FollowState } from "./followRule";
-import { cycleTab, shortcutFor } from "./tabShortcuts";
 import { type Box, type ChipBoxes, decideDrop, displacedShifts, rankTargets, type RankEntry } from "./tabRanking";
 
 // A strip of 128 px chips 4 px apart, 24 px high.
@@ -121,81 +119,5 @@ describe("drop decision", () => {
     const resting = [0, 1, 2, 3].map(slot);
     expect(displacedShifts(resting, 0, 2).map((shift) => shift.x)).toEqual([0, -132, -132, 0]);
     expect(displacedShifts(resting, 3, 1).map((shift) => shift.x)).toEqual([0, 132, 132, 0]);
-  });
-});
-
-describe("relay shortcuts", () => {
-  const tabs = ["a", "b", "c"].map((id) => ({ id, channels: [] }));
-  const key = (key: string, shiftKey = false, ctrlKey = true, code = "") =>
-    shortcutFor({ key, shiftKey, ctrlKey, code });
-
-  it("reads Ctrl+T and Ctrl+N but not Ctrl+Shift+T or plain keys", () => {
-    expect([key("t"), key("n"), key("T", true), key("t", false, false)].map((action) => action.kind)).toEqual([
-      "newTab",
-      "newTab",
-      "none",
-      "none",
-    ]);
-    // WebKitGTK's Ctrl+Shift+Tab has no key value, only the code.
-    expect([key("Tab"), key("Tab", true), key("Unidentified", true, true, "Tab")]).toEqual([
-      { kind: "select", direction: 1 },
-      { kind: "select", direction: -1 },
-      { kind: "select", direction: -1 },
-    ]);
-  });
-
-  it.each<[string | undefined, 1 | -1, string | undefined]>([
-    ["a", 1, "b"],
-    ["c", 1, "a"],
-    ["a", -1, "c"],
-    ["b", -1, "a"],
-    ["gone", 1, "a"],
-    ["gone", -1, "c"],
-    [undefined, -1, "c"],
-  ])("from %s in direction %s selects %s", (selected, direction, expected) => {
-    expect(cycleTab(tabs, selected, direction)?.id).toBe(expected);
-  });
-
-  it("selects nothing without tabs", () => {
-    expect(cycleTab([], "a", 1)).toBeUndefined();
-  });
-});
-
-describe("follow rule", () => {
-  // A list 1,000 px long in a 200 px viewport: the bottom is offset 800.
-  const report = (state: FollowState, offset: number, byUser = true) =>
-    followStep(state, { offset, scrollSize: 1000, viewportSize: 200, byUser });
-
-  it("pauses at the second report away from the bottom after one that moved up, not at the first", () => {
-    const first = report({ ...initialFollow, lastOffset: 800 }, 500);
-    expect(first).toEqual({ paused: false, movedUp: true, lastOffset: 500 });
-    expect(report(first, 480).paused).toBe(true);
-    // Moving down again far from the bottom keeps it paused until a near report after a downward one.
-    const down = report(report(first, 480), 600);
-    expect(down.paused).toBe(true);
-    expect(report(down, 790).paused).toBe(false);
-  });
-
-  it("does not resume on a near report right after one that moved up", () => {
-    const paused = { paused: true, movedUp: true, lastOffset: 780 };
-    expect(report(paused, 775)).toEqual({ paused: true, movedUp: true, lastOffset: 775 });
-  });
-
-  it("counts a list shorter than its viewport as always near the bottom", () => {
-    const short = followStep(
-      { paused: true, movedUp: false, lastOffset: 0 },
-      { offset: 0, scrollSize: 200, viewportSize: 200, byUser: true },
-    );
-    expect(short.paused).toBe(false);
-  });
-
-  it("lets no report of the program's own scrolling pause, resume or count as moving up", () => {
-    // The list lowers the offset twice on its own (rows above the view measured smaller than held).
-    const program = report(report({ ...initialFollow, lastOffset: 800 }, 500, false), 300, false);
-    expect(program).toEqual({ paused: false, movedUp: false, lastOffset: 300 });
-    // A user's upward report followed by the list's own change far from the bottom pauses nothing either.
-    expect(report(report(program, 250), 100, false).paused).toBe(false);
-    // A paused column stays paused when the program moves the view near the bottom.
-    expect(report({ paused: true, movedUp: false, lastOffset: 100 }, 800, false).paused).toBe(true);
   });
 });

@@ -1,5 +1,5 @@
-import type { JobProcessors, JobType } from "~/features/videos/stores/queueJob";
 import { downloadVod } from "./downloadVod";
+import type { JobProcessors, JobType } from "./queueJob";
 
 // The queue's job types. Downloads run one at a time: "download-progress" names no download.
 export const jobTypes = {

@@ -1,10 +1,10 @@
+import { videoDuration } from "~/features/videos/lib/duration";
+import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
 import { errorText } from "~/lib/errorText";
 import { listen, type UnlistenFn } from "~/lib/shell/event";
 import { sendNotification } from "~/lib/shell/notification";
 import { DOWNLOAD_PROGRESS, processVideo, showFile } from "~/lib/shell/videos";
-import { videoDuration } from "~/features/videos/lib/duration";
-import { httpsAddress, UNSUPPORTED_ADDRESS } from "~/features/videos/lib/httpsAddress";
-import type { ReportProgress } from "~/features/videos/stores/queueJob";
+import type { ReportProgress } from "./queueJob";
 
 // What the download dialog hands a download job.
 export interface DownloadVodPayload {
