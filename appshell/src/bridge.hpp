@@ -43,6 +43,7 @@ class Bridge {
   void page_gone();
 
  private:
+  class Channel;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -6,12 +6,13 @@
 // every call the page made since its last message, P being the page's own random name (a page being
 // replaced may still send a message or two after its successor began). Its answer is the JSON text
 // [[N, envelope], ...]: every answer to that page ready when it is sent, whichever message its call came in.
+// A message that cannot be read is refused as a whole, and the page rejects each of its calls with the
+// reason; a call that can be answered but is malformed is refused alone.
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,27 +23,41 @@ namespace appshell {
 // Largest message a page may send; larger ones are refused before they are parsed.
 inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 inline constexpr const char* kMessageTooLarge = "the command's arguments are too large";
+inline constexpr const char* kMessageWithoutKey = "the message does not carry the bridge's key";
 
-struct BridgeMessage {
+struct PageCall {
   std::uint64_t id;     // the page's number for the call, which its answer carries
-  std::string command;  // empty when absent or not a string
+  std::string command;  // empty when refused
   nlohmann::json args;  // always an object
+  std::string refusal;  // why the call is answered without being run; empty for a call to run
 };
 
-struct BridgePost {
-  bool has_key;      // the message carries exactly this bridge's key
-  std::string page;  // empty when absent or not a string
-  std::vector<BridgeMessage> calls;
+struct PageMessage {
+  std::string page;
+  std::vector<PageCall> calls;
 };
 
-// The message as JSON text. A call whose number is not a whole number from 1 up cannot be answered and is
-// left out; a command that is not a string decodes as an empty one (which no handler has), arguments that
-// are not an object as an empty one (so that a missing key is reported). Anything that is not such an
-// object is a message without calls. Fails only with kMessageTooLarge.
-[[nodiscard]] std::expected<BridgePost, std::string> decode_bridge_message(std::string_view text, std::string_view key);
+// The message as JSON text, or the refusal of the whole message: one larger than kMaxMessageBytes, one that
+// is not JSON, one without exactly this bridge's key (kMessageWithoutKey: a frame of another origin can post
+// to the handler too, but cannot know the top frame's key), without a page name, or with a call that has
+// no whole number from 1 up to answer it by. A call whose command is not a string, or whose arguments are
+// neither absent, null nor an object, is refused alone.
+[[nodiscard]] std::expected<PageMessage, std::string> decode_bridge_message(std::string_view text,
+                                                                            std::string_view key);
 
 using BridgeAnswer = std::pair<std::uint64_t, nlohmann::json>;
 
-[[nodiscard]] std::string encode_bridge_answers(const std::vector<BridgeAnswer>& answers);
+// The text of one reply: the answers in the order added. Bytes (a binary value) cross as base64 text, written
+// straight into the reply, where they are an envelope's value or a member of it; text that is not UTF-8 is
+// replaced, so that the reply is always JSON.
+class BridgeReply {
+ public:
+  void add(const BridgeAnswer& answer);
+  [[nodiscard]] std::size_t bytes() const { return text_.size() + 1; }
+  [[nodiscard]] std::string take() &&;
+
+ private:
+  std::string text_ = "[";
+};
 
 }  // namespace appshell
