@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -231,7 +232,8 @@ int main() {
       peak_base = status_kib("VmRSS:");
       invoke.responder.resolve(nullptr);
     } else if (command == "peak_read") {
-      invoke.responder.resolve((status_kib("VmHWM:") - peak_base) * 1024);
+      // The peak may fall below what was resident at the reset, as memory is given back meanwhile.
+      invoke.responder.resolve((std::max(status_kib("VmHWM:"), peak_base) - peak_base) * 1024);
     } else if (command == "report") {
       std::printf("%s\n", invoke.args.value("line", "").c_str());
       std::fflush(stdout);
