@@ -68,8 +68,9 @@ struct PageConnection {
   std::string_view opened;      // the scheme the page opens it with
 };
 constexpr PageConnection kPageConnections[] = {
-    {"moravel_api", "https://", "wss://"},     {"kick_pusher", "wss://", "wss://"}, {"twitch_eventsub", "wss://", "wss://"},
-    {"kick_api", "https://", "https://"},      {"seventv_api", "https://", "https://"},
+    {"moravel_api", "https://", "wss://"},   {"kick_pusher", "wss://", "wss://"},
+    {"twitch_eventsub", "wss://", "wss://"}, {"kick_api", "https://", "https://"},
+    {"seventv_api", "https://", "https://"},
 };
 
 // connect-src grants the page's own origin and those connections only, from the effective addresses, so a

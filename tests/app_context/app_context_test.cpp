@@ -138,14 +138,14 @@ TEST(AppContext, ThePolicyLetsScriptsComeFromOurOriginOnlyAndThePageConnectOnlyW
 
   // A test configuration's fakes are where the page connects then; an address of a scheme the page does
   // not open grants nothing.
-  const auto moved = sablo::build_app_context(sablo::TestConfiguration{
-      .services = {{"moravel_api", "https://api.mv.localhost:8443"},
-                   {"kick_api", "http://127.0.0.1:9"},
-                   {"kick_pusher", "https://pusher.mv.localhost"}},
-      .settings = {}});
+  const auto moved =
+      sablo::build_app_context(sablo::TestConfiguration{.services = {{"moravel_api", "https://api.mv.localhost:8443"},
+                                                                     {"kick_api", "http://127.0.0.1:9"},
+                                                                     {"kick_pusher", "https://pusher.mv.localhost"}},
+                                                        .settings = {}});
   ASSERT_TRUE(moved) << moved.error();
-  EXPECT_EQ(directive(*moved, "connect-src"), (Sources{"'self'", "wss://api.mv.localhost:8443",
-                                                       "wss://eventsub.wss.twitch.tv", "https://7tv.io"}));
+  EXPECT_EQ(directive(*moved, "connect-src"),
+            (Sources{"'self'", "wss://api.mv.localhost:8443", "wss://eventsub.wss.twitch.tv", "https://7tv.io"}));
 }
 
 TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {

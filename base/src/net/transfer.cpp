@@ -202,7 +202,8 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
   // libcurl refuses an announced length over the cap before any of the body arrives.
   const bool too_large = t.body_too_large || code == CURLE_FILESIZE_EXCEEDED;
   std::string cause = cancelled ? "cancelled"
-                      : too_large ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
+                      : too_large
+                          ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
                       : t.errbuf[0] ? t.errbuf
                                     : curl_easy_strerror(code);
   if (t.final_headers) return Error{Error::Stage::Body, status, body_error(t.request.url, cause)};
