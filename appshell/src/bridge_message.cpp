@@ -74,6 +74,8 @@ std::expected<PageMessage, std::string> decode_message(std::string_view text, st
   } catch (const Json::parse_error& error) {
     // Only where: the page has the text, and the parser's own words quote it.
     return std::unexpected("the message is not JSON the program can read (at byte " + std::to_string(error.byte) + ")");
+  } catch (const Json::exception&) {
+    return std::unexpected("the message is not JSON the program can read (a number out of range)");
   }
   const auto found_key = parsed.is_object() ? parsed.find("key") : Json::iterator();
   if (!parsed.is_object() || found_key == parsed.end() || !found_key->is_string() ||

@@ -46,6 +46,8 @@ TEST(BridgeMessage, AMessageThatCannotBeReadIsRefusedWithTheReason) {
       {message_with(R"({"id":1,"cmd":"echo","args":{"title":"\ud83d"}})"),
        "the message is not JSON the program can read (at byte 108)"},
       {"{" + key + ",", "the message is not JSON the program can read (at byte 43)"},
+      {message_with(R"({"id":1,"cmd":"c","args":{"n":1.5e328}})"),
+       "the message is not JSON the program can read (a number out of range)"},
       {"", appshell::kMessageWithoutKey},
       {R"({"page":"p1","calls":[]})", appshell::kMessageWithoutKey},
       {R"({"key":"other","page":"p1","calls":[],"x":"0123456789abcdef0123456789abcdef"})",
