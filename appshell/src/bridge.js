@@ -73,6 +73,16 @@
     else call.reject(envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program");
   };
 
+  // An answer too large for one reply comes in parts of its text, the last marked, in the replies that follow.
+  const parts = new Map();
+  const receive = (id, envelope) => {
+    if (typeof envelope?.part !== "string") return settle(id, envelope);
+    const text = (parts.get(id) ?? "") + envelope.part;
+    if (envelope.end !== true) return void parts.set(id, text);
+    parts.delete(id);
+    settle(id, JSON.parse(text));
+  };
+
   const listen = () => {
     if (unanswered.size > 0 && waiting === 0 && !flushDue) send([]);
   };
@@ -83,7 +93,7 @@
     handler.postMessage(`{"key":${JSON.stringify(key)},"page":"${page}","calls":[${text}]}`).then(
       (answers) => {
         waiting--;
-        for (const [id, envelope] of JSON.parse(answers)) settle(id, envelope);
+        for (const [id, envelope] of JSON.parse(answers)) receive(id, envelope);
         listen();
       },
       (error) => {

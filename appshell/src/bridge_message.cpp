@@ -109,21 +109,38 @@ std::expected<PageMessage, std::string> decode_bridge_message(std::string_view t
   }
 }
 
-void BridgeReply::add(const BridgeAnswer& answer) {
-  const auto& [id, envelope] = answer;
+std::string encode_envelope(const Json& envelope) {
+  std::string text;
+  const auto value = envelope.find("value");
+  if (value == envelope.end() || !(value->is_binary() || has_binary_member(*value))) {
+    dump(text, envelope);
+  } else {
+    text += R"({"ok":true,"value":)";
+    append_value(text, *value);
+    text += '}';
+  }
+  return text;
+}
+
+void BridgeReply::open_entry(std::uint64_t id) {
   if (text_.size() > 1) text_ += ',';
   text_ += '[';
   text_ += std::to_string(id);
   text_ += ',';
-  const auto value = envelope.find("value");
-  if (value == envelope.end() || !(value->is_binary() || has_binary_member(*value))) {
-    dump(text_, envelope);
-  } else {
-    text_ += R"({"ok":true,"value":)";
-    append_value(text_, *value);
-    text_ += '}';
-  }
+}
+
+void BridgeReply::add(std::uint64_t id, std::string_view envelope) {
+  open_entry(id);
+  text_ += envelope;
   text_ += ']';
+}
+
+void BridgeReply::add_part(std::uint64_t id, std::string_view part, bool end) {
+  open_entry(id);
+  text_ += R"({"part":)";
+  dump(text_, Json(std::string(part)));
+  if (end) text_ += R"(,"end":true)";
+  text_ += "}]";
 }
 
 std::string BridgeReply::take() && {

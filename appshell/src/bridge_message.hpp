@@ -5,7 +5,8 @@
 // A message is the JSON text {"key": K, "page": P, "calls": [{"id": N, "cmd": C, "args": {...}}, ...]}:
 // every call the page made since its last message, P being the page's own random name (a page being
 // replaced may still send a message or two after its successor began). Its answer is the JSON text
-// [[N, envelope], ...]: every answer to that page ready when it is sent, whichever message its call came in.
+// [[N, envelope], ...]: the answers to that page ready when it is sent, whichever message their calls came
+// in, up to a share of text (an answer larger than that comes in parts, one reply each).
 // A message that cannot be read is refused as a whole, and the page rejects each of its calls with the
 // reason; a call that can be answered but is malformed is refused alone.
 
@@ -47,16 +48,24 @@ struct PageMessage {
 
 using BridgeAnswer = std::pair<std::uint64_t, nlohmann::json>;
 
-// The text of one reply: the answers in the order added. Bytes (a binary value) cross as base64 text, written
-// straight into the reply, where they are an envelope's value or a member of it; text that is not UTF-8 is
-// replaced, so that the reply is always JSON.
+// An answer's envelope as JSON text. Bytes (a binary value) cross as base64 text, written straight into it,
+// where they are the envelope's value or a member of it; text that is not UTF-8 is replaced, so that it is
+// always JSON.
+[[nodiscard]] std::string encode_envelope(const nlohmann::json& envelope);
+
+// The text of one reply: its answers in the order added, each "[N, envelope]". An answer too large for one
+// reply goes in parts of its envelope's text, one reply each, as "[N, {"part": text}]", the last with
+// "end": true; the page joins them and reads the whole.
 class BridgeReply {
  public:
-  void add(const BridgeAnswer& answer);
+  void add(std::uint64_t id, std::string_view envelope);
+  void add_part(std::uint64_t id, std::string_view part, bool end);
   [[nodiscard]] std::size_t bytes() const { return text_.size() + 1; }
   [[nodiscard]] std::string take() &&;
 
  private:
+  void open_entry(std::uint64_t id);
+
   std::string text_ = "[";
 };
 

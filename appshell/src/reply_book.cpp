@@ -4,11 +4,33 @@
 
 namespace appshell {
 
+// The next part that fits the reply's share, cut where a UTF-8 sequence begins; false when none fits.
+bool ReplyBook::add_part(Partial& partial, BridgeReply& reply) {
+  const std::string_view rest = std::string_view(partial.text).substr(partial.sent);
+  std::size_t cut = std::min(rest.size(), kReplyBytes - std::min(kReplyBytes, reply.bytes()));
+  while (cut > 0 && cut < rest.size() && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80) --cut;
+  if (cut == 0) return false;
+  reply.add_part(partial.id, rest.substr(0, cut), cut == rest.size());
+  partial.sent += cut;
+  return true;
+}
+
 void ReplyBook::send_ready(Page& page) {
   BridgeReply reply;
-  while (!page.ready.empty() && reply.bytes() < kReplyBytes) {
-    reply.add(page.ready.front());
-    page.ready.pop_front();
+  while (reply.bytes() < kReplyBytes && (page.partial || !page.ready.empty())) {
+    if (page.partial) {
+      if (!add_part(*page.partial, reply)) break;
+      if (page.partial->sent == page.partial->text.size()) page.partial.reset();
+      continue;
+    }
+    const std::uint64_t id = page.ready.front().first;
+    std::string text = encode_envelope(page.ready.front().second);
+    page.ready.pop_front();  // its bytes are in the text now
+    if (text.size() > kReplyBytes) {
+      page.partial = Partial{id, std::move(text)};
+    } else {
+      reply.add(id, text);
+    }
   }
   // Taken out first: sending may run WebKit's code, which must find the book in order.
   auto waiting = std::move(page.waiting);
@@ -41,7 +63,7 @@ void ReplyBook::answer(std::uint64_t generation, std::string_view page, BridgeAn
 
 void ReplyBook::send() {
   for (auto& [name, page] : pages_) {
-    if (page.waiting && !page.ready.empty()) send_ready(page);
+    if (page.waiting && (page.partial || !page.ready.empty())) send_ready(page);
   }
 }
 

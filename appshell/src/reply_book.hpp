@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,9 @@ class ReplyBook {
   // Pages a book holds at once: a page and the one replacing it, with room to spare. A page beyond them
   // takes the place of the one that waited longest ago.
   static constexpr std::size_t kMaxPages = 8;
-  // A reply goes with about this much answer text at most (and one answer at least), so that building it
-  // never holds the main loop long; the rest goes with the page's next message.
+  // A reply goes with about this much answer text, so that building and handing it over never holds the
+  // main loop long nor makes a large copy in the engine; the rest goes with the page's next messages, an
+  // answer larger than this in parts.
   static constexpr std::size_t kReplyBytes = 128u << 10;
   static constexpr const char* kPageReplaced = "the program is keeping replies for too many pages";
 
@@ -59,13 +61,21 @@ class ReplyBook {
   [[nodiscard]] std::size_t pages() const { return pages_.size(); }
 
  private:
+  // An answer too large for one reply, as text, and how much of it has gone.
+  struct Partial {
+    std::uint64_t id;
+    std::string text;
+    std::size_t sent = 0;
+  };
   struct Page {
     std::unique_ptr<Reply> waiting;
+    std::optional<Partial> partial;  // goes before the answers ready after it
     std::deque<BridgeAnswer> ready;
     std::uint64_t last_wait = 0;  // when the page's newest message came, by the book's count
   };
 
   static void send_ready(Page& page);
+  static bool add_part(Partial& partial, BridgeReply& reply);
   void make_room();
 
   std::map<std::string, Page, std::less<>> pages_;

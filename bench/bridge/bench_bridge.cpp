@@ -3,8 +3,9 @@
 //  1. the main loop's longest silence while one turn of 10,000, 100,000 and 1,000,000 calls is routed and
 //     answered (target: about 50 ms), seen by two tickers: one at the default priority, and one at the
 //     window's repaint priority, which runs only when the loop has nothing more urgent to do;
-//  2. the program's peak memory over what it held before, while a response body of 1, 16 and 60 MiB is read
-//     in one call's answer and by its number (target: about twice the body).
+//  2. the program's peak memory over what it held before, while a response body of 1, 16 and 60 MiB (and 7,
+//     just under the cap of one call's answer) is read in one call's answer and by its number (target: about
+//     twice the body).
 // The loopback server runs in a child process, so that its copies of the bodies are not counted.
 #include "appshell/builder.hpp"
 #include "appshell/plugins/http.hpp"
@@ -58,6 +59,7 @@ async function silence(calls) {
 async function memory(mib, path) {
   const clientConfig = { method: "GET", url: `${await invoke("server")}/body/${mib}`, headers: [], data: null };
   await invoke("peak_reset");
+  const started = performance.now();
   let outcome = "answered";
   try {
     if (path === "one call") {
@@ -67,6 +69,7 @@ async function memory(mib, path) {
       await invoke("plugin:http|fetch_send", { rid });
       await invoke("plugin:http|fetch_read_body", { rid });
     }
+    outcome += ` in ${(performance.now() - started).toFixed(0)} ms`;
   } catch (error) {
     outcome = String(error).replace(/^.*: /, "refused: ");
   }
@@ -80,7 +83,7 @@ async function memory(mib, path) {
     for (const calls of [10000, 100000, 1000000]) await silence(calls);
     await report("");
     await report(" body, MiB | path      | peak raise, MiB  | x body    | outcome");
-    for (const mib of [1, 16, 60]) for (const path of ["one call", "by number"]) await memory(mib, path);
+    for (const mib of [1, 7, 16, 60]) for (const path of ["one call", "by number"]) await memory(mib, path);
     await invoke("done", { code: 0 });
   } catch (error) {
     await report(`failed: ${error}`);
@@ -139,7 +142,7 @@ std::string start_server() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::close(fds[0]);
     std::map<std::string, sablo::test::Answer> routes;
-    for (int mib : {1, 16, 60}) {
+    for (int mib : {1, 7, 16, 60}) {
       sablo::test::Answer answer;
       answer.body.resize(mib * kMib);
       for (std::size_t i = 0; i < answer.body.size(); i++) answer.body[i] = static_cast<char>(i * 2654435761u >> 24);

@@ -75,7 +75,7 @@ TEST(BridgeMessage, RefusesAMessageLargerThanTheCapUnread) {
   EXPECT_EQ(decode_bridge_message(text, kKey).error(), appshell::kMessageTooLarge);
 }
 
-TEST(BridgeMessage, AnswersAreNumberedEnvelopesAsJsonTextWithBytesInBase64) {
+TEST(BridgeMessage, AnswersAreNumberedEnvelopesAsJsonTextWithBytesInBase64OrPartsOfThatText) {
   const std::string bytes("bin\0ary\xff", 8);
   const json::binary_t binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   const std::vector<appshell::BridgeAnswer> answers{
@@ -86,12 +86,15 @@ TEST(BridgeMessage, AnswersAreNumberedEnvelopesAsJsonTextWithBytesInBase64) {
       {12, {{"ok", true}, {"value", json::binary({})}}},
   };
   appshell::BridgeReply reply;
-  for (const auto& answer : answers) reply.add(answer);
+  for (const auto& [id, envelope] : answers) reply.add(id, appshell::encode_envelope(envelope));
+  reply.add_part(13, R"({"ok":true,"value":"a \"quoted\")", false);
+  reply.add_part(13, R"( end"})", true);
   const std::string text = std::move(reply).take();
   EXPECT_EQ(text, R"([[1,{"ok":true,"value":"0.4.2"}],[9,{"error":"bad )"
                   "\xEF\xBF\xBD"
                   R"(","ok":false}],[10,{"ok":true,"value":{"body":"YmluAGFyef8=","status":200,"url":"u"}}],)"
-                  R"([11,{"ok":true,"value":"YmluAGFyef8="}],[12,{"ok":true,"value":""}]])");
+                  R"([11,{"ok":true,"value":"YmluAGFyef8="}],[12,{"ok":true,"value":""}],)"
+                  R"([13,{"part":"{\"ok\":true,\"value\":\"a \\\"quoted\\\""}],[13,{"part":" end\"}","end":true}]])");
   EXPECT_TRUE(json::accept(text));
   EXPECT_EQ(appshell::BridgeReply().bytes(), 2u);
   EXPECT_EQ(appshell::BridgeReply().take(), "[]");

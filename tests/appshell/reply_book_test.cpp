@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,22 +118,40 @@ TEST_F(ReplyBookTest, HoldsABoundedNumberOfPagesAndLetsGoOfTheOneThatWaitedLonge
   EXPECT_EQ(taken(), Outcomes{"m2 refused " + std::string(ReplyBook::kPageReplaced)});
 }
 
-TEST_F(ReplyBookTest, AReplyCarriesAboutItsShareOfAnswerTextAndALargerAnswerAlone) {
+TEST_F(ReplyBookTest, AReplyCarriesAboutItsShareOfAnswerTextAndALargerAnswerInParts) {
   wait("p", "m");
-  const auto answer_of = [&](std::uint64_t id, std::size_t size) {
-    book.answer(book.generation(), "p", BridgeAnswer{id, {{"ok", true}, {"value", std::string(size, 'x')}}});
+  const auto answer_of = [&](std::uint64_t id, std::string value) {
+    book.answer(book.generation(), "p", BridgeAnswer{id, {{"ok", true}, {"value", std::move(value)}}});
   };
-  for (std::uint64_t id = 1; id <= 3; id++) answer_of(id, ReplyBook::kReplyBytes / 3);
-  answer_of(4, ReplyBook::kReplyBytes * 2);
-  answer_of(5, 10);
-  std::vector<std::size_t> counts;
-  for (int reply = 0; reply < 3; reply++) {
+  for (std::uint64_t id = 1; id <= 3; id++) answer_of(id, std::string(ReplyBook::kReplyBytes / 3, 'x'));
+  // Text whose parts must not cut a UTF-8 sequence, with quotes to escape.
+  std::string large;
+  while (large.size() < ReplyBook::kReplyBytes * 2) large += "\"\xC3\xA9\xE2\x82\xAC";
+  answer_of(4, large);
+  answer_of(5, "small");
+  std::map<std::uint64_t, json> whole;
+  std::map<std::uint64_t, std::string> parts;
+  std::vector<std::size_t> reply_bytes;
+  for (int reply = 0; reply < 6; reply++) {
     book.send();
-    for (const auto& outcome : taken())
-      counts.push_back(json::parse(outcome.substr(outcome.find(" sent ") + 6)).size());
+    for (const auto& outcome : taken()) {
+      const auto text = outcome.substr(outcome.find(" sent ") + 6);
+      reply_bytes.push_back(text.size());
+      for (const auto& [id, envelope] : json::parse(text).get<std::vector<std::pair<std::uint64_t, json>>>()) {
+        if (!envelope.contains("part")) {
+          whole[id] = envelope;
+        } else if (parts[id] += envelope["part"].get<std::string>(); envelope.value("end", false)) {
+          whole[id] = json::parse(parts[id]);
+        }
+      }
+    }
     wait("p", "m");
   }
-  EXPECT_EQ(counts, (std::vector<std::size_t>{3, 1, 1}));
+  ASSERT_EQ(whole.size(), 5u);
+  EXPECT_EQ(whole[4]["value"], large);
+  EXPECT_EQ(whole[5]["value"], "small");
+  for (auto bytes : reply_bytes) EXPECT_LT(bytes, ReplyBook::kReplyBytes * 3 / 2);
+  EXPECT_GE(reply_bytes.size(), 4u) << "the large answer took several replies";
 }
 
 }  // namespace

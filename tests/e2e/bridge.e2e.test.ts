@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -22,6 +23,13 @@ const WATCH_MESSAGES = `
   }
   window.__posted = [];`;
 
+// A body whose every byte tells where it stands, so that a part lost, doubled or out of order shows.
+function largeBody(mib: number): Buffer {
+  const body = Buffer.alloc(mib << 20);
+  for (let i = 0; i < body.length; i++) body[i] = (i * 7 + (i >> 16)) & 255;
+  return body;
+}
+
 describe("page bridge", () => {
   let dir: string;
   let api: FakeServer;
@@ -30,6 +38,7 @@ describe("page bridge", () => {
     const certificates = makeCertificates(dir, [API_HOST]);
     api = await FakeServer.start(certificates);
     api.route("GET", "/slow", { body: { slow: true }, delayMs: SLOW_MS });
+    for (const mib of [5, 20]) api.route("GET", `/large/${mib}`, { body: largeBody(mib) });
     return { services: { moravel_api: api.origin(API_HOST) }, certificates };
   });
   afterAll(async () => {
@@ -206,6 +215,28 @@ describe("page bridge", () => {
     expect(answered).toEqual([VERSION]);
     // Each message kept under the program's cap of 64 MiB.
     expect(largest).toBeLessThan(64 << 20);
+  });
+
+  it("brings a response body larger than a reply whole, in one call's answer and read by its number", async () => {
+    const bodies = await program().session.executeAsync<string[]>(
+      `const [origin, done] = arguments;
+       const bridge = window.__SABLO__;
+       const config = (mib) => ({ method: "GET", url: origin + "/large/" + mib, headers: [], data: null });
+       const digest = async (base64) => {
+         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+         const hash = await crypto.subtle.digest("SHA-256", bytes);
+         return bytes.length + " " + [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, "0")).join("");
+       };
+       const whole = bridge.invoke("plugin:http|fetch", { clientConfig: config(5), respond: true }).then((a) => digest(a.body));
+       const byNumber = bridge.invoke("plugin:http|fetch", { clientConfig: config(20) }).then(async (rid) => {
+         await bridge.invoke("plugin:http|fetch_send", { rid });
+         return digest(await bridge.invoke("plugin:http|fetch_read_body", { rid }));
+       });
+       Promise.all([whole, byNumber]).then(done, (error) => done([String(error)]));`,
+      api.origin(API_HOST),
+    );
+    const expected = (mib: number) => `${mib << 20} ${createHash("sha256").update(largeBody(mib)).digest("hex")}`;
+    expect(bodies).toEqual([expected(5), expected(20)]);
   });
 
   it("keeps answering calls of the worker pool across reloads", async () => {

@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   appshell::BridgeReply reply;
   for (const auto& call : message->calls) {
     if (call.id == 0 || !call.args.is_object()) std::abort();
-    reply.add({call.id, nlohmann::json{{"ok", true}, {"value", call.args}}});
+    const auto envelope = appshell::encode_envelope(nlohmann::json{{"ok", true}, {"value", call.args}});
+    reply.add(call.id, envelope);
+    reply.add_part(call.id, std::string_view(envelope).substr(0, envelope.size() / 2), false);
   }
   if (!nlohmann::json::accept(std::move(reply).take())) std::abort();
   return 0;
