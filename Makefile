@@ -5,7 +5,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay fuzz
+.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay bench-bridge fuzz
 
 setup: build/.setup-stamp
 
@@ -133,6 +133,12 @@ test-cantabel-asan: setup
 	cmake --build build/asan -j $(JOBS) --target cantabel_tests cantabel_mpris_tests
 	build/asan/tests/cantabel/cantabel_tests
 	env -u CANTABEL_PRIVATE_BUS build/asan/tests/cantabel/cantabel_mpris_tests
+
+# The bridge under one turn of 10,000 to 1,000,000 calls (the main loop's longest silence) and the program's
+# peak memory for HTTP bodies of 1, 16 and 60 MiB (not part of test).
+bench-bridge: native
+	cmake --build $(NATIVE) --target bench_bridge
+	xvfb-run -a dbus-run-session $(NATIVE)/bench/bridge/bench_bridge
 
 # Latency from a player's change to the callback, and the library's CPU use with idle players.
 bench-media: native

@@ -22,19 +22,19 @@ declare -A sources=(
   [playlist]="$m/playlist_lines.cpp $m/playlist_url.cpp $m/variant_parser.cpp $m/number_text.cpp $m/line_reader.cpp
     $m/local_playlist.cpp $m/media_segment.cpp base/src/utf8.cpp base/src/os_error.cpp
     tests/m3u8downloader/fuzz/playlist_fuzz.cpp"
-  [bridge_message]="appshell/src/bridge_message.cpp tests/appshell/fuzz/bridge_message_fuzz.cpp"
+  [bridge_message]="appshell/src/bridge_message.cpp base/src/base64.cpp tests/appshell/fuzz/bridge_message_fuzz.cpp"
   [asset_request]="appshell/src/assets.cpp appshell/src/asset_request.cpp tests/appshell/fuzz/asset_request_fuzz.cpp"
 )
 declare -A cflags=(
   [zip]="-Isrc/zip/include -Isrc/zip/src"
   [playlist]="-I$m -I$m/include -Ibase/include $(pkg-config --cflags libcurl gio-2.0)"
-  [bridge_message]="-Iappshell/src"
+  [bridge_message]="-Iappshell/src -Ibase/include $(pkg-config --cflags glib-2.0)"
   [asset_request]="-Iappshell/include $(pkg-config --cflags libbrotlidec libbrotlienc)"
 )
 declare -A libs=(
   [zip]="$(pkg-config --libs zlib liblzma libzstd) -lbz2"
   [playlist]="$(pkg-config --libs libcurl gio-2.0)"
-  [bridge_message]=""
+  [bridge_message]="$(pkg-config --libs glib-2.0)"
   [asset_request]="$(pkg-config --libs libbrotlidec libbrotlienc)"
 )
 declare -A seeds=(

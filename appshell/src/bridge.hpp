@@ -23,8 +23,9 @@ struct BridgeCall {
 };
 
 // The channel of one web view. Main thread only, but for the responders it hands out, which may settle and
-// end on any thread: each answer is posted to the main thread, where its reply is built and sent while the
-// reply is still pending, and dropped otherwise.
+// end on any thread: each answer goes to the main thread, where its reply is built and sent while the reply
+// is still pending, and dropped otherwise. A message's calls are routed in their order in slices of the main
+// loop's time, so that a turn of a million calls never holds the window for long.
 class Bridge {
  public:
   // `post` runs work on the main thread: answers may come from any thread, the page's values only there.
@@ -43,6 +44,7 @@ class Bridge {
   void page_gone();
 
  private:
+  class Channel;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -36,8 +36,34 @@
   let outbox = [];
   let flushDue = false;
   let waiting = 0;
-  // A call larger than this goes in a message of its own, so that no message grows past what one call may.
-  const ALONE_BYTES = 1 << 20;
+  // A message closes before a call would take it past MESSAGE_BYTES of UTF-8, far under the program's cap of
+  // 64 MiB: the program reads each message's text in one piece on its main loop, which must not stall. A call
+  // larger than that goes in a message of its own, and is refused alone if it is too large by itself.
+  const MESSAGE_BYTES = 1 << 20;
+  let outboxBytes = 0;
+
+  // JSON.stringify writes half of a surrogate pair (text cut by UTF-16 units: a title, a chat line) as an
+  // escape such as "\ud83d", which no UTF-8 text can hold and the program cannot read. Each becomes U+FFFD,
+  // as String.prototype.toWellFormed does; whole pairs are written as themselves, never as escapes. Escaped
+  // backslashes are matched too, so that "\\ud83d" (a backslash, then text) is left as it is.
+  const LONE_SURROGATE = /\\(\\|ud[89a-f][0-9a-f]{2})/g;
+  const wellFormed = (text) =>
+    text.includes("\\ud")
+      ? text.replace(LONE_SURROGATE, (match, escape) => (escape === "\\" ? match : "\\ufffd"))
+      : text;
+
+  // The length in UTF-8 of well-formed text, which is what the program counts.
+  const ASCII = /^[\x00-\x7f]*$/;
+  const utf8Bytes = (text) => {
+    if (ASCII.test(text)) return text.length;
+    let bytes = 0;
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      // A surrogate is half of a pair, whose four bytes its two halves share.
+      bytes += unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xd800 && unit <= 0xdfff) ? 2 : 3;
+    }
+    return bytes;
+  };
 
   const settle = (id, envelope) => {
     const call = unanswered.get(id);
@@ -45,6 +71,16 @@
     unanswered.delete(id);
     if (envelope && envelope.ok === true) call.resolve(envelope.value);
     else call.reject(envelope && typeof envelope.error === "string" ? envelope.error : "no answer from the program");
+  };
+
+  // An answer too large for one reply comes in parts of its text, the last marked, in the replies that follow.
+  const parts = new Map();
+  const receive = (id, envelope) => {
+    if (typeof envelope?.part !== "string") return settle(id, envelope);
+    const text = (parts.get(id) ?? "") + envelope.part;
+    if (envelope.end !== true) return void parts.set(id, text);
+    parts.delete(id);
+    settle(id, JSON.parse(text));
   };
 
   const listen = () => {
@@ -57,7 +93,7 @@
     handler.postMessage(`{"key":${JSON.stringify(key)},"page":"${page}","calls":[${text}]}`).then(
       (answers) => {
         waiting--;
-        for (const [id, envelope] of JSON.parse(answers)) settle(id, envelope);
+        for (const [id, envelope] of JSON.parse(answers)) receive(id, envelope);
         listen();
       },
       (error) => {
@@ -71,22 +107,30 @@
     );
   };
 
-  const flush = () => {
-    flushDue = false;
+  const sendOutbox = () => {
     const calls = outbox;
     outbox = [];
+    outboxBytes = 0;
     if (calls.length > 0) send(calls);
+  };
+
+  const flush = () => {
+    flushDue = false;
+    sendOutbox();
   };
 
   const invoke = async (cmd, args = {}) => {
     const id = nextCall++;
-    const text = JSON.stringify({ id, cmd, args }, refuseUncarried);
+    const text = wellFormed(JSON.stringify({ id, cmd, args }, refuseUncarried));
     const answered = new Promise((resolve, reject) => unanswered.set(id, { resolve, reject }));
-    if (text.length > ALONE_BYTES) {
-      flush();
+    const bytes = utf8Bytes(text);
+    // With the comma before it.
+    if (outboxBytes + bytes + 1 > MESSAGE_BYTES) sendOutbox();
+    if (bytes >= MESSAGE_BYTES) {
       send([{ id, text }]);
     } else {
       outbox.push({ id, text });
+      outboxBytes += bytes + 1;
       if (!flushDue) {
         flushDue = true;
         queueMicrotask(flush);

@@ -1,25 +1,19 @@
 #include "appshell/content_security_policy.hpp"
 
+#include "base/ascii.hpp"
 #include "base/base64.hpp"
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace appshell {
 
 namespace {
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::size_t find_ignoring_case(std::string_view text, std::string_view what, std::size_t from) {
   for (std::size_t at = from; at + what.size() <= text.size(); ++at) {
-    if (equals_ignoring_case(text.substr(at, what.size()), what)) return at;
+    if (base::starts_with_ignoring_ascii_case(text.substr(at), what)) return at;
   }
   return std::string_view::npos;
 }
@@ -44,7 +38,7 @@ StartTag read_attributes(std::string_view html, std::size_t at) {
     }
     const std::size_t name_start = at;
     while (at < html.size() && !is_space(html[at]) && html[at] != '=' && html[at] != '>' && html[at] != '/') ++at;
-    if (equals_ignoring_case(html.substr(name_start, at - name_start), "src")) tag.has_src = true;
+    if (base::equals_ignoring_ascii_case(html.substr(name_start, at - name_start), "src")) tag.has_src = true;
     while (at < html.size() && is_space(html[at])) ++at;
     if (at >= html.size() || html[at] != '=') continue;
     ++at;

@@ -26,9 +26,10 @@ struct SchemeFiles {
   ContentSecurityPolicy policy;
 };
 
-// The application's own documents carry the policy; the other files need none.
+// Every answer carries the policy: any of them can be opened as a document (an SVG can run scripts). Only
+// HTML has inline scripts whose digests it lists.
 std::string policy_of(const ContentSecurityPolicy& policy, const AssetResponse& answer) {
-  if (answer.content_type != "text/html") return {};
+  if (answer.content_type != "text/html") return policy_header(policy, {});
   return policy_header(policy, std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
 }
 

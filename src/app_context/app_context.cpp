@@ -59,22 +59,31 @@ std::vector<std::string> cors_allowlist(const nlohmann::json& services) {
   return patterns;
 }
 
-// The page connects to its own origin and to the services only, each over https and, for its sockets,
-// wss: the origins come from the effective addresses, so a test configuration's fakes are among them.
+// The connections the page opens itself, by service: its sockets (the Moravel socket on the API's host,
+// Kick's Pusher, Twitch's EventSub) and the two services that send no CORS headers and so are not read
+// through the HTTP plugin (Kick's web API, 7TV). Everything else it reaches goes through that plugin.
+struct PageConnection {
+  const char* service;
+  std::string_view configured;  // the scheme of the configured address
+  std::string_view opened;      // the scheme the page opens it with
+};
+constexpr PageConnection kPageConnections[] = {
+    {"moravel_api", "https://", "wss://"},   {"kick_pusher", "wss://", "wss://"},
+    {"twitch_eventsub", "wss://", "wss://"}, {"kick_api", "https://", "https://"},
+    {"seventv_api", "https://", "https://"},
+};
+
+// connect-src grants the page's own origin and those connections only, from the effective addresses, so a
+// test configuration's fakes are among them; an address of another scheme grants nothing.
 appshell::ContentSecurityPolicy with_service_connections(appshell::ContentSecurityPolicy policy,
                                                          const nlohmann::json& services) {
   std::vector<std::string> origins;
-  for (const auto& [name, address] : services.items()) {
-    if (!address.is_string()) continue;
-    const auto& text = address.get_ref<const std::string&>();
-    for (const std::string_view scheme : {"https://", "wss://"}) {
-      const auto authority = authority_of(text, scheme);
-      if (authority.empty()) continue;
-      for (const std::string_view form : {"https://", "wss://"}) {
-        std::string origin = std::string(form) + std::string(authority);
-        if (std::ranges::find(origins, origin) == origins.end()) origins.push_back(std::move(origin));
-      }
-    }
+  for (const auto& [service, configured, opened] : kPageConnections) {
+    const std::string address = services.value(service, "");
+    const auto authority = authority_of(address, configured);
+    if (authority.empty()) continue;
+    std::string origin = std::string(opened) + std::string(authority);
+    if (std::ranges::find(origins, origin) == origins.end()) origins.push_back(std::move(origin));
   }
   for (auto& [name, sources] : policy.directives) {
     if (name == "connect-src") sources.insert(sources.end(), origins.begin(), origins.end());

@@ -123,32 +123,29 @@ std::vector<std::string> directive(const sablo::AppContext& context, const std::
   return {"(no " + name + ")"};
 }
 
-TEST(AppContext, ThePolicyLetsScriptsComeFromOurOriginOnlyAndThePageConnectOnlyToTheServices) {
+TEST(AppContext, ThePolicyLetsScriptsComeFromOurOriginOnlyAndThePageConnectOnlyWhereItDoesItself) {
   const auto& context = built_in();
   using Sources = std::vector<std::string>;
   EXPECT_EQ(directive(context, "script-src"), Sources{"'self'"});
   for (const char* closed : {"object-src", "base-uri", "form-action", "frame-src", "frame-ancestors"})
     EXPECT_EQ(directive(context, closed), Sources{"'none'"}) << closed;
   EXPECT_EQ(directive(context, "img-src"), (Sources{"'self'", "https:", "data:", "blob:"}));
-  const auto connect = directive(context, "connect-src");
-  EXPECT_EQ(connect.front(), "'self'");
-  for (const std::string origin :
-       {"https://api." SABLO_MORAVEL_DOMAIN, "wss://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "https://7tv.io",
-        "wss://ws-us2.pusher.com", "wss://eventsub.wss.twitch.tv"})
-    EXPECT_NE(std::ranges::find(connect, origin), connect.end()) << origin;
-  for (const auto& source : connect)
-    EXPECT_TRUE(source == "'self'" || source.starts_with("https://") || source.starts_with("wss://")) << source;
+  // The sockets and the two services read without CORS headers; the API and the rest go through the
+  // HTTP plugin.
+  EXPECT_EQ(directive(context, "connect-src"),
+            (Sources{"'self'", "wss://api." SABLO_MORAVEL_DOMAIN, "wss://ws-us2.pusher.com",
+                     "wss://eventsub.wss.twitch.tv", "https://kick.com", "https://7tv.io"}));
 
-  // A test configuration's fakes are where the page connects then, and the built-in addresses are not.
-  const auto moved = sablo::build_app_context(sablo::TestConfiguration{
-      .services = {{"moravel_api", "https://api.mv.localhost:8443"}, {"kick_api", "http://127.0.0.1:9"}},
-      .settings = {}});
+  // A test configuration's fakes are where the page connects then; an address of a scheme the page does
+  // not open grants nothing.
+  const auto moved =
+      sablo::build_app_context(sablo::TestConfiguration{.services = {{"moravel_api", "https://api.mv.localhost:8443"},
+                                                                     {"kick_api", "http://127.0.0.1:9"},
+                                                                     {"kick_pusher", "https://pusher.mv.localhost"}},
+                                                        .settings = {}});
   ASSERT_TRUE(moved) << moved.error();
-  const auto moved_connect = directive(*moved, "connect-src");
-  for (const std::string origin : {"https://api.mv.localhost:8443", "wss://api.mv.localhost:8443"})
-    EXPECT_NE(std::ranges::find(moved_connect, origin), moved_connect.end()) << origin;
-  for (const std::string gone : {"https://api." SABLO_MORAVEL_DOMAIN, "https://kick.com", "http://127.0.0.1:9"})
-    EXPECT_EQ(std::ranges::find(moved_connect, gone), moved_connect.end()) << gone;
+  EXPECT_EQ(directive(*moved, "connect-src"),
+            (Sources{"'self'", "wss://api.mv.localhost:8443", "wss://eventsub.wss.twitch.tv", "https://7tv.io"}));
 }
 
 TEST(TestConfiguration, MovesServicesAndNamesTheCaButTouchesNothingThatProtects) {

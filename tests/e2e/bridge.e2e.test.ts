@@ -1,10 +1,55 @@
-import { describe, expect, it } from "vitest";
+import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, describe, expect, it } from "vitest";
+import { makeCertificates } from "../../fakes/certificates";
+import { FakeServer } from "../../fakes/fake_server";
 import { waitFor } from "../../fakes/processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
+const API_HOST = "api.mv.localhost";
+// How long the fake API takes to answer a slow call.
+const SLOW_MS = 1500;
+
+// Installed in the page: the bridge's messages as posted are kept in window.__posted (their text), so that a
+// test can read the page's name and key and post messages of its own beside them.
+const WATCH_MESSAGES = `
+  const handler = window.webkit.messageHandlers.sablo;
+  if (!window.__post) {
+    window.__post = handler.postMessage.bind(handler);
+    handler.postMessage = (message) => { window.__posted.push(message); return window.__post(message); };
+  }
+  window.__posted = [];`;
+
+// A body whose every byte tells where it stands, so that a part lost, doubled or out of order shows.
+function largeBody(mib: number): Buffer {
+  const body = Buffer.alloc(mib << 20);
+  for (let i = 0; i < body.length; i++) body[i] = (i * 7 + (i >> 16)) & 255;
+  return body;
+}
+
 describe("page bridge", () => {
-  const program = programForFile();
+  let dir: string;
+  let api: FakeServer;
+  const program = programForFile(async () => {
+    dir = mkdtempSync(join(tmpdir(), "sablo-bridge-"));
+    const certificates = makeCertificates(dir, [API_HOST]);
+    api = await FakeServer.start(certificates);
+    api.route("GET", "/slow", { body: { slow: true }, delayMs: SLOW_MS });
+    for (const mib of [5, 20]) api.route("GET", `/large/${mib}`, { body: largeBody(mib) });
+    return { services: { moravel_api: api.origin(API_HOST) }, certificates };
+  });
+  afterAll(async () => {
+    await api?.close();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+  const slowCall = () =>
+    `window.__SABLO__.invoke("plugin:http|fetch", {
+       clientConfig: { method: "GET", url: ${JSON.stringify(`${api.origin(API_HOST)}/slow`)}, headers: [], data: null },
+       respond: true,
+     })`;
 
   it.each([
     { cmd: "plugin:app|version", args: {}, settled: { ok: true, value: VERSION } },
@@ -96,6 +141,102 @@ describe("page bridge", () => {
     expect(answers).toEqual(Array.from({ length: 50 }, (_, i) => (i % 2 ? VERSION : `Command nope-${i} not found`)));
     // One message carries the fifty calls; a second waits for the answers the first one's reply missed.
     expect(messages).toBeLessThanOrEqual(3);
+  });
+
+  it("settles every call of a turn that holds half of a surrogate pair, and answers a slow call on time after", async () => {
+    const [answers, slowMs] = await program().session.executeAsync<[unknown[], number]>(
+      `const done = arguments[0];
+       const bridge = window.__SABLO__;
+       const [high, low, backslash] = [0xd83d, 0xdc00, 92].map((code) => String.fromCharCode(code));
+       const calls = [
+         bridge.invoke("plugin:app|version"),
+         bridge.invoke("plugin:event|emit", { event: "e2e-cut", payload: { title: "cut " + high, ["key " + low]: 1 } }),
+         bridge.invoke("plugin:app|version", { note: "a backslash, then text: " + backslash + "ud83d" }),
+       ].map((call) => call.then((value) => ({ value }), (error) => ({ error: String(error) })));
+       Promise.all(calls).then((answers) => {
+         const started = performance.now();
+         ${slowCall()}.then(() => done([answers, performance.now() - started]), (error) => done([answers, String(error)]));
+       });`,
+    );
+    expect(answers).toEqual([{ value: VERSION }, { value: null }, { value: VERSION }]);
+    // Its answer comes with its own message's reply, not with some later traffic of the page.
+    expect(slowMs).toBeGreaterThanOrEqual(SLOW_MS - 50);
+    expect(slowMs).toBeLessThan(SLOW_MS + 1500);
+  });
+
+  it("refuses a message it cannot read as a whole, and every call of it with the reason", async () => {
+    // Written by hand with the page's own key and name: half of a surrogate pair as JSON.stringify writes it.
+    const refused = await program().session.executeAsync<string[]>(
+      `const done = arguments[0];
+       ${WATCH_MESSAGES}
+       window.__SABLO__.invoke("plugin:app|version").then(() => {
+         const { key, page } = JSON.parse(window.__posted[0]);
+         const cut = String.fromCharCode(92) + "ud83d";
+         const text = '{"key":' + JSON.stringify(key) + ',"page":"' + page + '","calls":[{"id":900001,"cmd":"plugin:app|version","args":{"t":"' + cut + '"}}]}';
+         const broken = window.__post(text).then(() => "answered", (error) => String(error?.message ?? error));
+         const keyless = window.__post(JSON.stringify({ page, calls: [{ id: 900002, cmd: "plugin:app|version" }] }))
+           .then(() => "answered", (error) => String(error?.message ?? error));
+         Promise.all([broken, keyless]).then(done);
+       });`,
+    );
+    expect(refused).toEqual([
+      expect.stringMatching(/^the message is not JSON the program can read \(at byte \d+\)$/),
+      "the message does not carry the bridge's key",
+    ]);
+  });
+
+  it("refuses a keyless message that names the page at once, and the page's own answers all reach it", async () => {
+    const [keyless, answers] = await program().session.executeAsync<[string, unknown[]]>(
+      `const done = arguments[0];
+       ${WATCH_MESSAGES}
+       const bridge = window.__SABLO__;
+       const slow = [${slowCall()}, ${slowCall()}, ${slowCall()}];
+       const page = JSON.parse(window.__posted[0] ?? "{}").page;
+       const keyless = window.__post(JSON.stringify({ page, calls: [] }))
+         .then(() => "answered", (error) => String(error?.message ?? error));
+       keyless.then((refusal) =>
+         Promise.all([...slow, bridge.invoke("plugin:app|version")].map((call) => call.then((v) => v.status ?? v, String)))
+           .then((answers) => done([refusal, answers])));`,
+    );
+    expect(keyless).toBe("the message does not carry the bridge's key");
+    expect(answers).toEqual([200, 200, 200, VERSION]);
+  });
+
+  it("answers every call of a turn of seventy calls of 0.95 MiB each", async () => {
+    const [answered, largest] = await program().session.executeAsync<[unknown[], number]>(
+      `const done = arguments[0];
+       ${WATCH_MESSAGES}
+       const bridge = window.__SABLO__;
+       const pad = "x".repeat(Math.floor(0.95 * (1 << 20)));
+       const calls = Array.from({ length: 70 }, (_, i) => bridge.invoke("plugin:app|version", { i, pad }).catch(String));
+       Promise.all(calls).then((answers) =>
+         done([[...new Set(answers)], Math.max(...window.__posted.map((message) => message.length))]));`,
+    );
+    expect(answered).toEqual([VERSION]);
+    // Each message kept under the program's cap of 64 MiB.
+    expect(largest).toBeLessThan(64 << 20);
+  });
+
+  it("brings a response body larger than a reply whole, in one call's answer and read by its number", async () => {
+    const bodies = await program().session.executeAsync<string[]>(
+      `const [origin, done] = arguments;
+       const bridge = window.__SABLO__;
+       const config = (mib) => ({ method: "GET", url: origin + "/large/" + mib, headers: [], data: null });
+       const digest = async (base64) => {
+         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+         const hash = await crypto.subtle.digest("SHA-256", bytes);
+         return bytes.length + " " + [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, "0")).join("");
+       };
+       const whole = bridge.invoke("plugin:http|fetch", { clientConfig: config(5), respond: true }).then((a) => digest(a.body));
+       const byNumber = bridge.invoke("plugin:http|fetch", { clientConfig: config(20) }).then(async (rid) => {
+         await bridge.invoke("plugin:http|fetch_send", { rid });
+         return digest(await bridge.invoke("plugin:http|fetch_read_body", { rid }));
+       });
+       Promise.all([whole, byNumber]).then(done, (error) => done([String(error)]));`,
+      api.origin(API_HOST),
+    );
+    const expected = (mib: number) => `${mib << 20} ${createHash("sha256").update(largeBody(mib)).digest("hex")}`;
+    expect(bodies).toEqual([expected(5), expected(20)]);
   });
 
   it("keeps answering calls of the worker pool across reloads", async () => {

@@ -57,4 +57,26 @@ describe("the policy of the program's own documents", () => {
       { directive: "connect-src", blocked: "https://unlisted.mv.localhost/steal" },
     ]);
   });
+
+  it("goes with every answer of the program's own files, and lets the page connect only where it does itself", async () => {
+    const [document, image, services] = await program().session.executeAsync<[string, string, Record<string, string>]>(
+      `const done = arguments[0];
+       const policy = (path) => fetch(path).then((response) => response.headers.get("content-security-policy"));
+       Promise.all([policy("/"), policy("/moravel-logo.svg")]).then(([html, svg]) =>
+         done([html, svg, window.__SABLO__.services]));`,
+    );
+    const connect = (policy: string) => policy.split("; ").find((directive) => directive.startsWith("connect-src "));
+    const authority = (address: string) => new URL(address).host;
+    // The page's sockets and the two services it reads itself, once each (here several share one address).
+    const origins = new Set([
+      `wss://${authority(services.moravel_api!)}`,
+      services.kick_pusher,
+      services.twitch_eventsub,
+      services.kick_api,
+      services.seventv_api,
+    ]);
+    expect(connect(document)).toBe(["connect-src 'self'", ...origins].join(" "));
+    // An image opened as a document could run its scripts: it has the same policy, without the page's digests.
+    expect(image).toBe(document.replace(/ 'sha256-[^']+'/g, ""));
+  });
 });

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -281,6 +282,9 @@ HttpTestServer::HttpTestServer(Handler handler, Tls tls) : impl_(std::make_uniqu
   impl_->handler = std::move(handler);
   impl_->tls = tls;
   if (tls == Tls::On) {
+    // OpenSSL writes with write(), which raises SIGPIPE when the client has hung up (as one does on a body
+    // over its cap): the test process must outlive that.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string dir = (std::filesystem::temp_directory_path() / "sablo-test-tls-XXXXXX").string();
     if (!::mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
     impl_->tls_dir = dir;

@@ -8,7 +8,8 @@ import { invoke } from "./core";
 //
 //   "plugin:http|fetch"            {clientConfig: {method, url, headers: [name, value][], data: base64 | null}} -> rid
 //   "plugin:http|fetch"            {clientConfig, respond: true} -> {status, statusText, url, headers, body: base64}
-//                                  for a request without a signal, which nothing cancels: one call, not three
+//                                  for a request without a signal, which nothing cancels: one call, not three;
+//                                  its body may be 8 MiB (a larger one is read by number, up to 64 MiB)
 //   "plugin:http|fetch_send"       {rid} -> {status, statusText, url, headers: [name, value][], rid}
 //   "plugin:http|fetch_read_body"  {rid} -> base64 body
 //   "plugin:http|fetch_cancel"     {rid} -> null

@@ -1,5 +1,6 @@
 #pragma once
-// The Content-Security-Policy header of one of the application's own HTML documents.
+// The Content-Security-Policy header of the application's own answers, and the inline scripts of its HTML
+// documents, whose digests it lists.
 
 #include "appshell/config.hpp"
 

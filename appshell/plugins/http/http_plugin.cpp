@@ -5,12 +5,17 @@
 #include "forbidden_headers.hpp"
 #include "url_scope.hpp"
 
+#include "base/ascii.hpp"
 #include "base/base64.hpp"
 #include "base/http_status.hpp"
 #include "base/net/http_client.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace appshell {
 
@@ -19,21 +24,66 @@ namespace {
 using Json = nlohmann::json;
 using Result = std::expected<Json, std::string>;
 
-// A page's response body may decode to this much; the page receives it in base64 besides.
+// A page's response body may decode to this much when the page reads it by its number, and to this much
+// when it comes whole in one call's answer: what the web UI reads so (the services' JSON) is far smaller,
+// and a body is held about twice over until its answer has gone.
 constexpr std::uint64_t kMaxBodyBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxAnsweredBodyBytes = std::uint64_t{8} << 20;
 
 struct HttpClient {
   base::net::Client client;
 };
 
-// One request of the page, from fetch until its body has been read.
+// One request of the page, from fetch until its body has been read. The body is gathered here as bytes,
+// which the answer carries as they are: the bridge writes them into its reply as base64, with no copy between.
 struct PendingFetch {
   base::net::Request request;
   std::atomic<bool> cancel{false};
   std::atomic<bool> sent{false};
   std::optional<base::net::Response> response;  // set by fetch_send, read by fetch_read_body
+  std::vector<std::uint8_t> body;               // the client's thread only, until the transfer is done
+  bool out_of_memory = false;
   std::mutex mutex;
 };
+
+std::uint64_t announced_length(const base::net::HeaderList& headers) {
+  for (const auto& [name, value] : headers) {
+    std::uint64_t length = 0;
+    if (base::equals_ignoring_ascii_case(name, "content-length") &&
+        std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc())
+      return length;
+  }
+  return 0;
+}
+
+// The body goes into the pending fetch's own bytes, its announced length reserved at once (a hint only: a
+// coded body decodes to more).
+void gather_body(PendingFetch& pending, std::uint64_t cap) {
+  pending.request.max_body_bytes = cap;
+  pending.request.on_head = [fetch = &pending, cap](const base::net::ResponseHead& head) {
+    try {
+      fetch->body.reserve(static_cast<std::size_t>(std::min(announced_length(head.headers), cap)));
+    } catch (const std::bad_alloc&) {
+      fetch->out_of_memory = true;
+      fetch->cancel = true;
+    }
+  };
+  pending.request.on_body = [fetch = &pending](std::string_view piece) {
+    try {
+      fetch->body.insert(fetch->body.end(), piece.begin(), piece.end());
+    } catch (const std::bad_alloc&) {
+      fetch->out_of_memory = true;
+      fetch->cancel = true;
+    }
+  };
+}
+
+// The transfer's failure text, or the lack of memory for its body.
+std::string failure_text(const PendingFetch& pending, const base::net::Error& error) {
+  return pending.out_of_memory ? "out of memory for the response body from " + pending.request.url : error.text;
+}
+
+bool invoke_answers_whole(const Json& args) { return args.value("respond", Json()) == true; }
 
 // The page's request checked against the scope and made ready to go out, or why it may not.
 std::expected<std::shared_ptr<PendingFetch>, std::string> prepare(const Json& args,
@@ -57,7 +107,7 @@ std::expected<std::shared_ptr<PendingFetch>, std::string> prepare(const Json& ar
       return std::unexpected("a GET or HEAD request cannot have a body");
     request.body = base::base64_decode(data.get<std::string>());
   }
-  request.max_body_bytes = kMaxBodyBytes;
+  gather_body(*pending, invoke_answers_whole(args) ? kMaxAnsweredBodyBytes : kMaxBodyBytes);
   request.cancel = &pending->cancel;
   request.check_redirect =
       [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
@@ -95,11 +145,11 @@ void send(App& app, const std::shared_ptr<PendingFetch>& pending, Done done) {
 void fetch(App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
   auto pending = prepare(invoke.args, scope);
   if (!pending) return invoke.responder.reject(pending.error());
-  if (invoke.args.value("respond", Json()) != true) return invoke.responder.resolve(app.resources().add(*pending));
-  send(app, *pending, [responder = invoke.responder](PendingFetch&, base::net::Outcome response) {
-    if (!response) return responder.reject(response.error().text);
+  if (!invoke_answers_whole(invoke.args)) return invoke.responder.resolve(app.resources().add(*pending));
+  send(app, *pending, [responder = invoke.responder](PendingFetch& fetch, base::net::Outcome response) {
+    if (!response) return responder.reject(failure_text(fetch, response.error()));
     Json answer = head_of(*response);
-    answer["body"] = base::base64_encode(response->body);
+    answer["body"] = Json::binary(std::move(fetch.body));
     responder.resolve(std::move(answer));
   });
 }
@@ -113,7 +163,7 @@ void fetch_send(App& app, Invoke& invoke) {
     if (!response) {
       // Nothing is left to read: the page's number goes with the failure.
       app.resources().close(rid.get<ResourceTable::Id>());
-      return responder.reject(response.error().text);
+      return responder.reject(failure_text(fetch, response.error()));
     }
     Json head = head_of(*response);
     head["rid"] = rid;
@@ -130,7 +180,7 @@ Result fetch_read_body(App& app, const Json& args) {
   if (!pending) return std::unexpected(pending.error());
   std::lock_guard lock((*pending)->mutex);
   if (!(*pending)->response) return std::unexpected("the response has not arrived");
-  std::string body = base::base64_encode((*pending)->response->body);
+  Json body = Json::binary(std::move((*pending)->body));
   app.resources().close(args["rid"].get<ResourceTable::Id>());
   return body;
 }

@@ -70,8 +70,8 @@ bool redirect_turns_into_get(long status, std::string_view method) {
          (status == 303 && method != "GET" && method != "HEAD");
 }
 
-Credentials credentials_for(const std::string& url, const std::string& first_origin) {
-  return origin_of(url) == first_origin ? Credentials::Send : Credentials::Withhold;
+Credentials credentials_for(Credentials so_far, const std::string& url, const std::string& first_origin) {
+  return so_far == Credentials::Send && origin_of(url) == first_origin ? Credentials::Send : Credentials::Withhold;
 }
 
 }  // namespace base::net

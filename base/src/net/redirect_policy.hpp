@@ -30,7 +30,8 @@ inline constexpr int kMaxRedirects = 10;
 
 enum class Credentials { Send, Withhold };
 
-// Credentials go only to the first request's origin.
-[[nodiscard]] Credentials credentials_for(const std::string& url, const std::string& first_origin);
+// Credentials go only to the first request's origin, and once a hop has left it they are withheld for the
+// rest of the request, also when a later hop comes back: that hop's path was chosen by the other origin.
+[[nodiscard]] Credentials credentials_for(Credentials so_far, const std::string& url, const std::string& first_origin);
 
 }  // namespace base::net

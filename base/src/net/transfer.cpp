@@ -199,8 +199,10 @@ std::optional<Error> outcome(Transfer& t, CURLcode code, bool cancelled) {
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) t.response.content_type = type;
     return std::nullopt;
   }
+  // libcurl refuses an announced length over the cap before any of the body arrives.
+  const bool too_large = t.body_too_large || code == CURLE_FILESIZE_EXCEEDED;
   std::string cause = cancelled ? "cancelled"
-                      : t.body_too_large
+                      : too_large
                           ? "response body is larger than " + std::to_string(t.request.max_body_bytes) + " bytes"
                       : t.errbuf[0] ? t.errbuf
                                     : curl_easy_strerror(code);
@@ -225,7 +227,8 @@ std::optional<std::string> prepare_redirect(Transfer& t) {
   // The target as text: libcurl reads a URL handle it was given again only when no text URL is set.
   curl_easy_setopt(e, CURLOPT_CURLU, nullptr);
   if (curl_easy_setopt(e, CURLOPT_URL, target.c_str()) != CURLE_OK) return send_error(t.request.url, "out of memory");
-  if (!build_headers(t, credentials_for(target, t.first_origin))) return send_error(t.request.url, "out of memory");
+  t.credentials = credentials_for(t.credentials, target, t.first_origin);
+  if (!build_headers(t, t.credentials)) return send_error(t.request.url, "out of memory");
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/handles.hpp"
 #include "base/net/http_client.hpp"
+#include "redirect_policy.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -26,10 +27,12 @@ struct Transfer {
   std::vector<std::string> block_locations;
   HeaderList block_headers;
   std::optional<std::string> refused_redirect;
-  // Redirects: the method the next request uses, the origin credentials may go to, the hops so far, and
-  // the address the response now arriving redirects to (its body is then read past, not kept).
+  // Redirects: the method the next request uses, the origin credentials may go to and whether they still
+  // go, the hops so far, and the address the response now arriving redirects to (its body is then read
+  // past, not kept).
   std::string method;
   std::string first_origin;
+  Credentials credentials = Credentials::Send;
   int redirects = 0;
   std::optional<std::string> next_url;
   std::uint64_t redirect_body = 0;
@@ -43,8 +46,8 @@ struct Transfer {
 // Builds the easy handle; an error here is a request that cannot be made.
 [[nodiscard]] std::optional<std::string> prepare(Transfer& t);
 
-// Turns the transfer to the redirect's target: the method as the status asks, credentials only for the
-// first request's origin. A text when the next request cannot be made.
+// Turns the transfer to the redirect's target: the method as the status asks, credentials only while every
+// hop so far stayed on the first request's origin. A text when the next request cannot be made.
 [[nodiscard]] std::optional<std::string> prepare_redirect(Transfer& t);
 
 // How the transfer ended once libcurl finished it with `code` or a cancel stopped it: none when it

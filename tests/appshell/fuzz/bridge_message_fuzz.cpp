@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a page's message to the bridge. The decoding must always give calls with a
-// number, a command text and an object of arguments, only the exact key may count as ours, and the calls'
-// answers must always make JSON text.
+// number and an object of arguments, a reason for each message it refuses, only a message with the exact key may be
+// read, and the calls' answers must always make JSON text.
 
 #include "bridge_message.hpp"
 
@@ -11,14 +11,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view key = "0123456789abcdef0123456789abcdef";
-  auto post = appshell::decode_bridge_message(text, key);
-  if (!post) return 0;
-  if (post->has_key && text.find(key) == std::string_view::npos) std::abort();
-  std::vector<appshell::BridgeAnswer> answers;
-  for (const auto& call : post->calls) {
-    if (call.id == 0 || !call.args.is_object()) std::abort();
-    answers.emplace_back(call.id, nlohmann::json{{"ok", true}, {"value", call.args}});
+  auto message = appshell::decode_bridge_message(text, key);
+  if (!message) {
+    if (message.error().empty()) std::abort();
+    return 0;
   }
-  if (!nlohmann::json::accept(appshell::encode_bridge_answers(answers))) std::abort();
+  if (text.find(key) == std::string_view::npos || message->page.empty()) std::abort();
+  appshell::BridgeReply reply;
+  for (const auto& call : message->calls) {
+    if (call.id == 0 || !call.args.is_object()) std::abort();
+    const auto envelope = appshell::encode_envelope(nlohmann::json{{"ok", true}, {"value", call.args}});
+    reply.add(call.id, envelope);
+    reply.add_part(call.id, std::string_view(envelope).substr(0, envelope.size() / 2), false);
+  }
+  if (!nlohmann::json::accept(std::move(reply).take())) std::abort();
   return 0;
 }

@@ -157,6 +157,7 @@ TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
   auto r = capped("/announced");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().stage, Error::Stage::Request) << r.error().text;
+  EXPECT_TRUE(r.error().text.ends_with("): response body is larger than 1000 bytes")) << r.error().text;
   r = capped("/decoded");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().stage, Error::Stage::Body);
@@ -386,25 +387,26 @@ TEST(HttpClient, ARedirectWithLocationsThatDisagreeIsRefusedAndOneThatRepeatsIts
   EXPECT_EQ(asked, (std::vector<std::string>{"/split", "/repeated", "/allowed"}));
 }
 
-TEST(HttpClient, CredentialsStayWithTheFirstOriginAcrossRedirects) {
+TEST(HttpClient, CredentialsStayWithTheFirstOriginAndNeverComeBackAfterADetour) {
   HttpTestServer server([](const sablo::test::RecordedRequest& r) {
     if (r.target == "/same") {
       Answer moved = Answer::redirect("/next");
       moved.body = std::string(100000, 'r');  // read past, or dropped with its connection, never kept
       return moved;
     }
-    if (r.target.starts_with("/other")) {
-      // Another origin on the same server: "localhost" where the request named 127.0.0.1.
-      std::string port = r.target.substr(std::string("/other?").size());
-      return Answer::redirect("http://localhost:" + port + "/next");
-    }
+    // Another origin on the same server: "localhost" where the request named 127.0.0.1.
+    const auto port = [&] { return r.target.substr(r.target.find('?') + 1); };
+    if (r.target.starts_with("/other")) return Answer::redirect("http://localhost:" + port() + "/next");
+    // A detour: away to the other origin, which sends the request back to a path of its choosing.
+    if (r.target.starts_with("/away")) return Answer::redirect("http://localhost:" + port() + "/back?" + port());
+    if (r.target.starts_with("/back")) return Answer::redirect("http://127.0.0.1:" + port() + "/next");
     Answer done;
     done.body = "done";
     return done;
   });
   Client client = make_client();
   auto port = server.base_url().substr(server.base_url().rfind(':') + 1);
-  for (const std::string& path : {std::string("/same"), "/other?" + port}) {
+  for (const std::string& path : {std::string("/same"), "/other?" + port, "/away?" + port}) {
     Request request = at(server.base_url() + path);
     request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "a=1"}, {"X-Keep", "k"}};
     auto response = client.send(request);
@@ -412,13 +414,18 @@ TEST(HttpClient, CredentialsStayWithTheFirstOriginAcrossRedirects) {
     EXPECT_EQ(response->body, "done");
   }
   auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 7u);
   auto names = [](const sablo::test::RecordedRequest& r) {
     std::vector<std::string> out;
     for (const auto& [name, value] : r.headers)
       if (name == "Authorization" || name == "Cookie" || name == "X-Keep") out.push_back(name);
     return out;
   };
-  EXPECT_EQ(names(requests[1]), (std::vector<std::string>{"Authorization", "Cookie", "X-Keep"}));
-  EXPECT_EQ(names(requests[3]), std::vector<std::string>{"X-Keep"});
+  const std::vector<std::string> all{"Authorization", "Cookie", "X-Keep"}, kept{"X-Keep"};
+  EXPECT_EQ(names(requests[1]), all) << "same origin";
+  EXPECT_EQ(names(requests[3]), kept) << "another origin";
+  EXPECT_EQ(names(requests[4]), all) << requests[4].target;
+  EXPECT_EQ(names(requests[5]), kept) << requests[5].target;
+  EXPECT_EQ(requests[6].target, "/next");
+  EXPECT_EQ(names(requests[6]), kept) << "back on the first origin after the detour";
 }

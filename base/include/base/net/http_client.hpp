@@ -9,7 +9,8 @@
 //
 // Redirects are followed here, one request at a time, so that every check sees exactly the address the
 // next request goes to. A response whose Location headers disagree is refused. Authorization and Cookie
-// headers go only to the first request's origin (scheme, host and port).
+// headers go only to the first request's origin (scheme, host and port), and not again on that request once
+// a redirect has left it.
 //
 // Failure texts, the client's "display text" that callers pass on:
 //   "HTTP client could not be created: {cause}"

@@ -16,6 +16,12 @@ using sablo::test::HttpTestServer;
 using sablo::test::ThreadedApp;
 using sablo::test::value_of;
 
+// A body as the answer carries it: bytes, which the bridge writes into its reply as base64.
+std::string bytes_of(const json& body) {
+  if (!body.is_binary()) return "(not bytes: " + body.dump() + ")";
+  return std::string(body.get_binary().begin(), body.get_binary().end());
+}
+
 appshell::CommandScope allow_list() {
   appshell::CommandScope scope;
   scope.allow = json::array({{{"url", "https://*.moravel.example"}}, {{"url", "https://*.mv.localhost"}}});
@@ -54,7 +60,10 @@ struct Routed : HttpPluginTest {
     Answer bomb;
     bomb.headers = {{"Content-Encoding", "gzip"}};
     bomb.body = sablo::test::gzip_bomb(256);
+    Answer large;
+    large.body = std::string(9 << 20, 'l');
     return HttpTestServer::routes({{"/moved", Answer::redirect("/hello", 303)},
+                                   {"/large", large},
                                    {"/hello", hello},
                                    {"/escape", Answer::redirect("https://127.0.0.1/elsewhere")},
                                    {"/stall", stalled},
@@ -79,8 +88,7 @@ TEST_F(Routed, SendsTheRequestAndAnswersHeadersTrimmedFinalAddressAndBody) {
   for (const auto& pair : head["headers"])
     if (pair[0] != "Content-Length") seen.push_back(pair);
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(base::base64_decode(value_of(call("fetch_read_body", {{"rid", rid}})).get<std::string>()),
-            std::string("bin\0ary", 7));
+  EXPECT_EQ(bytes_of(value_of(call("fetch_read_body", {{"rid", rid}}))), std::string("bin\0ary", 7));
   EXPECT_FALSE(call("fetch_read_body", {{"rid", rid}})["ok"]) << "the request is closed once read";
 
   auto requests = server.requests();
@@ -100,7 +108,7 @@ TEST_F(Routed, FetchWithRespondAnswersTheWholeResponseInOneCall) {
   EXPECT_EQ(answer["status"], 200);
   EXPECT_EQ(answer["statusText"], "OK");
   EXPECT_EQ(answer["url"], base + "/hello");
-  EXPECT_EQ(base::base64_decode(answer["body"].get<std::string>()), std::string("bin\0ary", 7));
+  EXPECT_EQ(bytes_of(answer["body"]), std::string("bin\0ary", 7));
   EXPECT_FALSE(answer.contains("rid"));
   EXPECT_EQ(respond("/escape")["error"], "url not allowed on the configured scope: https://127.0.0.1/elsewhere");
   EXPECT_EQ(call("fetch", {{"clientConfig", {{"url", "https://localhost/"}}}, {"respond", true}})["error"],
@@ -153,6 +161,21 @@ TEST_F(Routed, ABodyThatDecodesPastSixtyFourMebibytesIsRefusedAsItArrives) {
   EXPECT_LT(sablo::test::peak_memory_bytes(), 64 * kMib + 64 * kMib);
   EXPECT_EQ(answer["error"],
             "error reading response body from url (" + base + "/bomb): response body is larger than 67108864 bytes");
+}
+
+// What a page reads in one call's answer is the services' JSON, a few mebibytes at most; a larger body is
+// read by its number.
+TEST_F(Routed, AWholeAnswerTakesABodyOfAFewMebibytesAndRefusesALargerOne) {
+  auto respond = [&](const std::string& path) {
+    return call("fetch", {{"clientConfig", {{"url", base + path}}}, {"respond", true}});
+  };
+  EXPECT_EQ(respond("/large")["error"],
+            "error sending request for url (" + base + "/large): response body is larger than 8388608 bytes");
+  EXPECT_EQ(respond("/bomb")["error"],
+            "error reading response body from url (" + base + "/bomb): response body is larger than 8388608 bytes");
+  auto rid = value_of(fetch({{"url", base + "/large"}}));
+  value_of(call("fetch_send", {{"rid", rid}}));
+  EXPECT_EQ(bytes_of(value_of(call("fetch_read_body", {{"rid", rid}}))), std::string(9 << 20, 'l'));
 }
 
 TEST_F(Routed, CancelStopsARequestInFlight) {
