@@ -10,7 +10,9 @@ import { VideoList } from "./VideoList";
 export default function Clips() {
   const slug = useUserAccount("kick").account?.Slug ?? "";
   const { data } = useQuery(clipsQuery(slug));
+  // The dialog keeps showing the video it was opened for while it animates closed.
   const [selected, setSelected] = useState<KickClip>();
+  const [open, setOpen] = useState(false);
   return (
     <>
       <VideoList items={data} empty="You have no clips">
@@ -21,13 +23,16 @@ export default function Clips() {
             title={clip.title}
             detail={clip.creator}
             detailBeside
-            onDownload={() => setSelected(clip)}
+            onDownload={() => {
+              setSelected(clip);
+              setOpen(true);
+            }}
           />
         )}
       </VideoList>
       <DownloadDialog
-        isOpen={selected !== undefined}
-        onClose={() => setSelected(undefined)}
+        isOpen={open}
+        onClose={() => setOpen(false)}
         title={selected?.title ?? ""}
         url={selected?.url ?? ""}
         duration={selected?.duration ?? 0}

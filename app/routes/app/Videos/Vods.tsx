@@ -10,7 +10,9 @@ import { VideoList } from "./VideoList";
 export default function Vods() {
   const slug = useUserAccount("kick").account?.Slug ?? "";
   const { data } = useQuery(vodsQuery(slug));
+  // The dialog keeps showing the video it was opened for while it animates closed.
   const [selected, setSelected] = useState<KickVod>();
+  const [open, setOpen] = useState(false);
   return (
     <>
       <VideoList items={data} empty="You have no vods">
@@ -20,13 +22,16 @@ export default function Vods() {
             thumbnail={vod.thumbnail}
             title={vod.title}
             detail={vod.createdAt}
-            onDownload={() => setSelected(vod)}
+            onDownload={() => {
+              setSelected(vod);
+              setOpen(true);
+            }}
           />
         )}
       </VideoList>
       <DownloadDialog
-        isOpen={selected !== undefined}
-        onClose={() => setSelected(undefined)}
+        isOpen={open}
+        onClose={() => setOpen(false)}
         title={selected?.title ?? ""}
         url={selected?.source ?? ""}
         duration={selected?.duration ?? 0}
