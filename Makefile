@@ -76,6 +76,7 @@ typecheck: setup
 # the imports' order and paths; knip (knip.jsonc): no unused file, export or dependency.
 lint: setup
 	npm run lint
+	npx react-router typegen
 	npx knip
 
 TEST_STAGES = check-format typecheck lint test-web fuzz test-native test-cantabel-tsan test-cantabel-asan test-e2e
