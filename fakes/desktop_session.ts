@@ -38,6 +38,20 @@ export function makeDesktopFolders(root: string): DesktopFolders {
   return folders;
 }
 
+// What a desktop's programs find of its folders in their environment.
+export function folderEnvironment(folders: DesktopFolders): NodeJS.ProcessEnv {
+  return {
+    HOME: folders.home,
+    XDG_DATA_HOME: folders.data,
+    XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache,
+    XDG_RUNTIME_DIR: folders.runtime,
+    TMPDIR: folders.tmp,
+    // No accessibility bus: it would start another daemon per run, which nothing here reads.
+    NO_AT_BRIDGE: "1",
+  };
+}
+
 // Starts a child on the desktop (its environment, folders and log) and stops it with the desktop.
 export type SpawnOnDesktop = (
   name: string,

@@ -7,6 +7,7 @@ import { homedir } from "node:os";
 import { isAbsolute, join } from "node:path";
 import {
   type DesktopFolders,
+  folderEnvironment,
   makeDesktopFolders,
   startKeyring,
   startSessionBus,
@@ -72,14 +73,7 @@ export class WorldDesktop {
       PATH: session.PATH,
       LANG: session.LANG ?? "C.UTF-8",
       ...screen,
-      HOME: folders.home,
-      XDG_DATA_HOME: folders.data,
-      XDG_CONFIG_HOME: folders.config,
-      XDG_CACHE_HOME: folders.cache,
-      XDG_RUNTIME_DIR: folders.runtime,
-      TMPDIR: folders.tmp,
-      // No accessibility bus: another daemon for every run, which nothing here reads.
-      NO_AT_BRIDGE: "1",
+      ...folderEnvironment(folders),
       [RUN_MARKER]: runId,
     };
     const desktop = new WorldDesktop(runId, folders, env);

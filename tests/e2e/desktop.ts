@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import {
   type DesktopFolders,
+  folderEnvironment,
   makeDesktopFolders,
   startKeyring,
   startSessionBus,
@@ -70,14 +71,7 @@ export class Desktop {
     const env: NodeJS.ProcessEnv = {
       PATH: process.env.PATH,
       LANG: "C.UTF-8",
-      HOME: folders.home,
-      XDG_DATA_HOME: folders.data,
-      XDG_CONFIG_HOME: folders.config,
-      XDG_CACHE_HOME: folders.cache,
-      XDG_RUNTIME_DIR: folders.runtime,
-      TMPDIR: folders.tmp,
-      // No accessibility bus: it would start another daemon per run and slows every launch.
-      NO_AT_BRIDGE: "1",
+      ...folderEnvironment(folders),
       // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs seconds per
       // launch, so runs share one, made once and then only read, as a user's launches do. It holds no
       // state of the program.
