@@ -2,10 +2,26 @@
 // shared stand-ins, hands them to each part, and writes every part's services into the program's test
 // configuration.
 import type { Certificates } from "../fakes/certificates";
+import { CHAT_IMAGE_HOSTS } from "../fakes/chat_images";
 import type { FakeServer } from "../fakes/fake_server";
 import type { KickFake } from "../fakes/kick";
 import type { MoravelApi } from "../fakes/moravel_api";
 import type { Child } from "../fakes/processes";
+
+// The host names, on the world's certificate, under which the shared stand-ins are reached.
+export const KICK_HOST = "kick.mv.localhost";
+export const AVATAR_HOST = CHAT_IMAGE_HOSTS.moravel_avatar;
+export const CDN_HOST = CHAT_IMAGE_HOSTS.moravel_cdn;
+
+// The services that the shared stand-ins answer for: Kick's web API and chat, and Moravel's pictures.
+export function sharedServices(kick: KickFake, cdn: FakeServer): Record<string, string> {
+  return {
+    kick_api: kick.server.origin(KICK_HOST),
+    kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
+    moravel_avatar: cdn.origin(AVATAR_HOST),
+    moravel_cdn: cdn.origin(CDN_HOST),
+  };
+}
 
 export interface WorldContext {
   // The world's own folder (build/world), kept between runs: made media, the program's profile.

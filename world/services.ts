@@ -12,15 +12,12 @@ import { API_HOST, MoravelApi } from "../fakes/moravel_api";
 import { writeTestConfig } from "../fakes/test_config";
 import { RELEASE_HOST, UpdateServer } from "../fakes/update_server";
 import type { WorldDesktop } from "./desktop";
-import type { WorldContext, WorldPart } from "./part";
+import { AVATAR_HOST, CDN_HOST, KICK_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
 import { WORLD_PARTS } from "./parts";
 import { WORLD_USER, userAvatar } from "./user";
 import { WorldError } from "./world_error";
 
 export const WEBSITE_HOST = "www.mv.localhost";
-export const KICK_HOST = "kick.mv.localhost";
-export const AVATAR_HOST = "avatar.mv.localhost";
-export const CDN_HOST = "cdn.mv.localhost";
 const CORE_HOSTS = [API_HOST, WEBSITE_HOST, RELEASE_HOST, KICK_HOST, AVATAR_HOST, CDN_HOST];
 const uniqueHosts = () => [...new Set([...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)])];
 
@@ -95,11 +92,8 @@ export async function startServices(
       ...(await loopbackServices()),
       moravel_api: api.origin(),
       moravel_website: api.origin(WEBSITE_HOST),
-      moravel_avatar: cdn.origin(AVATAR_HOST),
-      moravel_cdn: cdn.origin(CDN_HOST),
       updater_endpoint: updates.endpoint,
-      kick_api: kick.server.origin(KICK_HOST),
-      kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
+      ...sharedServices(kick, cdn),
       ...Object.assign({}, ...parts.map((part) => part.services)),
     };
     return {

@@ -8,7 +8,7 @@ import { FakeServer } from "../fakes/fake_server";
 import { KickFake } from "../fakes/kick";
 import { API_HOST, MoravelApi } from "../fakes/moravel_api";
 import { Child } from "../fakes/processes";
-import type { WorldContext } from "./part";
+import { CDN_HOST, KICK_HOST, type WorldContext } from "./part";
 
 // A world for the parts' own tests: a fresh folder, the shared stand-ins on one certificate and a session
 // bus of its own, which the programs that `context.spawn` starts join. `stop` ends them all.
@@ -22,9 +22,6 @@ export interface TestWorld {
   send(url: string, options?: SendOptions): Promise<{ status: number; type: string | undefined; body: Buffer }>;
   stop(): Promise<void>;
 }
-
-// The host name of the CDN's pictures, on the world's certificate.
-export const TEST_CDN_HOST = "cdn.mv.localhost";
 
 export interface SendOptions {
   method?: string;
@@ -52,7 +49,7 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
     start(name, command, args, pipes),
   );
 
-  const certificates = makeCertificates(root, [API_HOST, "kick.mv.localhost", TEST_CDN_HOST, ...hosts]);
+  const certificates = makeCertificates(root, [API_HOST, KICK_HOST, CDN_HOST, ...hosts]);
   const [api, kick, cdn] = await Promise.all([
     MoravelApi.start(certificates),
     KickFake.start(certificates),

@@ -16,7 +16,7 @@ import { collect } from "../../fakes/chat_services";
 import { FakeServer } from "../../fakes/fake_server";
 import { KickFake } from "../../fakes/kick";
 import { API_HOST, MoravelApi } from "../../fakes/moravel_api";
-import type { WorldPart } from "../part";
+import { sharedServices, type WorldPart } from "../part";
 import { KICK_CHANNELS } from "./catalog";
 import { CHAT_HOSTS, startWorldChat } from "./chat";
 import { worldClients } from "./node_client";
@@ -83,7 +83,11 @@ beforeAll(async () => {
   plain = clients.fetch;
   signedIn = (url, init = {}) =>
     clients.fetch(url, { ...init, headers: { ...init.headers, Authorization: `Bearer ${token}` } });
-  hub = new ChatHub(hubConfig(part.services), clients.Socket, new ChatLog({ warn: () => {}, error: () => {} }));
+  hub = new ChatHub(
+    hubConfig({ ...sharedServices(kick, cdn), ...part.services }),
+    clients.Socket,
+    new ChatLog({ warn: () => {}, error: () => {} }),
+  );
 });
 
 afterAll(async () => {
@@ -179,7 +183,7 @@ describe("the world's chat", () => {
       const query = channel.username.slice(0, 5).toLowerCase();
       const answer = await (await signedIn(`${api.origin()}/api/v1/stats/search?q=${query}`)).json();
       expect(searchOptions(answer).map((option) => option.value)).toContain(channel.slug);
-      const lookup = await plain(`${part.services.kick_api}/api/v2/channels/${channel.slug}`);
+      const lookup = await plain(`${sharedServices(kick, cdn).kick_api}/api/v2/channels/${channel.slug}`);
       expect(kickChannelOf(await lookup.json())).toEqual({
         channelId: channel.channelId,
         chatRoomId: channel.chatRoomId,

@@ -10,14 +10,13 @@ import { addSearchRoutes } from "../../fakes/moravel_search";
 import { relayFile } from "../../fakes/relay_store";
 import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
 import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
-import type { WorldContext, WorldPart } from "../part";
+import { CDN_HOST, KICK_HOST, type WorldContext, type WorldPart } from "../part";
 import { FIRST_TAB_CHANNELS, KICK_CHANNELS, TWITCH_CHANNEL, WORLD_CHANNELS, type WorldChannel } from "./catalog";
 import { ChannelChat } from "./channel_chat";
 import { kickChannelAnswer, kickChatEvent, twitchBadgeTable, twitchEvent } from "./messages";
 import { addWorldPictureRoutes, picturePaths } from "./pictures";
 import { makeSenders, PROFILE_STYLES, profileOf, type Sender } from "./senders";
 
-const KICK_HOST = "kick.mv.localhost";
 const EVENTSUB_HOST = "eventsub.mv.localhost";
 const SEVENTV_HOST = "seventv.mv.localhost";
 const SEVENTV_CDN_HOST = "seventv-cdn.mv.localhost";
@@ -64,7 +63,7 @@ export async function startWorldChat(context: WorldContext): Promise<WorldPart> 
     await twitch.close();
     throw error;
   });
-  const cdnBase = cdn.origin(CHAT_IMAGE_HOSTS.moravel_cdn);
+  const cdnBase = cdn.origin(CDN_HOST);
   addWorldPictureRoutes(cdn);
 
   const routes = addChatRoutes(api);
@@ -118,12 +117,8 @@ export async function startWorldChat(context: WorldContext): Promise<WorldPart> 
   const twitchCdn = cdn.origin(TWITCH_CDN_HOST);
   return {
     services: {
-      kick_api: kick.server.origin(KICK_HOST),
-      kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
       twitch_eventsub: twitch.server.origin(EVENTSUB_HOST).replace(/^https/, "wss"),
       seventv_api: seventv.server.origin(SEVENTV_HOST),
-      moravel_avatar: cdn.origin(CHAT_IMAGE_HOSTS.moravel_avatar),
-      moravel_cdn: cdnBase,
       kick_emotes: cdn.origin(CHAT_IMAGE_HOSTS.kick_emotes),
       twitch_emotes: twitchCdn,
       twitch_avatar: `${twitchCdn}${picturePaths.twitchAvatars}`,

@@ -9,7 +9,8 @@ import { PersistedEnvelope } from "~/stores/StoreFileStorage";
 import { sleep, waitFor } from "../../fakes/processes";
 import { MPRIS_PLAYER } from "../../fakes/programs";
 import type { WorldPart } from "../part";
-import { startTestWorld, TEST_CDN_HOST, type TestWorld } from "../test_world";
+import { CDN_HOST } from "../part";
+import { startTestWorld, type TestWorld } from "../test_world";
 import { MUSIC_HOSTS, startWorldMusic, WORLD_PLAYER } from "./music";
 import { WORLD_TRACKS } from "./tracks";
 
@@ -121,8 +122,8 @@ describe("the music part", () => {
     expect(created.status).toBe(200);
     const history = await world.send(`${api.origin()}/api/v2/music/history/me`, { headers: { authorization } });
     const [entry] = (JSON.parse(history.body.toString()) as { data: { CoverHash: string }[] }).data;
-    const served = await world.send(`${cdn.origin(TEST_CDN_HOST)}/song/covers/${entry!.CoverHash}.png`);
+    const served = await world.send(`${cdn.origin(CDN_HOST)}/song/covers/${entry!.CoverHash}.png`);
     expect([served.status, served.type, served.body.equals(cover)]).toEqual([200, "image/png", true]);
-    expect((await world.send(`${cdn.origin(TEST_CDN_HOST)}/song/covers/unknown.png`)).status).toBe(404);
+    expect((await world.send(`${cdn.origin(CDN_HOST)}/song/covers/unknown.png`)).status).toBe(404);
   });
 });

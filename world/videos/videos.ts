@@ -3,7 +3,7 @@ import { join } from "node:path";
 import { ConverterArchive } from "../../fakes/converter_archive";
 import { serveHlsFolder } from "../../fakes/hls_host";
 import { KickVideos } from "../../fakes/kick_videos";
-import type { WorldContext, WorldPart } from "../part";
+import { CDN_HOST, type WorldContext, type WorldPart } from "../part";
 import { BROADCASTS, CLIPS, type WorldVideo } from "./catalogue";
 import {
   BROADCAST_QUALITIES,
@@ -21,7 +21,6 @@ import {
 export const HLS_HOST = "hls.mv.localhost";
 export const ARCHIVE_HOST = "ffmpeg.mv.localhost";
 // The CDN's name in the thumbnails' addresses.
-export const CDN_HOST = "cdn.mv.localhost";
 export const VIDEO_HOSTS = [HLS_HOST, ARCHIVE_HOST, CDN_HOST];
 
 // The program fetches 20 segments at a time: a broadcast of some 45 segments of two seconds then takes a
