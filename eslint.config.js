@@ -1,7 +1,8 @@
 // The lint of the web UI, its tests and benchmarks: TypeScript's and React's hook rules, and the layers of
 // app/ (routes -> features -> shared components, hooks and stores -> lib), which no import may climb; inside a
-// feature, only its views (components/, tabs/) import its views. Imports come sorted, in groups (node's,
-// packages, "~/", then relative); in app/ a module imports its own folder by "./" and any other by "~/".
+// feature, only its views (components/, column/, message/, search/, tabs/) import its views. Imports come
+// sorted, in groups (node's, packages, "~/", then relative); in app/ a module imports its own folder by "./"
+// and any other by "~/". The UI kit's files are named in kebab-case.
 import { readdirSync } from "node:fs";
 import { dirname, join, normalize, relative, sep } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -16,7 +17,7 @@ const shared = ["./app/components", "./app/hooks", "./app/stores"];
 const above = (...layers) => ["./app/routes", "./app/root.tsx", ...layers];
 
 // Inside a feature, the rooms of logic and state (list/, drag/, hub/, stores/, hooks/ ...) use no view.
-const views = ["components", "tabs"];
+const views = ["components", "tabs", "column", "message", "search"];
 const roomZones = features.flatMap((feature) => {
   const root = `./app/features/${feature}`;
   const rooms = readdirSync(new URL(root, import.meta.url), { withFileTypes: true })
@@ -24,7 +25,7 @@ const roomZones = features.flatMap((feature) => {
     .map((entry) => entry.name);
   const from = rooms.filter((room) => views.includes(room)).map((room) => `${root}/${room}`);
   if (from.length === 0) return [];
-  const message = "Only a feature's views (components/, tabs/) use its views.";
+  const message = "Only a feature's views (components/, column/, message/, search/, tabs/) use its views.";
   return rooms.filter((room) => !views.includes(room)).map((room) => ({ target: `${root}/${room}`, from, message }));
 });
 
@@ -68,6 +69,18 @@ const importPaths = {
   },
 };
 
+// The kit's files share one case, so that an import of the kit never guesses a name's spelling.
+const kitFileNames = {
+  meta: { type: "suggestion", schema: [] },
+  create(context) {
+    const name = context.filename.split(sep).pop();
+    if (/^[a-z0-9]+(-[a-z0-9]+)*(\.test)?\.tsx?$/.test(name)) return {};
+    return {
+      Program: (node) => context.report({ node, message: `Name the kit's file "${name}" in kebab-case.` }),
+    };
+  },
+};
+
 export default tseslint.config(
   { ignores: ["build/", ".react-router/", "node_modules/", "**/fuzz/seeds/", "public/"] },
   {
@@ -101,6 +114,11 @@ export default tseslint.config(
       "react-hooks/incompatible-library": "off",
       "react-hooks/preserve-manual-memoization": "off",
     },
+  },
+  {
+    files: ["app/components/ui/**/*.{ts,tsx}"],
+    plugins: { kit: { rules: { "file-names": kitFileNames } } },
+    rules: { "kit/file-names": "error" },
   },
   {
     // Test doubles serve tests only.

@@ -1,7 +1,7 @@
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
-import { profileLook } from "~/features/relay/components/message/profileStyle";
 import { parseKickContent } from "~/features/relay/hub/kick/parseKickContent";
+import { profileLook } from "~/features/relay/message/profileStyle";
 import { Canvas } from "./canvas";
 import { KICK_CHANNELS, KICK_EMOTES, TWITCH_CHANNEL, WORLD_CHANNELS } from "./catalog";
 import { ChannelChat } from "./channel_chat";

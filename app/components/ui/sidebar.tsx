@@ -3,7 +3,7 @@ import { cva, type VariantProps } from "class-variance-authority";
 import { type ComponentProps, type CSSProperties, createContext, useCallback, useContext, useMemo } from "react";
 import { useIsMobile } from "~/hooks/useIsMobile";
 import { useSidebarShortcut } from "~/hooks/useSidebarShortcut";
-import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./ToolTip";
+import { Tooltip, TooltipContent, TooltipProvider, TooltipTrigger } from "./tooltip";
 import { mergeClassNames } from "./utils";
 
 const COOKIE_MAX_AGE = 60 * 60 * 24 * 7;

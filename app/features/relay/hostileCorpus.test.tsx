@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { cleanup, render } from "@testing-library/react";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { TooltipProvider } from "~/components/ui/ToolTip";
-import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
+import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
 import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import { installFakeBridge } from "~/test/fake";
 import { Changes } from "../../../fakes/changes";

@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TooltipProvider } from "~/components/ui/ToolTip";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { installBridge } from "~/lib/shell/bridge";
 import { deferred } from "~/test/deferred";

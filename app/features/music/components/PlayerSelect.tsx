@@ -1,4 +1,4 @@
-import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "~/components/ui/Select";
+import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "~/components/ui/select";
 import { playerName } from "~/features/music/lib/playerNames";
 import { usePlayerStore } from "~/features/music/stores/usePlayerStore";
 

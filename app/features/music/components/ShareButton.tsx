@@ -2,7 +2,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { share } from "~/components/ui/icons";
-import { Tooltip, TooltipContent, TooltipTrigger } from "~/components/ui/ToolTip";
+import { Tooltip, TooltipContent, TooltipTrigger } from "~/components/ui/tooltip";
 import { writeText } from "~/lib/shell/clipboard";
 import { sendNotification } from "~/lib/shell/notification";
 import { musicHistoryLink } from "./musicHistoryLink";

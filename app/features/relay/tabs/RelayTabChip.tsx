@@ -1,10 +1,10 @@
 import { useNavigate } from "react-router";
-import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "~/components/ui/ContextMenu";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "~/components/ui/context-menu";
 import { Icon } from "~/components/ui/icon";
 import { split, trash } from "~/components/ui/icons";
 import { RemoteImage } from "~/components/ui/image";
 import { mergeClassNames } from "~/components/ui/utils";
-import { channelAvatar } from "~/features/relay/components/channelAvatar";
+import { channelAvatar } from "~/features/relay/column/channelAvatar";
 import type { Point } from "~/features/relay/drag/tabRanking";
 import { useDragSlot } from "~/features/relay/drag/useDragSlot";
 import { type RelayTab, useRelayStore } from "~/features/relay/stores/useRelayStore";

@@ -1,4 +1,4 @@
-import { TooltipProvider } from "~/components/ui/ToolTip";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { NowPlaying } from "~/features/music/components/NowPlaying";
 
 export default function Music() {

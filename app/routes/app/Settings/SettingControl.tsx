@@ -1,8 +1,8 @@
 import { Info } from "lucide-react";
 import { type ReactNode, useState } from "react";
-import { Input } from "~/components/ui/Input";
+import { Input } from "~/components/ui/input";
 import { Label } from "~/components/ui/label";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
+import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
 import type { RadioChoice, SettingEntry, SettingValue } from "~/stores/useSettingsStore";
 import { RadioGroup, RadioGroupItem, Switch } from "./choices";
 

@@ -1,8 +1,8 @@
 import { Search } from "lucide-react";
 import { useMemo, useState } from "react";
 import { useSearchParams } from "react-router";
-import { Input } from "~/components/ui/Input";
-import { TooltipProvider } from "~/components/ui/ToolTip";
+import { Input } from "~/components/ui/input";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { useSettingsStore } from "~/stores/useSettingsStore";
 import { listSettings, type SettingGroup } from "./listSettings";
 import { SettingControl } from "./SettingControl";

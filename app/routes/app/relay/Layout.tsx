@@ -1,5 +1,5 @@
 import { Outlet } from "react-router";
-import { TooltipProvider } from "~/components/ui/ToolTip";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { useRelayStore } from "~/features/relay/stores/useRelayStore";
 import { RelayTabStrip } from "~/features/relay/tabs/RelayTabStrip";
 import { useRelayShortcuts } from "~/features/relay/tabs/useRelayShortcuts";

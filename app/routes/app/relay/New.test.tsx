@@ -3,7 +3,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider, useParams } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SearchOption } from "~/features/relay/components/SearchCombobox";
+import type { SearchOption } from "~/features/relay/api/searchAnswers";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
 import New from "./New";
 
@@ -19,7 +19,7 @@ vi.mock("~/features/relay/hub/ChatHub", () => ({
 
 const lookups: string[] = [];
 let searchAnswer: (text: string) => Promise<SearchOption[]>;
-vi.mock("~/features/relay/components/channelSearch", () => ({
+vi.mock("~/features/relay/api/channelSearch", () => ({
   streamerSearchQuery: (text: string) => ({
     queryKey: ["add-channel-kick-search", text],
     queryFn: () => (text === "" ? Promise.resolve([]) : searchAnswer(text)),

@@ -5,9 +5,10 @@ import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
 import { RemoteImage } from "~/components/ui/image";
-import { channelAvatar } from "~/features/relay/components/channelAvatar";
-import { lookupKickChannel, streamerSearchQuery } from "~/features/relay/components/channelSearch";
-import { SearchCombobox, type SearchOption } from "~/features/relay/components/SearchCombobox";
+import { lookupKickChannel, streamerSearchQuery } from "~/features/relay/api/channelSearch";
+import type { SearchOption } from "~/features/relay/api/searchAnswers";
+import { channelAvatar } from "~/features/relay/column/channelAvatar";
+import { SearchCombobox } from "~/features/relay/search/SearchCombobox";
 import { idText } from "~/features/relay/stores/relayTabs";
 import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRelayStore";
 

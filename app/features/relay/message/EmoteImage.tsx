@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { RemoteImage } from "~/components/ui/image";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
+import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
 import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 import type { EmotePart } from "~/features/relay/hub/types";
 import { serviceAddress } from "~/lib/net/services";

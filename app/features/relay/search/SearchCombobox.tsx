@@ -1,15 +1,10 @@
 import { Command as CommandPrimitive, defaultFilter, useCommandState } from "cmdk";
 import { type KeyboardEvent, useRef, useState } from "react";
-import { CommandGroup, CommandItem, CommandList } from "~/components/ui/Command";
+import { CommandGroup, CommandItem, CommandList } from "~/components/ui/command";
 import { RemoteImage } from "~/components/ui/image";
-import { Input } from "~/components/ui/Input";
+import { Input } from "~/components/ui/input";
 import { Skeleton } from "~/components/ui/skeleton";
-
-export interface SearchOption {
-  value: string;
-  image?: string;
-  label: string;
-}
+import type { SearchOption } from "~/features/relay/api/searchAnswers";
 
 export interface SearchComboboxProps {
   options: SearchOption[];

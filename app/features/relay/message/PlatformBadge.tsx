@@ -1,5 +1,5 @@
 import { RemoteImage } from "~/components/ui/image";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
+import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
 import type { ChatBadge } from "~/features/relay/hub/types";
 import { httpsImage } from "./safeImage";
 

@@ -2,9 +2,15 @@ import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { isRecord } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
-import type { SearchOption } from "./SearchCombobox";
 
 // Reading the answers of the streamer search and of Kick's channel lookup, which may be anything.
+
+// One hit of the search, as the New tab's list shows it.
+export interface SearchOption {
+  value: string;
+  image?: string;
+  label: string;
+}
 
 function avatarOf(username: string): string | undefined {
   try {

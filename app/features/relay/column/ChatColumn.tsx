@@ -3,12 +3,12 @@ import { useStore } from "zustand";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { chevronDown, paperPlane } from "~/components/ui/icons";
-import { Input } from "~/components/ui/Input";
+import { Input } from "~/components/ui/input";
 import { mergeClassNames } from "~/components/ui/utils";
-import { ChatMessageRow } from "~/features/relay/components/message/ChatMessageRow";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { useChatList } from "~/features/relay/list/useChatList";
 import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
+import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
 import { idText } from "~/features/relay/stores/relayTabs";
 import {

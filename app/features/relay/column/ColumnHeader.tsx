@@ -2,8 +2,8 @@ import type { HTMLAttributes } from "react";
 import { Icon } from "~/components/ui/icon";
 import { windowClose } from "~/components/ui/icons";
 import { RemoteImage } from "~/components/ui/image";
-import { KickGlyph } from "~/features/relay/components/message/KickGlyph";
-import { TwitchGlyph } from "~/features/relay/components/message/TwitchGlyph";
+import { KickGlyph } from "~/features/relay/message/KickGlyph";
+import { TwitchGlyph } from "~/features/relay/message/TwitchGlyph";
 import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { channelAvatar } from "./channelAvatar";
 

@@ -3,8 +3,7 @@ import type { RelayChannel } from "~/features/relay/stores/useRelayStore";
 import { MVFetch } from "~/lib/auth/MVFetch";
 import { address, path } from "~/lib/net/address";
 import { serviceAddress } from "~/lib/net/services";
-import { kickChannelOf, searchOptions } from "./searchAnswers";
-import type { SearchOption } from "./SearchCombobox";
+import { kickChannelOf, type SearchOption, searchOptions } from "./searchAnswers";
 
 // Streamers known to Moravel whose names match `text`. An answer that is not a list of hits gives none.
 async function searchStreamers(text: string): Promise<SearchOption[]> {

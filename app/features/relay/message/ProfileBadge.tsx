@@ -1,5 +1,5 @@
 import { RemoteImage } from "~/components/ui/image";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/ToolTip";
+import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
 import type { ProfileLook } from "./profileStyle";
 
 // The sender's Moravel badge, with a card naming it and its artist.

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { TooltipProvider } from "~/components/ui/ToolTip";
+import { TooltipProvider } from "~/components/ui/tooltip";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import type { ChatMessage } from "~/features/relay/hub/types";
 import { builtInSettings, type SettingKey, useSettingsStore } from "~/stores/useSettingsStore";
