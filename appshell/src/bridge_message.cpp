@@ -1,6 +1,7 @@
 #include "bridge_message.hpp"
 
 #include "base/base64.hpp"
+#include "base/json_reader.hpp"
 
 #include <new>
 
@@ -68,15 +69,9 @@ void append_value(std::string& reply, const Json& value) {
 }
 
 std::expected<PageMessage, std::string> decode_message(std::string_view text, std::string_view key) {
-  Json parsed;
-  try {
-    parsed = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    // Only where: the page has the text, and the parser's own words quote it.
-    return std::unexpected("the message is not JSON the program can read (at byte " + std::to_string(error.byte) + ")");
-  } catch (const Json::exception&) {
-    return std::unexpected("the message is not JSON the program can read (a number out of range)");
-  }
+  auto read = base::read_json(text);
+  if (!read) return std::unexpected("the message is not JSON the program can read (" + read.error() + ")");
+  Json& parsed = *read;
   const auto found_key = parsed.is_object() ? parsed.find("key") : Json::iterator();
   if (!parsed.is_object() || found_key == parsed.end() || !found_key->is_string() ||
       found_key->get_ref<const std::string&>() != key)

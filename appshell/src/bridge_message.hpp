@@ -39,10 +39,10 @@ struct PageMessage {
 };
 
 // The message as JSON text, or the refusal of the whole message: one larger than kMaxMessageBytes, one that
-// is not JSON, one without exactly this bridge's key (kMessageWithoutKey: a frame of another origin can post
-// to the handler too, but cannot know the top frame's key), without a page name, or with a call that has
-// no whole number from 1 up to answer it by. A call whose command is not a string, or whose arguments are
-// neither absent, null nor an object, is refused alone.
+// is not JSON or is nested too deeply (base::read_json), one without exactly this bridge's key
+// (kMessageWithoutKey: a frame of another origin can post to the handler too, but cannot know the top frame's
+// key), without a page name, or with a call that has no whole number from 1 up to answer it by. A call whose command is
+// not a string, or whose arguments are neither absent, null nor an object, is refused alone.
 [[nodiscard]] std::expected<PageMessage, std::string> decode_bridge_message(std::string_view text,
                                                                             std::string_view key);
 

@@ -1,5 +1,6 @@
 #include "app_context/app_context.hpp"
 
+#include "base/json_reader.hpp"
 #include "base/os_error.hpp"
 
 #include <cerrno>
@@ -14,8 +15,11 @@ namespace {
 std::expected<nlohmann::json, std::string> read_json_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::unexpected("cannot read the test configuration " + path + ": " + base::os_error_text(errno));
-  auto document = nlohmann::json::parse(std::istreambuf_iterator<char>(in), {}, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return std::unexpected("the test configuration " + path + " is not JSON");
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  auto document = base::read_json(text);
+  if (!document)
+    return std::unexpected("the test configuration " + path + " is not JSON the program can read (" + document.error() +
+                           ")");
   return document;
 }
 

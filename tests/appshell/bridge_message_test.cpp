@@ -1,5 +1,7 @@
 #include "bridge_message.hpp"
 
+#include "base/json_reader.hpp"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +14,11 @@ constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
 std::string message_with(std::string_view calls) {
   return R"({"key":"0123456789abcdef0123456789abcdef","page":"p1","calls":[)" + std::string(calls) + "]}";
 }
+
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// The message, its calls, the call and its arguments hold a value in an argument this deep at the limit.
+constexpr int kArgsNesting = base::kMaxJsonNesting - 4;
 
 TEST(BridgeMessage, DecodesEveryCallAndRefusesTheMalformedOnesAlone) {
   auto message = decode_bridge_message(message_with(R"(
@@ -48,6 +55,10 @@ TEST(BridgeMessage, AMessageThatCannotBeReadIsRefusedWithTheReason) {
       {"{" + key + ",", "the message is not JSON the program can read (at byte 43)"},
       {message_with(R"({"id":1,"cmd":"c","args":{"n":1.5e328}})"),
        "the message is not JSON the program can read (a number out of range)"},
+      {message_with(R"({"id":1,"cmd":"c"},{"id":2,"cmd":"c","args":{"a":)" + nested(100'000) + "}}"),
+       "the message is not JSON the program can read (nested too deeply)"},
+      {message_with(R"({"id":1,"cmd":"c","args":{"a":)" + nested(kArgsNesting + 1) + "}}"),
+       "the message is not JSON the program can read (nested too deeply)"},
       {"", appshell::kMessageWithoutKey},
       {R"({"page":"p1","calls":[]})", appshell::kMessageWithoutKey},
       {R"({"key":"other","page":"p1","calls":[],"x":"0123456789abcdef0123456789abcdef"})",
@@ -68,6 +79,13 @@ TEST(BridgeMessage, AMessageThatCannotBeReadIsRefusedWithTheReason) {
     EXPECT_EQ(decode_bridge_message(message_with(R"({"id":1,"cmd":"c"},)" + std::string(call)), kKey).error(),
               "a call of the message has no number to answer it by");
   }
+}
+
+TEST(BridgeMessage, AnArgumentAtTheNestingLimitIsRead) {
+  auto message =
+      decode_bridge_message(message_with(R"({"id":1,"cmd":"c","args":{"a":)" + nested(kArgsNesting) + "}}"), kKey);
+  ASSERT_TRUE(message.has_value()) << message.error();
+  EXPECT_EQ(message->calls[0].args["a"].dump(), nested(kArgsNesting));
 }
 
 TEST(BridgeMessage, RefusesAMessageLargerThanTheCapUnread) {

@@ -1,6 +1,7 @@
 #include "release.hpp"
 
 #include "base/base64.hpp"
+#include "base/json_reader.hpp"
 
 namespace appshell {
 
@@ -16,7 +17,9 @@ std::string platform_key() {
 
 std::expected<Release, std::string> parse_manifest(const std::string& body) {
   auto fail = [](const std::string& why) { return std::unexpected("invalid update manifest: " + why); };
-  auto manifest = nlohmann::json::parse(body, nullptr, false);
+  auto read = base::read_json(body);
+  if (!read) return fail("not JSON the program can read (" + read.error() + ")");
+  auto& manifest = *read;
   if (!manifest.is_object()) return fail("not a JSON object");
   Release release;
   release.raw = manifest;

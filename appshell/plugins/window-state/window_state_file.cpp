@@ -1,6 +1,7 @@
 #include "window_state_file.hpp"
 
 #include "appshell/plugins/window_state.hpp"
+#include "base/json_reader.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -73,9 +74,9 @@ std::string window_states_text(const WindowStates& states) {
 
 WindowStates parse_window_states(std::string_view text) {
   WindowStates states;
-  auto file = nlohmann::json::parse(text, nullptr, false);
-  if (!file.is_object()) return states;
-  for (const auto& [label, value] : file.items())
+  auto file = base::read_json(text);
+  if (!file || !file->is_object()) return states;
+  for (const auto& [label, value] : file->items())
     if (auto state = parse_state(value)) states.emplace(label, *state);
   return states;
 }

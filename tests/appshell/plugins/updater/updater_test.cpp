@@ -1,5 +1,6 @@
 #include "appshell/plugins/updater.hpp"
 #include "base/base64.hpp"
+#include "base/json_reader.hpp"
 #include "read_file.hpp"
 
 #include "gzip.hpp"
@@ -274,6 +275,32 @@ TEST_F(UpdaterTest, AManifestOrPackageThatDecodesPastItsCapIsRefusedAsItArrives)
                                                  "/sablo.tar.gz): response body is larger than 536870912 bytes");
   EXPECT_LT(sablo::test::peak_memory_bytes(), 512 * kMib + 64 * kMib);
   EXPECT_FALSE(std::filesystem::exists(app->data_dir() / "sablo"));
+}
+
+// The answer's rawJson is copied and dumped, which recurses: a manifest nested past the reader's limit is
+// an invalid one, and one at it is answered whole.
+TEST_F(UpdaterTest, AManifestNestedPastTheLimitIsInvalidAndOneAtItIsAnsweredWhole) {
+  publish("0.5.0", good_package(), signed_as(good_package(), "0.5.0"));
+  const std::string valid = manifest;
+  auto with_member = [&](int depth) {
+    // The manifest's own object holds the member, so the member's arrays reach one level less.
+    return valid.substr(0, valid.size() - 1) + R"(,"extra":)" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+  };
+  for (const auto& [depth, refused] :
+       {std::pair{base::kMaxJsonNesting, false}, {base::kMaxJsonNesting + 1, true}, {100'000, true}}) {
+    SCOPED_TRACE(depth);
+    {
+      std::lock_guard lock(mutex);
+      manifest = with_member(depth);
+    }
+    auto answer = check();
+    if (refused) {
+      EXPECT_EQ(answer["error"], "invalid update manifest: not JSON the program can read (nested too deeply)");
+    } else {
+      EXPECT_EQ(value_of(answer)["rawJson"], json::parse(with_member(depth)));
+    }
+  }
 }
 
 std::string other_platform() { return appshell::platform_key() == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64"; }

@@ -32,8 +32,9 @@ TEST(WindowStateFile, WritesTheTenFieldsInOrderWithTwoSpaceIndentationAndReadsTh
 }
 
 TEST(WindowStateFile, UnreadableTextGivesNoStateAndABrokenEntryIsSkipped) {
-  for (const char* text : {"", "{\"main\": {\"width\": 1", "[]", "null", "{\"main\": 3}"})
-    EXPECT_TRUE(appshell::parse_window_states(text).empty()) << text;
+  const std::string deep = R"({"main": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+  for (const std::string text : {"", "{\"main\": {\"width\": 1", "[]", "null", "{\"main\": 3}", deep.c_str()})
+    EXPECT_TRUE(appshell::parse_window_states(text).empty()) << text.substr(0, 40);
 
   auto states = appshell::parse_window_states(R"({
     "main": {"width": 800, "height": 600, "x": 1, "y": 2, "prev_x": 1, "prev_y": 2,
