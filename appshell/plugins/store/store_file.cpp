@@ -1,10 +1,7 @@
 #include "store_file.hpp"
 
 #include "appshell/atomic_file.hpp"
-#include "base/os_error.hpp"
-
-#include <fstream>
-#include <sstream>
+#include "base/json_reader.hpp"
 
 namespace appshell::store {
 
@@ -16,18 +13,16 @@ std::expected<void, std::string> check_store_name(std::string_view name) {
 }
 
 std::expected<nlohmann::json, std::string> read_store_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int errnum = errno;
-    if (errnum == ENOENT) return nlohmann::json::object();
-    return std::unexpected("failed to read store file " + path.string() + ": " + base::os_error_text(errnum));
-  }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  auto content = nlohmann::json::parse(bytes.str(), nullptr, false);
-  if (content.is_discarded() || !content.is_object())
+  auto bytes = read_regular_file(path);
+  if (!bytes) return std::unexpected("failed to read store file " + path.string() + ": " + bytes.error());
+  if (!*bytes) return nlohmann::json::object();
+  auto content = base::read_json(**bytes);
+  if (!content)
+    return std::unexpected("failed to parse store file " + path.string() + ": not JSON the program can read (" +
+                           content.error() + ")");
+  if (!content->is_object())
     return std::unexpected("failed to parse store file " + path.string() + ": not a JSON object");
-  return content;
+  return std::move(*content);
 }
 
 StoreFile::StoreFile(std::filesystem::path path, nlohmann::json content)
@@ -37,7 +32,8 @@ void StoreFile::save(App& app, Responder responder) {
   std::string bytes;
   {
     auto held = lock();
-    bytes = content_.dump(2);
+    // Compact: indented, a deeply nested value would cost its depth's square in spaces.
+    bytes = content_.dump();
   }
   std::lock_guard guard(save_mutex_);
   pending_.emplace_back(std::move(bytes), std::move(responder));

@@ -75,8 +75,9 @@ std::expected<std::filesystem::path, std::string> state_file(const WindowStateKe
 WindowStates load(const WindowStateKeeper& keeper) {
   auto path = state_file(keeper);
   if (!path) return {};
-  auto text = read_file(*path);
-  return text ? parse_window_states(*text) : WindowStates{};
+  // Unreadable (a FIFO, a link, too deep) is as good as absent: the window opens as configured.
+  auto text = read_regular_file(*path);
+  return text && *text ? parse_window_states(**text) : WindowStates{};
 }
 
 std::expected<void, std::string> save(WindowStateKeeper& keeper) {

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -82,12 +85,18 @@ TEST_F(StoreTest, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(StoreTest, AFileThatDoesNotParseIsReportedAndKept) {
-  for (std::string bytes : {"{\"token\": \"abc\"", "[1, 2]"}) {
+  const std::string nested = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::pair<std::string, std::string> cases[] = {
+      {"{\"token\": \"abc\"", "not JSON the program can read (at byte 16)"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"deep":)" + nested + "}", "not JSON the program can read (nested too deeply)"},
+  };
+  for (const auto& [bytes, reason] : cases) {
     std::ofstream(app.data_dir() / "store.json", std::ios::binary) << bytes;
     auto answer = call("load", {{"path", "store.json"}});
     EXPECT_FALSE(answer["ok"]);
     EXPECT_EQ(answer["error"],
-              "failed to parse store file " + (app.data_dir() / "store.json").string() + ": not a JSON object");
+              "failed to parse store file " + (app.data_dir() / "store.json").string() + ": " + reason);
     EXPECT_EQ(read_file(app.data_dir() / "store.json"), bytes);
   }
   // A reload that finds the file broken keeps what the store holds.
@@ -96,6 +105,37 @@ TEST_F(StoreTest, AFileThatDoesNotParseIsReportedAndKept) {
   std::ofstream(app.data_dir() / "relay.json", std::ios::binary) << "{broken";
   EXPECT_FALSE(call("reload", {{"rid", rid}})["ok"]);
   EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "tabs"}}), json::array({3, true}));
+}
+
+// Anyone who can write to the folder can plant these; loading must neither wait on nor follow them.
+TEST_F(StoreTest, AFifoOrALinkInTheFolderIsAnUnreadableFileAtOnce) {
+  const auto fifo = app.data_dir() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(app.data_dir() / "target.json", std::ios::binary) << R"({"planted":true})";
+  std::filesystem::create_symlink(app.data_dir() / "target.json", app.data_dir() / "link.json");
+  for (const std::string name : {"fifo.json", "link.json"}) {
+    auto answer = app.call_async(plugin, "load", {{"path", name}});
+    if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Lets a load that waits for a writer go, so that the test ends.
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "loading " << name << " waited";
+    }
+    EXPECT_EQ(answer.get()["error"],
+              "failed to read store file " + (app.data_dir() / name).string() + ": not a regular file");
+  }
+}
+
+// Written indented, a value nested n deep took n squared spaces.
+TEST_F(StoreTest, SavesCompactlyAndLoadsAFileWrittenIndented) {
+  json nested = json::array();
+  for (int i = 0; i < 100; ++i) nested = json::array({nested});
+  std::ofstream(app.data_dir() / "settings.json", std::ios::binary) << json({{"theme", "dark"}, {"n", 1}}).dump(2);
+  auto rid = ok("load", {{"path", "settings.json"}});
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "theme"}}), json::array({"dark", true}));
+  ok("set", {{"rid", rid}, {"key", "nested"}, {"value", nested}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(read_file(app.data_dir() / "settings.json"),
+            json({{"theme", "dark"}, {"n", 1}, {"nested", nested}}).dump());
 }
 
 TEST_F(StoreTest, SavesRunInCallOrderAndTheFileEndsWithTheLast) {
