@@ -267,6 +267,14 @@ struct HttpTestServer::Impl {
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted Reason\r\n";
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
     head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n\r\n";
+    if (answer.fault == Fault::Drip) {
+      if (!conn.write_all(head)) return false;
+      for (char byte : answer.body) {
+        sleep_unless_stopped(std::chrono::milliseconds(200));
+        if (stopping || !conn.write_all(std::string_view(&byte, 1))) return false;
+      }
+      return true;
+    }
     if (answer.fault == Fault::DropBody || answer.fault == Fault::StallBody) {
       if (!conn.write_all(head) || !conn.write_all(std::string_view(answer.body).substr(0, answer.body.size() / 2))) {
         return false;

@@ -30,6 +30,7 @@ struct Answer {
     DropBody,   // send the head and half of the body, then close
     Stall,      // send nothing until the server stops
     StallBody,  // send the head and half of the body, then nothing until the server stops
+    Drip,       // send the head, then the body a byte every 200 ms
   };
   int status = 200;
   Headers headers;  // Content-Length is added

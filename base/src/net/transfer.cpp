@@ -144,6 +144,13 @@ bool build_headers(Transfer& t, Credentials credentials) {
   return true;
 }
 
+// libcurl's timeout counts from each start of the handle, so a redirect's hop gets only what is left.
+void set_time_left(Transfer& t) {
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(t.deadline - steady_clock::now());
+  curl_easy_setopt(t.easy.get(), CURLOPT_TIMEOUT_MS, std::max<long>(static_cast<long>(left.count()), 1));
+}
+
 }  // namespace
 
 std::optional<std::string> prepare(Transfer& t) {
@@ -174,6 +181,10 @@ std::optional<std::string> prepare(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.low_speed_bytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.low_speed_time.count()));
+  if (t.request.time_limit.count() > 0) {
+    t.deadline = std::chrono::steady_clock::now() + t.request.time_limit;
+    set_time_left(t);
+  }
   // Refuses an announced Content-Length over the cap before any of the body arrives.
   if (t.request.max_body_bytes != 0)
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.request.max_body_bytes));
@@ -229,6 +240,7 @@ std::optional<std::string> prepare_redirect(Transfer& t) {
   if (curl_easy_setopt(e, CURLOPT_URL, target.c_str()) != CURLE_OK) return send_error(t.request.url, "out of memory");
   t.credentials = credentials_for(t.credentials, target, t.first_origin);
   if (!build_headers(t, t.credentials)) return send_error(t.request.url, "out of memory");
+  if (t.request.time_limit.count() > 0) set_time_left(t);
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "base/net/http_client.hpp"
 #include "redirect_policy.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ struct Transfer {
   bool redirect_body_dropped = false;
   bool body_too_large = false;
   std::uint64_t streamed = 0;  // body bytes handed to Request::on_body
+  // Where Request::time_limit is set: when the whole transfer must have ended, each hop given what is left.
+  std::chrono::steady_clock::time_point deadline;
 
   std::function<void(Outcome)> done;
 };

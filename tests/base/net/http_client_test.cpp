@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -136,6 +137,39 @@ TEST(HttpClient, DropsAndStallsFailAtTheirStage) {
       EXPECT_EQ(r.error().status, 200);
     }
   }
+}
+
+// A server that drips a byte now and then never trips the low-speed limit; one that never answers holds a
+// request as long as that limit allows. The time limit ends both, and counts every hop of a redirect.
+TEST(HttpClient, ATimeLimitEndsTheWholeRequestHoweverTheServerStalls) {
+  Answer drip;
+  drip.body = std::string(1000, 'd');
+  drip.fault = Answer::Fault::Drip;
+  Answer silent;
+  silent.fault = Answer::Fault::Stall;
+  std::map<std::string, Answer> routes = {{"/drip", drip}, {"/silent", silent}, {"/ok", Answer{}}};
+  // Three hops of 700 ms: each within the limit, together past it.
+  for (int hop = 1; hop <= 3; ++hop) {
+    Answer slow = Answer::redirect(hop == 3 ? "/ok" : "/hop" + std::to_string(hop + 1));
+    slow.delay = 700ms;
+    routes["/hop" + std::to_string(hop)] = slow;
+  }
+  HttpTestServer server(HttpTestServer::routes(routes));
+  Client client = make_client();
+  for (const std::string path : {"/drip", "/silent", "/hop1"}) {
+    SCOPED_TRACE(path);
+    Request request = at(server.base_url() + path);
+    request.time_limit = 1500ms;
+    const auto started = std::chrono::steady_clock::now();
+    auto r = client.get(std::move(request));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().text.find("timed out"), std::string::npos) << r.error().text;
+    // Far below the 30 s of the low-speed limit, and of the drip's 200 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  }
+  Request quick = at(server.base_url() + "/ok");
+  quick.time_limit = 1500ms;
+  EXPECT_TRUE(client.get(std::move(quick)).has_value()) << "a request within its limit is answered";
 }
 
 TEST(HttpClient, BodyCapRefusesAnnouncedAndDecodedOversizeBodies) {
