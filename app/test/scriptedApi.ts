@@ -27,8 +27,6 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
   fake.services.moravel_api = API;
   const sent: SentRequest[] = [];
   const changes = new Changes();
-  const bodies = new Map<number, string>();
-  let nextRid = 1;
   const head = (request: SentRequest, reply: ScriptedReply) => ({
     status: reply.status ?? 200,
     statusText: "",
@@ -36,9 +34,8 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
     headers: reply.headers ?? [],
   });
   const encoded = (reply: ScriptedReply) => toBase64(new TextEncoder().encode(reply.body ?? ""));
-  fake.on("plugin:http|fetch", async ({ clientConfig, respond }) => {
+  fake.on("plugin:http|fetch", async ({ clientConfig }) => {
     const { method, url, headers, data } = clientConfig as ClientConfig;
-    const rid = nextRid++;
     const request: SentRequest = {
       method,
       url,
@@ -47,16 +44,8 @@ export function scriptHttp(fake: FakeBridge, answer: (request: SentRequest) => S
     };
     sent.push(request);
     changes.notify();
-    if (respond !== true) return rid;
     const reply = await answer(request);
     return { ...head(request, reply), body: encoded(reply) };
   });
-  fake.on("plugin:http|fetch_send", async ({ rid }) => {
-    const request = sent[(rid as number) - 1]!;
-    const reply = await answer(request);
-    bodies.set(rid as number, encoded(reply));
-    return { ...head(request, reply), rid };
-  });
-  fake.on("plugin:http|fetch_read_body", ({ rid }) => bodies.get(rid as number) ?? toBase64(new Uint8Array()));
   return { sent, untilSent: (count: number) => changes.until(() => sent.length >= count) };
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP client of a plugin that sends the page's requests (http, updater): the test CA when a test
 // configuration names one, a connect timeout, and a request that receives nothing for 30 s fails, so a
-// silent server cannot hold a caller that retries only failed attempts for ever.
+// silent server cannot hold a caller that retries only failed attempts for ever. A server that drips a byte
+// now and then passes that test, so each such request also has kPageRequestTimeLimit.
 
 #include "appshell/app.hpp"
 #include "base/net/http_client.hpp"
@@ -11,6 +12,10 @@
 #include <string>
 
 namespace appshell {
+
+// The longest a page's request (or an update check) may take, redirects and body included: the 8 MiB of a
+// one-call answer at 1 Mbit/s take 70 s.
+inline constexpr std::chrono::seconds kPageRequestTimeLimit{120};
 
 [[nodiscard]] inline std::expected<base::net::Client, std::string> make_plugin_http_client(const App& app) {
   base::net::ClientOptions options;

@@ -10,8 +10,7 @@ afterEach(() => installBridge(undefined));
 
 const decoder = new TextDecoder();
 
-// The plugin's two forms: a request without a signal is answered whole by fetch, one with a signal is
-// opened, then sent and read by its number.
+// Every request is answered whole by fetch; one under a signal carries an abort key.
 function serve(head: { status: number; headers?: [string, string][] }, body = ""): FakeBridge {
   const answer = {
     status: head.status,
@@ -20,19 +19,12 @@ function serve(head: { status: number; headers?: [string, string][] }, body = ""
     headers: head.headers ?? [],
   };
   const encoded = toBase64(new TextEncoder().encode(body));
-  return installFakeBridge()
-    .on("plugin:http|fetch", ({ respond }) => (respond === true ? { ...answer, body: encoded } : 7))
-    .on("plugin:http|fetch_send", ({ rid }) => ({ ...answer, rid }))
-    .on("plugin:http|fetch_read_body", () => encoded);
+  return installFakeBridge().on("plugin:http|fetch", () => ({ ...answer, body: encoded }));
 }
 
 const withAndWithoutSignal = [
-  ["without a signal, in one call", undefined, ["plugin:http|fetch"]],
-  [
-    "with a signal, by its number",
-    new AbortController().signal,
-    ["plugin:http|fetch", "plugin:http|fetch_send", "plugin:http|fetch_read_body"],
-  ],
+  ["without a signal", undefined],
+  ["with a signal", new AbortController().signal],
 ] as const;
 
 describe("http fetch", () => {
@@ -76,7 +68,7 @@ describe("http fetch", () => {
 
   it.each(withAndWithoutSignal)(
     "answers a Response with status, headers, final address and body, %s",
-    async (_, signal, calls) => {
+    async (_, signal) => {
       const fake = serve(
         {
           status: 401,
@@ -88,7 +80,9 @@ describe("http fetch", () => {
         '{"ok":false}',
       );
       const response = await fetch("https://api.mv.localhost/api/v2/app/me", { signal });
-      expect(fake.calls.map((call) => call.cmd)).toEqual(calls);
+      expect(fake.calls.map((call) => call.cmd)).toEqual(["plugin:http|fetch"]);
+      expect(fake.calls[0].args.respond).toBe(true);
+      expect(typeof fake.calls[0].args.abort).toBe(signal ? "string" : "undefined");
       expect(response.status).toBe(401);
       expect(response.ok).toBe(false);
       expect(response.url).toBe("https://api.mv.localhost/final");
@@ -108,50 +102,29 @@ describe("http fetch", () => {
     );
   });
 
-  // Each step is held in the fake until the abort has happened, then let go as the program would answer.
-  it.each([
-    { held: "plugin:http|fetch", released: "plugin:resources|close" },
-    { held: "plugin:http|fetch_send", released: "plugin:http|fetch_cancel" },
-    { held: "plugin:http|fetch_read_body", released: "plugin:http|fetch_cancel" },
-  ])("an abort while $held is under way rejects with an AbortError and calls $released", async ({ held, released }) => {
+  // The request is held in the fake until the abort has happened, then answered as the program would.
+  it("an abort while the request is under way rejects with an AbortError and cancels it by its key", async () => {
     const reached = deferred();
     const hold = deferred();
-    const answers: Record<string, unknown> = {
-      "plugin:http|fetch": 9,
-      "plugin:http|fetch_send": {
-        status: 200,
-        statusText: "OK",
-        url: "https://api.mv.localhost/slow",
-        headers: [],
-        rid: 9,
-      },
-      "plugin:http|fetch_read_body": toBase64(new TextEncoder().encode("late")),
-    };
-    const fake = installFakeBridge();
-    for (const [cmd, answer] of Object.entries(answers)) {
-      fake.on(cmd, async () => {
-        if (cmd !== held) return answer;
-        reached.resolve();
-        await hold.promise;
-        return answer;
-      });
-    }
+    const fake = installFakeBridge().on("plugin:http|fetch", async () => {
+      reached.resolve();
+      await hold.promise;
+      return { status: 200, statusText: "OK", url: "https://api.mv.localhost/slow", headers: [], body: "" };
+    });
     const settled = deferred();
-    fake.on(released, () => {
+    fake.on("plugin:http|fetch_cancel", () => {
       settled.resolve();
       return null;
     });
     const controller = new AbortController();
     const pending = fetch("https://api.mv.localhost/slow", { signal: controller.signal });
-    await withTimeout(reached.promise, 10_000, `the call of ${held}`);
+    await withTimeout(reached.promise, 10_000, "the call of plugin:http|fetch");
     controller.abort();
-    hold.resolve();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
-    await withTimeout(settled.promise, 10_000, `the call of ${released}`);
-    const calls = fake.calls.map((call) => call.cmd);
-    expect(fake.calls.find((call) => call.cmd === released)?.args).toEqual({ rid: 9 });
-    // A request let go before it was sent is never sent.
-    if (held === "plugin:http|fetch") expect(calls).not.toContain("plugin:http|fetch_send");
+    await withTimeout(settled.promise, 10_000, "the call of plugin:http|fetch_cancel");
+    hold.resolve();
+    const key = fake.calls[0].args.abort;
+    expect(fake.calls.find((call) => call.cmd === "plugin:http|fetch_cancel")?.args).toEqual({ abort: key });
   });
 
   it("an abort while the body is serialised sends nothing", async () => {

@@ -6,13 +6,11 @@ import { invoke } from "./core";
 // multipart/form-data with a boundary of its own, and a string as text/plain, unless the caller sets
 // "Content-Type". The response's headers keep the native order; `url` is the final address.
 //
-//   "plugin:http|fetch"            {clientConfig: {method, url, headers: [name, value][], data: base64 | null}} -> rid
-//   "plugin:http|fetch"            {clientConfig, respond: true} -> {status, statusText, url, headers, body: base64}
-//                                  for a request without a signal, which nothing cancels: one call, not three;
-//                                  its body may be 8 MiB (a larger one is read by number, up to 64 MiB)
-//   "plugin:http|fetch_send"       {rid} -> {status, statusText, url, headers: [name, value][], rid}
-//   "plugin:http|fetch_read_body"  {rid} -> base64 body
-//   "plugin:http|fetch_cancel"     {rid} -> null
+//   "plugin:http|fetch"            {clientConfig: {method, url, headers: [name, value][], data: base64 | null},
+//                                  respond: true, abort?: key} -> {status, statusText, url, headers, body: base64}
+//                                  sent and answered in one call; its body may be 8 MiB
+//   "plugin:http|fetch_cancel"     {abort: key} -> null: ends the request under that key, if it still runs
+// Every request fails after two minutes at the most; a signal ends it sooner.
 
 export interface HttpInit {
   method?: string;
@@ -67,24 +65,17 @@ function unlessAborted<T>(work: Promise<T>, signal: AbortSignal | undefined): Pr
   });
 }
 
-// The request under a signal: opened, then sent by its number, which an abort uses to let it go.
+// The request under a signal goes with a key of its own, which an abort uses to end it; the program holds
+// the key from the call on, so an abort at any later moment reaches the request.
 async function cancellable(clientConfig: ClientConfig, signal: AbortSignal): Promise<WholeResponse> {
-  const opened = invoke<number>("plugin:http|fetch", { clientConfig });
-  // The program holds the request from this call on, so an abort at any later moment, even before its
-  // number is back, lets it go: a request not yet sent is closed, one under way is cancelled.
-  let sent = false;
-  const release = () =>
-    void opened
-      .then((rid) => invoke(sent ? "plugin:http|fetch_cancel" : "plugin:resources|close", { rid }))
-      .catch(() => {});
+  const abort = crypto.randomUUID();
+  const release = () => void invoke("plugin:http|fetch_cancel", { abort }).catch(() => {});
   signal.addEventListener("abort", release, { once: true });
   try {
-    const rid = await unlessAborted(opened, signal);
-    if (signal.aborted) throw aborted();
-    sent = true;
-    const head = await unlessAborted(invoke<ResponseHead>("plugin:http|fetch_send", { rid }), signal);
-    const body = await unlessAborted(invoke<string>("plugin:http|fetch_read_body", { rid }), signal);
-    return { ...head, body };
+    return await unlessAborted(
+      invoke<WholeResponse>("plugin:http|fetch", { clientConfig, respond: true, abort }),
+      signal,
+    );
   } finally {
     signal.removeEventListener("abort", release);
   }

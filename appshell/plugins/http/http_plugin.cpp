@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -30,10 +31,6 @@ using Result = std::expected<Json, std::string>;
 constexpr std::uint64_t kMaxBodyBytes = std::uint64_t{64} << 20;
 constexpr std::uint64_t kMaxAnsweredBodyBytes = std::uint64_t{8} << 20;
 
-struct HttpClient {
-  base::net::Client client;
-};
-
 // One request of the page, from fetch until its body has been read. The body is gathered here as bytes,
 // which the answer carries as they are: the bridge writes them into its reply as base64, with no copy between.
 struct PendingFetch {
@@ -44,6 +41,17 @@ struct PendingFetch {
   std::vector<std::uint8_t> body;               // the client's thread only, until the transfer is done
   bool out_of_memory = false;
   std::mutex mutex;
+};
+
+// One-call requests under a page's abort key, until they end; the key's cancel is the numbered path's.
+struct AbortKeys {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<PendingFetch>, std::less<>> by_key;
+};
+
+struct HttpClient {
+  base::net::Client client;
+  std::shared_ptr<AbortKeys> aborts = std::make_shared<AbortKeys>();
 };
 
 std::uint64_t announced_length(const base::net::HeaderList& headers) {
@@ -109,6 +117,7 @@ std::expected<std::shared_ptr<PendingFetch>, std::string> prepare(const Json& ar
   }
   gather_body(*pending, invoke_answers_whole(args) ? kMaxAnsweredBodyBytes : kMaxBodyBytes);
   request.cancel = &pending->cancel;
+  request.time_limit = kPageRequestTimeLimit;
   request.check_redirect =
       [scope = scope.value_or(CommandScope{})](const std::string& target) -> std::optional<std::string> {
     auto ok = http::check_scope(target, scope);
@@ -140,13 +149,26 @@ void send(App& app, const std::shared_ptr<PendingFetch>& pending, Done done) {
       [pending, done = std::move(done)](base::net::Outcome response) mutable { done(*pending, std::move(response)); });
 }
 
-// A request the page opens to send or cancel by its number; or, asked with "respond", one it can never
-// cancel, sent at once and answered whole: a chat's many requests each cross the bridge once, not three times.
+// A request the page opens to send or cancel by its number; or, asked with "respond", one sent at once and
+// answered whole, which the page cancels by the abort key it may give: a chat's many requests each cross
+// the bridge once, not three times.
 void fetch(App& app, Invoke& invoke, const std::optional<CommandScope>& scope) {
   auto pending = prepare(invoke.args, scope);
   if (!pending) return invoke.responder.reject(pending.error());
   if (!invoke_answers_whole(invoke.args)) return invoke.responder.resolve(app.resources().add(*pending));
-  send(app, *pending, [responder = invoke.responder](PendingFetch& fetch, base::net::Outcome response) {
+  auto key = invoke.args.value("abort", Json());
+  if (!key.is_null() && !key.is_string()) return invoke.responder.reject("invalid argument `abort`");
+  auto aborts = app.state<HttpClient>().aborts;
+  if (key.is_string()) {
+    std::lock_guard lock(aborts->mutex);
+    if (!aborts->by_key.try_emplace(key.get<std::string>(), *pending).second)
+      return invoke.responder.reject("the abort key is already in use");
+  }
+  send(app, *pending, [responder = invoke.responder, aborts, key](PendingFetch& fetch, base::net::Outcome response) {
+    if (key.is_string()) {
+      std::lock_guard lock(aborts->mutex);
+      aborts->by_key.erase(key.get_ref<const std::string&>());
+    }
     if (!response) return responder.reject(failure_text(fetch, response.error()));
     Json answer = head_of(*response);
     answer["body"] = Json::binary(std::move(fetch.body));
@@ -185,6 +207,23 @@ Result fetch_read_body(App& app, const Json& args) {
   return body;
 }
 
+// Cancels a request by its number, or a one-call request by its abort key; a key whose request has ended
+// already is no error, since the page's abort may cross its answer.
+Result fetch_cancel(App& app, const Json& args) {
+  if (auto key = args.find("abort"); key != args.end() && key->is_string()) {
+    auto& aborts = *app.state<HttpClient>().aborts;
+    std::lock_guard lock(aborts.mutex);
+    auto found = aborts.by_key.find(key->get_ref<const std::string&>());
+    if (found == aborts.by_key.end()) return nullptr;
+    if (auto pending = found->second.lock()) pending->cancel = true;
+    return nullptr;
+  }
+  auto pending = resource_arg<PendingFetch>(app, args);
+  if (!pending) return std::unexpected(pending.error());
+  (*pending)->cancel = true;
+  return nullptr;
+}
+
 }  // namespace
 
 Plugin make_http_plugin() {
@@ -204,10 +243,7 @@ Plugin make_http_plugin() {
     settle(invoke.responder, fetch_read_body(app, invoke.args));
   };
   c["fetch_cancel"] = [](App& app, Invoke& invoke, const auto&) {
-    auto pending = resource_arg<PendingFetch>(app, invoke.args);
-    if (!pending) return invoke.responder.reject(pending.error());
-    (*pending)->cancel = true;
-    invoke.responder.resolve(nullptr);
+    settle(invoke.responder, fetch_cancel(app, invoke.args));
   };
   return guard_commands(std::move(plugin));
 }

@@ -54,6 +54,7 @@ std::expected<std::optional<Release>, std::string> ask_endpoint(const base::net:
   request.headers = headers;
   request.headers.emplace_back("Accept", "application/json");
   request.max_body_bytes = kMaxManifestBytes;
+  request.time_limit = kPageRequestTimeLimit;
   request.check_redirect = [](const std::string& target) -> std::optional<std::string> {
     if (is_https(target)) return std::nullopt;
     return "the update endpoint must use https: " + target;

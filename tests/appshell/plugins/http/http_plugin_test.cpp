@@ -188,6 +188,27 @@ TEST_F(Routed, CancelStopsARequestInFlight) {
   EXPECT_EQ(answer["error"], "error sending request for url (" + base + "/stall): cancelled");
 }
 
+// The page cancels a one-call request by the key it sent it with; a key that no running request holds
+// is no error, since the abort may cross the answer.
+TEST_F(Routed, AnAbortKeyCancelsARequestAnsweredInOneCall) {
+  auto stalled = [&](const json& key) {
+    return app.call_async(plugin, "fetch",
+                          {{"clientConfig", {{"url", base + "/stall"}}}, {"respond", true}, {"abort", key}},
+                          allow_list());
+  };
+  auto sent = stalled("k1");
+  ASSERT_TRUE(server.wait_for_requests(1));
+  EXPECT_EQ(stalled("k1").get()["error"], "the abort key is already in use");
+  EXPECT_EQ(stalled(7).get()["error"], "invalid argument `abort`");
+  value_of(call("fetch_cancel", {{"abort", "k2"}}));
+  value_of(call("fetch_cancel", {{"abort", "k1"}}));
+  ASSERT_EQ(sent.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_EQ(sent.get()["error"], "error sending request for url (" + base + "/stall): cancelled");
+  auto again = call("fetch", {{"clientConfig", {{"url", base + "/hello"}}}, {"respond", true}, {"abort", "k1"}});
+  EXPECT_EQ(bytes_of(value_of(again)["body"]), std::string("bin\0ary", 7)) << "an ended request's key is free again";
+  value_of(call("fetch_cancel", {{"abort", "k1"}}));
+}
+
 TEST_F(Routed, BadHeadersAndNumbersAreRefused) {
   EXPECT_FALSE(fetch({{"url", base + "/hello"}, {"headers", json::array({json::array({"X-A", 1})})}})["ok"]);
   auto rid =
