@@ -37,7 +37,7 @@ test-native: build
 test-web: setup
 	npx vitest run
 
-# The fuzz targets (ZIP reader, playlist parsers, bridge messages, asset paths), each for a bounded time
+# The fuzz targets (ZIP reader, playlist parsers, bridge messages, update manifests, asset paths), each for a bounded time
 # (FUZZ_SECONDS, default 25); they run before the native tests so that the test runners' summaries close
 # the output. Their build is incremental (build/fuzz/build.ninja).
 fuzz: native

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time (FUZZ_SECONDS each, default
 # 25), or for FUZZ_RUNS inputs when that is set. Usage: scripts/fuzz.sh [TARGET...]; the targets are zip,
-# playlist, bridge_message and asset_request, all by default. Prints each run's count. The targets are
-# built by Ninja from one object per source, so a second run compiles only what changed since.
+# playlist, bridge_message, manifest and asset_request, all by default. Prints each run's count. The
+# targets are built by Ninja from one object per source, so a second run compiles only what changed since.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,30 +22,36 @@ declare -A sources=(
   [playlist]="$m/playlist_lines.cpp $m/playlist_url.cpp $m/variant_parser.cpp $m/number_text.cpp $m/line_reader.cpp
     $m/local_playlist.cpp $m/media_segment.cpp base/src/utf8.cpp base/src/os_error.cpp
     tests/m3u8downloader/fuzz/playlist_fuzz.cpp"
-  [bridge_message]="appshell/src/bridge_message.cpp base/src/base64.cpp tests/appshell/fuzz/bridge_message_fuzz.cpp"
+  [bridge_message]="appshell/src/bridge_message.cpp base/src/base64.cpp base/src/json_reader.cpp
+    tests/appshell/fuzz/bridge_message_fuzz.cpp"
+  [manifest]="appshell/plugins/updater/release.cpp base/src/base64.cpp base/src/json_reader.cpp
+    tests/appshell/fuzz/manifest_fuzz.cpp"
   [asset_request]="appshell/src/assets.cpp appshell/src/asset_request.cpp tests/appshell/fuzz/asset_request_fuzz.cpp"
 )
 declare -A cflags=(
   [zip]="-Isrc/zip/include -Isrc/zip/src"
   [playlist]="-I$m -I$m/include -Ibase/include $(pkg-config --cflags libcurl gio-2.0)"
   [bridge_message]="-Iappshell/src -Ibase/include $(pkg-config --cflags glib-2.0)"
+  [manifest]="-Iappshell/plugins/updater -Ibase/include $(pkg-config --cflags glib-2.0)"
   [asset_request]="-Iappshell/include $(pkg-config --cflags libbrotlidec libbrotlienc)"
 )
 declare -A libs=(
   [zip]="$(pkg-config --libs zlib liblzma libzstd) -lbz2"
   [playlist]="$(pkg-config --libs libcurl gio-2.0)"
   [bridge_message]="$(pkg-config --libs glib-2.0)"
+  [manifest]="$(pkg-config --libs glib-2.0)"
   [asset_request]="$(pkg-config --libs libbrotlidec libbrotlienc)"
 )
 declare -A seeds=(
   [zip]=$out/zip/seeds
   [playlist]=tests/m3u8downloader/fuzz/seeds
   [bridge_message]=tests/appshell/fuzz/bridge_seeds
+  [manifest]=tests/appshell/fuzz/manifest_seeds
   [asset_request]=tests/appshell/fuzz/asset_seeds
 )
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(zip playlist bridge_message asset_request)
+[ ${#targets[@]} -gt 0 ] || targets=(zip playlist bridge_message manifest asset_request)
 for name in "${targets[@]}"; do
   [ -n "${sources[$name]+set}" ] || { echo "unknown fuzz target: $name" >&2; exit 2; }
 done
@@ -89,11 +95,11 @@ for name in "${targets[@]}"; do
   limit=(-max_total_time="$seconds")
   [ -z "${FUZZ_RUNS:-}" ] || limit=(-runs="$FUZZ_RUNS")
   # The playlist target writes each input into a pipe at once: keep inputs below its 64 KiB. Bridge
-  # messages of a few KiB already nest deep enough; longer ones only slow each run.
+  # messages and manifests of a few KiB already nest deep enough; longer ones only slow each run.
   extra=()
   case $name in
     playlist) extra=(-max_len=60000) ;;
-    bridge_message) extra=(-max_len=4096) ;;
+    bridge_message | manifest) extra=(-max_len=4096) ;;
   esac
   log=$out/$name/fuzz.log
   started=$(date +%s)
