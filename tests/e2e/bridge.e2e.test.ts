@@ -185,6 +185,31 @@ describe("page bridge", () => {
     ]);
   });
 
+  it("refuses a message nested too deeply as a whole, each of its calls with the reason, and lives", async () => {
+    const [calls, posted, after] = await program().session.executeAsync<[string[], string, unknown]>(
+      `const done = arguments[0];
+       ${WATCH_MESSAGES}
+       const bridge = window.__SABLO__;
+       const settle = (call) => call.then(() => "answered", (error) => String(error?.message ?? error));
+       let nested = [];
+       for (let i = 0; i < 200; i++) nested = [nested];
+       // One turn, one message: the call beside the deep one is refused with it.
+       const calls = [bridge.invoke("plugin:app|version"), bridge.invoke("plugin:app|version", { nested })].map(settle);
+       Promise.all(calls).then((refusals) => {
+         const { key, page } = JSON.parse(window.__posted[0]);
+         // Deeper than the page's own encoder goes, written as text.
+         const deep = "[".repeat(100000) + "]".repeat(100000);
+         const text = '{"key":' + JSON.stringify(key) + ',"page":"' + page + '","calls":[{"id":900003,"cmd":"plugin:app|version","args":{"a":' + deep + '}}]}';
+         settle(window.__post(text)).then((refusal) =>
+           bridge.invoke("plugin:app|version").then((version) => done([refusals, refusal, version])));
+       });`,
+    );
+    const reason = "the message is not JSON the program can read (nested too deeply)";
+    expect(calls).toEqual([reason, reason]);
+    expect(posted).toBe(reason);
+    expect(after).toBe(VERSION);
+  });
+
   it("refuses a keyless message that names the page at once, and the page's own answers all reach it", async () => {
     const [keyless, answers] = await program().session.executeAsync<[string, unknown[]]>(
       `const done = arguments[0];
