@@ -89,6 +89,21 @@ describe("useQueueStore", () => {
     expect(statuses()).toEqual(["s1:completed", "s2:active", "f1:active", "f2:pending"]);
   });
 
+  it("starts the job added first when one runs at a time", async () => {
+    const { processor, runs } = manualProcessor();
+    const { addJob, processNextJobs } = store.getState();
+    addJob("single", "first", { name: "first" });
+    vi.advanceTimersByTime(1000);
+    addJob("single", "second", { name: "second" });
+
+    void processNextJobs({ single: processor });
+    expect(runs.map((run) => run.payload)).toEqual(["first"]);
+    runs[0]!.resolve();
+    await settle();
+    void processNextJobs({ single: processor });
+    expect(runs.map((run) => run.payload)).toEqual(["first", "second"]);
+  });
+
   it("marks a chosen job active, counted and stamped before anything is awaited, so overlapping ticks start it once", () => {
     const { processor } = manualProcessor();
     const id = store.getState().addJob("free", "p");
