@@ -421,6 +421,23 @@ TEST(HttpClient, ARedirectWithLocationsThatDisagreeIsRefusedAndOneThatRepeatsIts
   EXPECT_EQ(asked, (std::vector<std::string>{"/split", "/repeated", "/allowed"}));
 }
 
+// Which of the credentials and one other header a request carried.
+std::vector<std::string> names(const sablo::test::RecordedRequest& r) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : r.headers)
+    if (name == "Authorization" || name == "Cookie" || name == "X-Keep") out.push_back(name);
+  return out;
+}
+
+// Sends both credentials and one other header; the redirects end at an answer "done".
+void send_with_credentials(Client& client, const std::string& url) {
+  Request request = at(url);
+  request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "a=1"}, {"X-Keep", "k"}};
+  auto response = client.send(request);
+  ASSERT_TRUE(response.has_value()) << response.error().text;
+  EXPECT_EQ(response->body, "done");
+}
+
 TEST(HttpClient, CredentialsStayWithTheFirstOriginAndNeverComeBackAfterADetour) {
   HttpTestServer server([](const sablo::test::RecordedRequest& r) {
     if (r.target == "/same") {
@@ -440,21 +457,10 @@ TEST(HttpClient, CredentialsStayWithTheFirstOriginAndNeverComeBackAfterADetour) 
   });
   Client client = make_client();
   auto port = server.base_url().substr(server.base_url().rfind(':') + 1);
-  for (const std::string& path : {std::string("/same"), "/other?" + port, "/away?" + port}) {
-    Request request = at(server.base_url() + path);
-    request.headers = {{"Authorization", "Bearer t"}, {"Cookie", "a=1"}, {"X-Keep", "k"}};
-    auto response = client.send(request);
-    ASSERT_TRUE(response.has_value()) << response.error().text;
-    EXPECT_EQ(response->body, "done");
-  }
+  for (const std::string& path : {std::string("/same"), "/other?" + port, "/away?" + port})
+    send_with_credentials(client, server.base_url() + path);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 7u);
-  auto names = [](const sablo::test::RecordedRequest& r) {
-    std::vector<std::string> out;
-    for (const auto& [name, value] : r.headers)
-      if (name == "Authorization" || name == "Cookie" || name == "X-Keep") out.push_back(name);
-    return out;
-  };
   const std::vector<std::string> all{"Authorization", "Cookie", "X-Keep"}, kept{"X-Keep"};
   EXPECT_EQ(names(requests[1]), all) << "same origin";
   EXPECT_EQ(names(requests[3]), kept) << "another origin";
@@ -462,4 +468,21 @@ TEST(HttpClient, CredentialsStayWithTheFirstOriginAndNeverComeBackAfterADetour) 
   EXPECT_EQ(names(requests[5]), kept) << requests[5].target;
   EXPECT_EQ(requests[6].target, "/next");
   EXPECT_EQ(names(requests[6]), kept) << "back on the first origin after the detour";
+}
+
+// An origin has a port: a second server on the first one's host is another origin.
+TEST(HttpClient, CredentialsStayBehindOnARedirectToAnotherPortOfTheSameHost) {
+  HttpTestServer second([](const sablo::test::RecordedRequest&) {
+    Answer done;
+    done.body = "done";
+    return done;
+  });
+  HttpTestServer first([&](const sablo::test::RecordedRequest&) { return Answer::redirect(second.base_url() + "/x"); });
+  ASSERT_EQ(first.base_url().substr(0, first.base_url().rfind(':')),
+            second.base_url().substr(0, second.base_url().rfind(':')));
+  Client client = make_client();
+  send_with_credentials(client, first.base_url() + "/start");
+  auto requests = second.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(names(requests[0]), std::vector<std::string>{"X-Keep"});
 }
