@@ -113,7 +113,8 @@ TEST_F(MprisTest, APlayerIsOneSessionPerProcessUnderItsBareName) {
   PlayerProcess vlc(MPRIS_PLAYER, "vlc.instance4242");
   vlc.command("also vlc");
   vlc.command("title V");
-  PlayerProcess second_vlc(MPRIS_PLAYER, "vlc.instance77");
+  // Its name sorts between the first one's two names, so that the first one's names are not neighbours.
+  PlayerProcess second_vlc(MPRIS_PLAYER, "vlc.instance300");
   second_vlc.command("title W");
   PlayerProcess firefox(MPRIS_PLAYER, "firefox.instance_1_379");
   firefox.command("title F");
