@@ -16,6 +16,7 @@ import { collect } from "../../fakes/chat_services";
 import { FakeServer } from "../../fakes/fake_server";
 import { KickFake } from "../../fakes/kick";
 import { API_HOST, MoravelApi } from "../../fakes/moravel_api";
+import { withTimeout } from "../../fakes/processes";
 import { sharedServices, type WorldPart } from "../part";
 import { KICK_CHANNELS } from "./catalog";
 import { CHAT_HOSTS, startWorldChat } from "./chat";
@@ -30,6 +31,8 @@ let part: WorldPart;
 let hub: ChatHub;
 let signedIn: FetchFunction;
 let plain: FetchFunction;
+// Before the world's chat began: its channels' past lines are older, every live line newer.
+let chatStarted: number;
 
 // The hub's configuration as the program makes it from the configured services.
 function hubConfig(services: Record<string, string>): ChatHubConfig {
@@ -67,6 +70,7 @@ beforeAll(async () => {
     KickFake.start(certificates),
     FakeServer.start(certificates),
   ]);
+  chatStarted = Date.now();
   part = await startWorldChat({
     folder: dir,
     certificates,
@@ -176,6 +180,19 @@ describe("the world's chat", () => {
       ...(styled ? [styled.badge?.url ?? styled.frame!] : []),
     ];
     for (const address of addresses) expect(colours(await picture(address)), address).toBeGreaterThanOrEqual(3);
+  });
+
+  it("brings a Kick channel's 30 past lines at once on joining, all older than the join", async () => {
+    const joinedAt = Date.now();
+    const lines = collect(joinChannel(firstRunChannels()[0]![1]!));
+    const past = () => lines.received.filter((message) => Date.parse(message.createdAt) < chatStarted);
+    await withTimeout(
+      lines.until(() => past().length >= 30),
+      10_000,
+      "the channel's past lines",
+    );
+    expect(past()).toHaveLength(30);
+    expect(past().every((message) => Date.parse(message.createdAt) < joinedAt)).toBe(true);
   });
 
   it("finds each Kick channel through the search, and its lookup makes the channel a tab stores", async () => {

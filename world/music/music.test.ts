@@ -1,4 +1,4 @@
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -72,6 +72,31 @@ describe("the world's media player", () => {
     expect(await title(WORLD_PLAYER)).toBe(WORLD_TRACKS[1]!.title);
     expect(await position(WORLD_PLAYER)).toBeLessThan(2_000_000);
     await expect(call(WORLD_PLAYER, "Previous")).rejects.toThrow(/UnknownMethod/);
+  });
+
+  // The program learns of a change from the bus only: a player read again on each call would pass the above.
+  it("announces the next song on the bus when told Next", async () => {
+    const monitor = spawn("gdbus", ["monitor", "--session", "--dest", `org.mpris.MediaPlayer2.${WORLD_PLAYER}`], {
+      env: world.env,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    try {
+      let seen = "";
+      monitor.stdout.on("data", (chunk: Buffer) => (seen += chunk.toString()));
+      await waitFor(() => (seen.includes("owned by") ? true : undefined), 5000, "the bus monitor");
+      const before = await title(WORLD_PLAYER);
+      const expected =
+        WORLD_TRACKS[(WORLD_TRACKS.findIndex((track) => track.title === before) + 1) % WORLD_TRACKS.length]!;
+      await call(WORLD_PLAYER, "Next");
+      const announced = await waitFor(
+        () => seen.split("\n").find((line) => line.includes("PropertiesChanged") && line.includes("'xesam:title'")),
+        5000,
+        "a change of Metadata on the bus",
+      );
+      expect(announced).toContain(`'xesam:title': <'${expected.title}'>`);
+    } finally {
+      monitor.kill();
+    }
   });
 
   it("moves on by itself at a song's end, from the last to the first", async () => {
