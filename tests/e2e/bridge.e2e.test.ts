@@ -23,6 +23,14 @@ const WATCH_MESSAGES = `
   }
   window.__posted = [];`;
 
+// Installed in the page: within(call, ms, what) settles as the call does, or with a text that names what gave
+// no answer, so that a lost answer fails the test by name instead of by a driver's time limit.
+const WITHIN = `
+  const within = (call, ms, what) => Promise.race([
+    call,
+    new Promise((settle) => setTimeout(() => settle(what + ": no answer within " + ms + " ms"), ms)),
+  ]);`;
+
 // A body whose every byte tells where it stands, so that a part lost, doubled or out of order shows.
 function largeBody(mib: number): Buffer {
   const body = Buffer.alloc(mib << 20);
@@ -107,8 +115,14 @@ describe("page bridge", () => {
     expect(echoed).toMatchObject({ list: [1, null, null, null, null, "x", ["1970-01-01T00:00:00.000Z"]] });
   });
 
-  it("delivers an event that the page emits to the page's listener, payload intact", async () => {
-    const payload = { n: 1, text: `quote " backslash \\ </script> ${"\u2028"}` };
+  it.each([
+    {
+      what: "quotes, a backslash, a script's end",
+      payload: { n: 1, text: `quote " backslash \\ </script> ${"\u2028"}` },
+    },
+    // A backslash, then the text of a surrogate's escape: no lone surrogate, so it must come back unchanged.
+    { what: "a backslash before ud83d", payload: { text: "a backslash, then text: \\ud83d", [`key \\udc00`]: 1 } },
+  ])("delivers an event that the page emits to the page's listener, payload intact: $what", async ({ payload }) => {
     const message = await program().session.executeAsync(
       `const [payload, done] = arguments;
        const bridge = window.__SABLO__;
@@ -119,6 +133,23 @@ describe("page bridge", () => {
       payload,
     );
     expect(message).toMatchObject({ event: "e2e-ping", payload });
+  });
+
+  it("delivers the events of three emits made in one turn in the order they were made", async () => {
+    const payloads = await program().session.executeAsync<unknown[]>(
+      `const done = arguments[0];
+       ${WITHIN}
+       const bridge = window.__SABLO__;
+       const seen = [];
+       const all = new Promise((settle) => {
+         const handler = bridge.transformCallback((message) => seen.push(message.payload) === 3 && settle(seen));
+         bridge.invoke("plugin:event|listen", { event: "e2e-turn", target: { kind: "Any" }, handler }).then(() => {
+           for (const n of [1, 2, 3]) bridge.invoke("plugin:event|emit", { event: "e2e-turn", payload: n });
+         });
+       });
+       within(all, 10000, "the three events").then((result) => done(Array.isArray(result) ? result : [result]));`,
+    );
+    expect(payloads).toEqual([1, 2, 3]);
   });
 
   // Calls that the worker pool answers, several in flight, cut short by reloads: the answers of a page that
@@ -227,6 +258,40 @@ describe("page bridge", () => {
     expect(answers).toEqual([200, 200, 200, VERSION]);
   });
 
+  it("answers a quick and a slow call of one turn after a call refused as too large", async () => {
+    const [refusal, answers] = await program().session.executeAsync<[string, unknown[]]>(
+      `const done = arguments[0];
+       ${WITHIN}
+       const bridge = window.__SABLO__;
+       bridge.invoke("plugin:app|version", { pad: "x".repeat(64 << 20) }).then(() => "answered", String).then((refusal) => {
+         const quick = within(bridge.invoke("plugin:app|version"), 10000, "the quick call");
+         const slow = within(${slowCall()}.then((answer) => answer.status), ${SLOW_MS + 8000}, "the slow call");
+         Promise.all([quick, slow]).then((answers) => done([refusal, answers]), (error) => done([refusal, [String(error)]]));
+       });`,
+    );
+    expect(refusal).toBe("the command's arguments are too large");
+    expect(answers).toEqual([VERSION, 200]);
+  });
+
+  // A message that large is read on a thread of its own; the one after it must still be run after it.
+  it("runs a small call sent just after a 20 MiB message after it", async () => {
+    const read = await program().session.executeAsync<string>(
+      `const done = arguments[0];
+       ${WITHIN}
+       const bridge = window.__SABLO__;
+       const value = "v".repeat(20 << 20);
+       bridge.invoke("plugin:store|load", { path: "e2e-order.json", options: { autoSave: false } }).then((rid) => {
+         const write = bridge.invoke("plugin:store|set", { rid, key: "large", value });
+         setTimeout(() => {
+           const read = bridge.invoke("plugin:store|get", { rid, key: "large" })
+             .then(([stored, exists]) => exists ? "stored, " + (stored === value ? "whole" : stored.length + " characters") : "not stored yet");
+           within(Promise.all([write, read]).then(([, got]) => got), 12000, "the write and the read").then(done, (error) => done(String(error)));
+         }, 0);
+       }, (error) => done(String(error)));`,
+    );
+    expect(read).toBe("stored, whole");
+  });
+
   it("answers every call of a turn of seventy calls of 0.95 MiB each", async () => {
     const [answered, largest] = await program().session.executeAsync<[unknown[], number]>(
       `const done = arguments[0];
@@ -245,6 +310,7 @@ describe("page bridge", () => {
   it("brings a response body larger than a reply whole, in one call's answer and read by its number", async () => {
     const bodies = await program().session.executeAsync<string[]>(
       `const [origin, done] = arguments;
+       ${WITHIN}
        const bridge = window.__SABLO__;
        const config = (mib) => ({ method: "GET", url: origin + "/large/" + mib, headers: [], data: null });
        const digest = async (base64) => {
@@ -257,7 +323,8 @@ describe("page bridge", () => {
          await bridge.invoke("plugin:http|fetch_send", { rid });
          return digest(await bridge.invoke("plugin:http|fetch_read_body", { rid }));
        });
-       Promise.all([whole, byNumber]).then(done, (error) => done([String(error)]));`,
+       Promise.all([within(whole, 12000, "the 5 MiB body in one answer"), within(byNumber, 12000, "the 20 MiB body by its number")])
+         .then(done, (error) => done([String(error)]));`,
       api.origin(API_HOST),
     );
     const expected = (mib: number) => `${mib << 20} ${createHash("sha256").update(largeBody(mib)).digest("hex")}`;
