@@ -58,8 +58,9 @@ const std::map<std::string, std::string> kPages = {
       bridge.invoke("slow", {}).then((value) => bridge.invoke("echo", { got: value }));
       history.pushState({}, "", "/pushed");
       bridge.invoke("echo", { page: "pushed" });)"},
-    // Ten slow calls, each made in a turn of its own and so sent in a message of its own; once all are
-    // answered, the page says how many of its messages it posted and how many have come back.
+    // Ten slow calls, each made in a turn of its own and so sent in a message of its own; once all have
+    // settled, the page says how many of its messages it posted and how many have come back, and how many
+    // of its calls were answered.
     {"/turns", R"(const bridge = window.__BRIDGE_TEST__;
       const handler = window.webkit.messageHandlers.bridgeTestHandler;
       const post = handler.postMessage.bind(handler);
@@ -74,7 +75,8 @@ const std::map<std::string, std::string> kPages = {
       const next = () => {
         calls.push(bridge.invoke("slow", {}));
         if (calls.length < 10) setTimeout(next, 0);
-        else Promise.all(calls).then(() => bridge.invoke("echo", { posted, settled }));
+        else Promise.allSettled(calls).then((results) => bridge.invoke("echo", {
+          posted, settled, answered: results.filter((result) => result.status === "fulfilled").length }));
       };
       next();)"},
     // A chain of slow calls, one in flight at a time, and a reload of the page every 150 ms; the page says
@@ -386,7 +388,9 @@ TEST_F(BridgeTest, OnlyThePagesNewestMessageWaitsForAnswers) {
   }
   // Answered together, so their answers go in one reply.
   for (const auto& call : calls) call.resolve("answered");
-  EXPECT_TRUE(echoed({{"posted", 10}, {"settled", 10}}));
+  const auto said = [&] { return std::ranges::find_if(echoes_, [](const json& e) { return e.contains("posted"); }); };
+  ASSERT_TRUE(spin_until([&] { return said() != echoes_.end(); })) << "the page's calls never all settled";
+  EXPECT_EQ(*said(), (json{{"posted", 10}, {"settled", 10}, {"answered", 10}}));
 }
 
 // The window ends with a call in flight: the reply goes with it, and the late answer touches nothing.
