@@ -1,4 +1,5 @@
 #include "painting.hpp"
+#include "scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,11 @@ namespace {
 
 constexpr const char* kCpuPainting = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-// A folder standing for /dev/dri, holding the given device names.
+// A folder standing for /dev/dri, holding the given device names; all of them go with the test process.
 std::filesystem::path devices(std::initializer_list<const char*> names) {
+  static const sablo::test::ScratchDir root;
   static int made = 0;
-  auto dir = std::filesystem::path(::testing::TempDir()) / ("dri-" + std::to_string(++made));
-  std::filesystem::remove_all(dir);
+  auto dir = root.path() / ("dri-" + std::to_string(++made));
   std::filesystem::create_directories(dir);
   for (const char* name : names) std::ofstream(dir / name).put('\0');
   return dir;

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -15,10 +17,10 @@ namespace cantabel::testing {
 
 ProgramResult RunHostProbe(const std::string& mode, const std::string& environment_entry) {
   const std::string program = HOST_PROBE;
-  char out_path[] = "/tmp/cantabel-out-XXXXXX";
-  char err_path[] = "/tmp/cantabel-err-XXXXXX";
-  const int out = ::mkstemp(out_path);
-  const int err = ::mkstemp(err_path);
+  const auto temporary = [](const char* name) { return (std::filesystem::temp_directory_path() / name).string(); };
+  std::string out_path = temporary("cantabel-out-XXXXXX"), err_path = temporary("cantabel-err-XXXXXX");
+  const int out = ::mkstemp(out_path.data());
+  const int err = ::mkstemp(err_path.data());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
@@ -47,8 +49,8 @@ ProgramResult RunHostProbe(const std::string& mode, const std::string& environme
   ::close(err);
   result.out = sablo::test::read_file(out_path);
   result.err = sablo::test::read_file(err_path);
-  ::unlink(out_path);
-  ::unlink(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
   return result;
 }
 

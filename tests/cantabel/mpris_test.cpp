@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -33,10 +34,13 @@ constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv;
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/cantabel-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "cantabel-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
   }
-  ~TempDir() { std::system(("rm -rf " + path_).c_str()); }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
   [[nodiscard]] std::string file(const std::string& name, std::string_view content) const {
     const std::string path = path_ + "/" + name;
     std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));

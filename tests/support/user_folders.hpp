@@ -1,6 +1,6 @@
 #pragma once
-// A fresh HOME with its own XDG data and config folders for one test process. Set it before anything
-// reads the folders: GLib keeps the first values it reads.
+// A fresh HOME with its own XDG data and config folders for one test process, removed with everything in
+// it at the end. Set it before anything reads the folders: GLib keeps the first values it reads.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,12 @@ struct UserFolders {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+  UserFolders(const UserFolders&) = delete;
+  UserFolders& operator=(const UserFolders&) = delete;
+  ~UserFolders() {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
   }
 };
 

@@ -1,6 +1,7 @@
 #include "appshell/desktop_entry.hpp"
 #include "base/handles.hpp"
 #include "recording_program.hpp"
+#include "scratch_dir.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ExecQuoting : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExecQuoting, LauncherPassesTheProgramPathAndTheUrlUnchanged) {
-  auto dir = std::filesystem::path(::testing::TempDir()) / ("exec-" + std::to_string(::getpid()));
+  const sablo::test::ScratchDir scratch;
+  const auto& dir = scratch.path();
   sablo::testing::RecordingProgram program(dir / "bin" / GetParam(), dir / "record");
   auto entry_file = dir / "test.desktop";
   std::ofstream(entry_file) << appshell::desktop_entry_text({"Odd \\ name", program.path().string(), "%u", {}, {}});
