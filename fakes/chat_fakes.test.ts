@@ -3,10 +3,11 @@ import { WebSocket } from "ws";
 import { type ChatServices, TEST_TOKEN, kickMessage, startChatServices } from "./chat_services";
 import { FakeServer } from "./fake_server";
 import { PUSHER_KEY, pusherChatFrame } from "./kick";
+import { sleep } from "./processes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "./twitch_eventsub";
 
 interface Frame {
-  metadata?: { message_type?: string };
+  metadata?: { message_type?: string; message_timestamp?: string };
   payload?: { session?: { id?: string; keepalive_timeout_seconds?: number; reconnect_url?: string } };
   event?: string;
   channel?: string;
@@ -94,17 +95,25 @@ describe("the EventSub fake", () => {
     expect(welcome.payload!.session!.keepalive_timeout_seconds).toBe(0.2);
     await subscribe(welcome.payload!.session!.id!, "1001");
     await connection.ofType("session_keepalive");
+    // Halfway to the next one: a keepalive kept on its own beat would then come too soon after the line.
+    await sleep(100);
     services.twitch.chat("1001", twitchChatEvent());
-    await connection.ofType("notification");
-    await connection.next(() => connection.types().filter((type) => type === "session_keepalive").length === 2);
-    expect(connection.types().slice(0, 4)).toEqual([
-      "session_welcome",
-      "session_keepalive",
-      "notification",
-      "session_keepalive",
-    ]);
-    const gaps = connection.frames.slice(1, 4).map(({ at }, i) => at - connection.frames[i]!.at);
-    expect([gaps[0]! >= 190, gaps[2]! >= 190]).toEqual([true, true]);
+    const types = connection.types;
+    // A keepalive after the chat line, however many came before it on a slow machine.
+    const chat = () => types().indexOf("notification");
+    await connection.next(() => chat() > 0 && types().lastIndexOf("session_keepalive") > chat());
+    expect(types()[0]).toBe("session_welcome");
+    expect(chat()).toBeGreaterThan(1);
+    expect(
+      types()
+        .slice(1, chat())
+        .every((type) => type === "session_keepalive"),
+    ).toBe(true);
+    expect(types()[chat() + 1]).toBe("session_keepalive");
+    // Timed when the fake sent each one, which a busy test process cannot shorten by reading a frame late.
+    const sent = connection.frames.map(({ frame }) => Date.parse(frame.metadata!.message_timestamp!));
+    const quiet = types().flatMap((type, i) => (type === "session_keepalive" ? [sent[i]! - sent[i - 1]!] : []));
+    expect(quiet.filter((gap) => gap < 190)).toEqual([]);
   });
 
   it("sends chat only to the sessions subscribed to its broadcaster", async () => {
