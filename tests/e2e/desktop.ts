@@ -2,7 +2,7 @@ import { execFile } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os, { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import {
   type DesktopFolders,
@@ -13,6 +13,7 @@ import {
   unmountBelow,
 } from "../../fakes/desktop_session";
 import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/processes";
+import { NATIVE } from "../../fakes/programs";
 
 const run = promisify(execFile);
 
@@ -74,8 +75,8 @@ export class Desktop {
       ...folderEnvironment(folders),
       // GStreamer's plugin cache lives in XDG_CACHE_HOME; rebuilt for every fresh one it costs seconds per
       // launch, so runs share one, made once and then only read, as a user's launches do. It holds no
-      // state of the program.
-      GST_REGISTRY: join(tmpdir(), "sablo-e2e-gstreamer-registry.bin"),
+      // state of the program, and stays with the build, as a run leaves nothing in the temporary folder.
+      GST_REGISTRY: resolve(NATIVE, "../e2e-gstreamer-registry.bin"),
       GST_REGISTRY_UPDATE: "no",
       [RUN_MARKER]: runId,
     };
