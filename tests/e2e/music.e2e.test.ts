@@ -125,6 +125,13 @@ describe("music in the running program", () => {
     await untilCard("1:15");
     expect(await cardText()).toContain("3:35");
     await openPage(session(), "/app", "#NowPlaying");
+    // The address changes before the outgoing Music page, card and all, is replaced: Home's own heading
+    // tells that the card read next is Home's.
+    await pageValue(
+      session(),
+      "the Home page drawn",
+      "return [...document.querySelectorAll('h2')].some((heading) => heading.textContent === 'Quick Links')",
+    );
     await untilCard("First <b>song</b>");
     expect(await session().execute("return !!document.querySelector('[aria-label=Player]')")).toBe(false);
   });
