@@ -125,6 +125,20 @@ describe("relay pages in the running program", () => {
       "const list = document.querySelector('[data-testid=chat-list]'); return { top: list.scrollTop, height: list.scrollHeight, client: list.clientHeight };",
     );
 
+  // The first column's view and its top row once they hold still across two frames: rows that were still
+  // being measured have come to their places.
+  const stillView = () =>
+    waitFor(
+      async () => {
+        const first = { ...(await listScroll()), row: await topRow() };
+        await twoFrames();
+        const second = { ...(await listScroll()), row: await topRow() };
+        return JSON.stringify(first) === JSON.stringify(second) ? second : undefined;
+      },
+      15_000,
+      "the column holding still",
+    );
+
   beforeAll(async () => {
     relay = await relayProgram(
       { tabs: TABS, lastSelectedTab: "tab-a" },
@@ -172,8 +186,7 @@ describe("relay pages in the running program", () => {
           "the column paused",
           "return document.querySelector('[aria-label=\"Jump to latest\"]').classList.contains('opacity-100')",
         );
-        const before = await listScroll();
-        const topBefore = await topRow();
+        const before = await stillView();
         const asked = relay.api.server.requests.length;
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
         await untilAnswered(asked, Array(30).fill("/api/v1/channel/kick/streamer-1/level/501"));
@@ -182,11 +195,10 @@ describe("relay pages in the running program", () => {
           "return document.querySelector('[data-testid=chat-list]').scrollHeight > arguments[0]",
           before.height,
         );
-        // A column that follows moves in the drawing of the rows it got: two frames later it would have.
-        await twoFrames();
-        const held = await listScroll();
+        // A column that follows moves in the drawing of the rows it got, and rests at the bottom.
+        const held = await stillView();
         // Rows measured meanwhile may shift it by a row at most; following would have moved it by many.
-        expect(Math.abs((await topRow()) - topBefore)).toBeLessThanOrEqual(1);
+        expect(Math.abs(held.row - before.row)).toBeLessThanOrEqual(1);
         expect(held.height - held.top - held.client).toBeGreaterThan(30);
       } finally {
         await main.keyUp("alt");
