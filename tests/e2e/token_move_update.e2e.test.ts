@@ -43,32 +43,35 @@ describe("the token move and an unverified update", () => {
   it("without a Secret Service keeps store.json as it was, and a package that does not verify installs nothing", async () => {
     // A copy of the program, so that a wrong install could not touch the build.
     const folder = mkdtempSync(join(tmpdir(), "sablo-copy-"));
-    cpSync(SABLO, join(folder, "sablo"));
-    cpSync(join(dirname(SABLO), "resources"), join(folder, "resources"), { recursive: true });
-    const binary = join(folder, "sablo");
-    const digest = () =>
-      [binary, join(folder, "resources/dll/libcantabel.so")].map((path) =>
-        createHash("sha256").update(readFileSync(path)).digest("hex"),
-      );
-    const before = digest();
-    fakes.updates.offer("9.0.0", Buffer.alloc(300_000, 1), 1500);
-    const stored = `{"token":"${fakes.api.issueToken()}"}`;
-    const launched = await start({ secrets: "none", binary, storeFiles: { "store.json": stored } });
     try {
-      await waitForHeading(launched.session, "Downloading Update...");
-      await waitForSignInButton(launched.session);
-      const output = () => launched.desktop.readLog("webdriver");
-      await waitFor(
-        () => (output().includes("Auth check failed:") ? true : undefined),
-        10_000,
-        "the auth check's failure",
-      );
-      expect(output()).toMatch(/Download failed:.*signed with another key/);
-      expect(readFileSync(storeJson(launched), "utf8")).toBe(stored);
-      expect(digest()).toEqual(before);
-      expect(await launched.session.execute("return location.pathname")).toBe("/splash/auth");
+      cpSync(SABLO, join(folder, "sablo"));
+      cpSync(join(dirname(SABLO), "resources"), join(folder, "resources"), { recursive: true });
+      const binary = join(folder, "sablo");
+      const digest = () =>
+        [binary, join(folder, "resources/dll/libcantabel.so")].map((path) =>
+          createHash("sha256").update(readFileSync(path)).digest("hex"),
+        );
+      const before = digest();
+      fakes.updates.offer("9.0.0", Buffer.alloc(300_000, 1), 1500);
+      const stored = `{"token":"${fakes.api.issueToken()}"}`;
+      const launched = await start({ secrets: "none", binary, storeFiles: { "store.json": stored } });
+      try {
+        await waitForHeading(launched.session, "Downloading Update...");
+        await waitForSignInButton(launched.session);
+        const output = () => launched.desktop.readLog("webdriver");
+        await waitFor(
+          () => (output().includes("Auth check failed:") ? true : undefined),
+          10_000,
+          "the auth check's failure",
+        );
+        expect(output()).toMatch(/Download failed:.*signed with another key/);
+        expect(readFileSync(storeJson(launched), "utf8")).toBe(stored);
+        expect(digest()).toEqual(before);
+        expect(await launched.session.execute("return location.pathname")).toBe("/splash/auth");
+      } finally {
+        await launched.stop();
+      }
     } finally {
-      await launched.stop();
       rmSync(folder, { recursive: true, force: true });
     }
   });
