@@ -42,16 +42,23 @@ describe("JobList", () => {
     expect(show([], true).container.innerHTML).toBe("");
   });
 
-  it("lists running jobs, then completed ones, then the count of waiting ones, and no failed job", () => {
+  it("lists running jobs, then completed ones, then failed ones with their error, then the count of waiting ones", () => {
     show([
       job("done", "completed"),
       job("wait1", "pending"),
-      job("broken", "failed"),
+      job("broken", "failed", { error: "Download failed: HTTP 404" }),
       job("running", "active", half),
       job("wait2", "pending"),
     ]);
     const texts = [...document.querySelectorAll("p, span")].map((node) => node.textContent);
-    expect(texts).toEqual(["running", "Downloading video file...", "done", "2 pending tasks"]);
+    expect(texts).toEqual([
+      "running",
+      "Downloading video file...",
+      "done",
+      "broken",
+      "Download failed: HTTP 404",
+      "2 pending tasks",
+    ]);
     expect(gauge()).toBe("50");
     expect(screen.getByLabelText("Completed")).toBeTruthy();
     act(() => useQueueStore.setState({ jobs: [job("wait1", "pending")] }));
@@ -85,5 +92,17 @@ describe("JobList", () => {
     expect(cancelJob).toHaveBeenCalledWith("cancellable");
     fireEvent.mouseLeave(cancellable!);
     expect(screen.getAllByRole("progressbar")).toHaveLength(2);
+  });
+
+  it("offers Retry and Dismiss on a failed job's card", () => {
+    const retryJob = vi.fn(() => "again");
+    const dismissJob = vi.fn();
+    useQueueStore.setState({ retryJob, dismissJob });
+    show([job("broken", "failed", { error: "Download failed: HTTP 404" })]);
+    expect(screen.getByText("Download failed: HTTP 404").getAttribute("title")).toBe("Download failed: HTTP 404");
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    expect(retryJob).toHaveBeenCalledWith("broken");
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(dismissJob).toHaveBeenCalledWith("broken");
   });
 });

@@ -1,5 +1,6 @@
 import { AnimatePresence, motion } from "motion/react";
 import { useQueueStore } from "~/features/videos/queue/useQueueStore";
+import { FailedJobCard } from "./FailedJobCard";
 import { JobCard } from "./JobCard";
 import { JobsProgress } from "./JobsProgress";
 import { PendingJobsCard } from "./PendingJobsCard";
@@ -10,23 +11,23 @@ const fade = (place: number) => ({
   exit: { opacity: 0, transition: { duration: 0.15 } },
 });
 
-// The sidebar footer's jobs: running ones, then completed ones, then a count of those waiting. Failed
-// jobs keep their error in the queue but get no row. `progressOnly` (narrow window, collapsed sidebar)
-// shows one gauge for all.
+// The sidebar footer's jobs: running ones, then completed ones, then failed ones with their error, then a
+// count of those waiting. `progressOnly` (narrow window, collapsed sidebar) shows one gauge for all.
 export function JobList({ progressOnly = false }: { progressOnly?: boolean }) {
   const jobs = useQueueStore((state) => state.jobs);
   if (jobs.length === 0) return null;
   if (progressOnly) return <JobsProgress />;
   const active = jobs.filter((job) => job.status === "active");
   const completed = jobs.filter((job) => job.status === "completed");
+  const failed = jobs.filter((job) => job.status === "failed");
   const pending = jobs.filter((job) => job.status === "pending").length;
   return (
     <div className="flex flex-col gap-2">
       <AnimatePresence>
-        {[active, completed].flatMap((group) =>
+        {[active, completed, failed].flatMap((group) =>
           group.map((job, place) => (
             <motion.div key={job.id} {...fade(place)}>
-              <JobCard job={job} />
+              {job.status === "failed" ? <FailedJobCard job={job} /> : <JobCard job={job} />}
             </motion.div>
           )),
         )}

@@ -17,6 +17,11 @@ export interface DownloadVodPayload {
   savePath: string;
 }
 
+// The desktop hears of a download that failed, as it hears of one that finished; its card keeps the reason.
+export function notifyDownloadFailed(payload: DownloadVodPayload): void {
+  void sendNotification({ title: "Download Failed", body: `${payload.title} could not be downloaded` }).catch(() => {});
+}
+
 const progressMessage = (percent: number) => (percent > 90 ? "Processing video file..." : "Downloading video file...");
 
 // Runs one download through `process_video`, following its "download-progress" events. The events carry

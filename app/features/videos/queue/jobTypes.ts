@@ -1,9 +1,15 @@
-import { downloadVod } from "./downloadVod";
+import { downloadVod, notifyDownloadFailed } from "./downloadVod";
 import type { JobProcessors, JobType } from "./queueJob";
 
 // The queue's job types. Downloads run one at a time: "download-progress" names no download.
 export const jobTypes = {
-  downloadVod: { processor: downloadVod, maxAttempts: 1, defaultName: "Download Video", maxConcurrent: 1 },
+  downloadVod: {
+    processor: downloadVod,
+    maxAttempts: 1,
+    defaultName: "Download Video",
+    maxConcurrent: 1,
+    onFailed: notifyDownloadFailed,
+  },
 } satisfies Record<string, JobType>;
 
 export function getJobProcessors(): JobProcessors {

@@ -37,6 +37,9 @@ export interface JobType {
   maxAttempts: number;
   defaultName: string;
   maxConcurrent?: number;
+  // Told once a job of the type has failed for good (never for a cancelled one), with its payload and error.
+  // eslint-disable-next-line @typescript-eslint/no-explicit-any -- the payload the job was added with
+  onFailed?: (payload: any, error: string) => void;
 }
 
 export interface AddJobOptions {

@@ -56,7 +56,7 @@ describe("useQueueDriver", () => {
     expect(tick).toHaveBeenCalledTimes(4);
   });
 
-  it("runs downloads one at a time; a failed one logs its error, and each success notifies once", async () => {
+  it("runs downloads one at a time; a failed one logs and tells its failure, and each success notifies once", async () => {
     renderHook(() => useQueueDriver());
     addDownload("first");
     addDownload("second");
@@ -78,7 +78,10 @@ describe("useQueueDriver", () => {
     await vi.advanceTimersByTimeAsync(0);
     videoRuns[1]!.resolve();
     await vi.advanceTimersByTimeAsync(5000);
-    expect(called("plugin:notification|notify")).toHaveLength(1);
+    expect(called("plugin:notification|notify").map((call) => call.args.options)).toEqual([
+      { title: "Download Failed", body: "first could not be downloaded" },
+      { title: "Download Complete", body: "second has been downloaded successfully" },
+    ]);
     expect(called("show_file").map((call) => call.args.path)).toEqual(["/tmp/second.mp4"]);
     // The failed job stays with its error; the completed one is cleaned up.
     expect(statuses()).toEqual(["Downloading first:failed"]);

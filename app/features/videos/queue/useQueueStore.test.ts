@@ -11,8 +11,9 @@ function manualProcessor() {
   return { processor, runs };
 }
 
+const onFailed = vi.fn();
 const types = {
-  single: { maxAttempts: 1, defaultName: "Single", maxConcurrent: 1 },
+  single: { maxAttempts: 1, defaultName: "Single", maxConcurrent: 1, onFailed },
   retried: { maxAttempts: 3, defaultName: "Retried" },
   free: { maxAttempts: 1, defaultName: "Free" },
 };
@@ -24,6 +25,7 @@ const statuses = () => store.getState().jobs.map((j) => `${j.name}:${j.status}`)
 const settle = () => vi.advanceTimersByTimeAsync(0);
 
 beforeEach(() => {
+  onFailed.mockClear();
   vi.useFakeTimers({ now: 1_000_000 });
   store = createQueueStore(types);
   store.getState().startProcessing();
@@ -216,5 +218,62 @@ describe("useQueueStore", () => {
     await expect(store.getState().cancelJob(id)).rejects.toBe("no such download");
     expect(job(id).status).toBe("active");
     expect(store.getState().activeJobIds.has(id)).toBe(true);
+  });
+
+  it("keeps a job that failed for good with its error, tells its type once, and retries or dismisses it", async () => {
+    const { processor, runs } = manualProcessor();
+    const cancelFn = async () => {};
+    const { addJob, processNextJobs, retryJob, dismissJob } = store.getState();
+    const id = addJob("single", { url: "a" }, { name: "Downloading a", cancelFn });
+    void processNextJobs({ single: processor });
+    expect(retryJob(id)).toBeUndefined();
+    dismissJob(id);
+    expect(job(id).status).toBe("active");
+    runs[0]!.reject(new Error("Download failed: HTTP 404"));
+    await settle();
+    expect(job(id)).toMatchObject({ status: "failed", error: "Download failed: HTTP 404" });
+    expect(onFailed).toHaveBeenCalledExactlyOnceWith({ url: "a" }, "Download failed: HTTP 404");
+
+    await vi.advanceTimersByTimeAsync(5000);
+    const again = retryJob(id)!;
+    expect(again).not.toBe(id);
+    expect(job(id)).toBeUndefined();
+    expect(job(again)).toMatchObject({ status: "pending", attempts: 0, name: "Downloading a", payload: { url: "a" } });
+    expect(job(again).cancelFn).toBe(cancelFn);
+    void processNextJobs({ single: processor });
+    expect(processor).toHaveBeenLastCalledWith({ url: "a" }, expect.any(Function));
+    runs[1]!.reject("again");
+    await settle();
+    dismissJob(again);
+    expect(store.getState().jobs).toEqual([]);
+  });
+
+  it("takes a run that fails while its cancel is answered for cancelled: no failed job, no word", async () => {
+    const { processor, runs } = manualProcessor();
+    let answer!: () => void;
+    const cancelFn = () => new Promise<void>((resolve) => (answer = resolve));
+    const id = store.getState().addJob("single", {}, { cancelFn });
+    void store.getState().processNextJobs({ single: processor });
+    const cancelled = store.getState().cancelJob(id);
+    runs[0]!.reject("Download failed: Download cancelled");
+    await settle();
+    expect(job(id).status).toBe("active");
+    answer();
+    await cancelled;
+    await settle();
+    expect(store.getState().jobs).toEqual([]);
+    expect(onFailed).not.toHaveBeenCalled();
+  });
+
+  it("records the failure of a run whose cancel was refused", async () => {
+    const { processor, runs } = manualProcessor();
+    const id = store.getState().addJob("single", {}, { cancelFn: () => Promise.reject("no such download") });
+    void store.getState().processNextJobs({ single: processor });
+    const refused = store.getState().cancelJob(id);
+    runs[0]!.reject("HTTP 500");
+    await expect(refused).rejects.toBe("no such download");
+    await settle();
+    expect(job(id)).toMatchObject({ status: "failed", error: "HTTP 500" });
+    expect(onFailed).toHaveBeenCalledOnce();
   });
 });

@@ -4,7 +4,8 @@ import type { AddJobOptions, JobPriority, JobProcessors, JobProgress, JobType, Q
 
 // The background job queue (downloads), in memory only. A tick starts waiting jobs within the overall
 // limit and each type's own; every change happens at once on the page's one thread, so a job marked
-// active in a tick can never be started by a later, overlapping tick.
+// active in a tick can never be started by a later, overlapping tick. A job that failed for good stays,
+// with its error, until the user retries or dismisses it.
 
 export interface QueueState {
   jobs: QueueJob[];
@@ -18,6 +19,8 @@ export interface QueueState {
   processNextJobs: (processors: JobProcessors) => Promise<void>;
   cleanupCompletedJobs: () => void;
   cancelJob: (id: string) => Promise<void>;
+  retryJob: (id: string) => string | undefined;
+  dismissJob: (id: string) => void;
 }
 
 export const getQueueConfig = () => ({ maxConcurrency: 2 });
@@ -40,6 +43,11 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
     const patchJob = (id: string, change: (job: QueueJob) => Partial<QueueJob>) =>
       set((state) => ({ jobs: state.jobs.map((job) => (job.id === id ? { ...job, ...change(job) } : job)) }));
     const isQueued = (id: string) => get().jobs.some((job) => job.id === id);
+    const failedJob = (id: string) => get().jobs.find((job) => job.id === id && job.status === "failed");
+    const removeJob = (id: string) => set((state) => ({ jobs: state.jobs.filter((job) => job.id !== id) }));
+    // Cancels in flight, by job id: a run that fails meanwhile waits for the cancel's outcome, so that a
+    // cancelled download is never taken for a failed one.
+    const cancelling = new Map<string, Promise<unknown>>();
     const withoutActive = (id: string) => {
       const activeJobIds = new Set(get().activeJobIds);
       activeJobIds.delete(id);
@@ -55,18 +63,36 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
         set({ activeJobIds: withoutActive(job.id) });
         patchJob(job.id, () => ({ status: "completed", completedAt: Date.now() }));
       } catch (reason) {
+        await cancelling.get(job.id);
         if (!isQueued(job.id)) return;
         set({ activeJobIds: withoutActive(job.id) });
+        const error = failureMessage(reason);
         patchJob(job.id, (current) =>
           current.attempts >= current.maxAttempts
-            ? { status: "failed", error: failureMessage(reason) }
-            : {
-                status: "pending",
-                error: failureMessage(reason),
-                scheduledFor: tickStart + 2 ** current.attempts * RETRY_BASE_MS,
-              },
+            ? { status: "failed", error }
+            : { status: "pending", error, scheduledFor: tickStart + 2 ** current.attempts * RETRY_BASE_MS },
         );
+        if (failedJob(job.id)) types[job.type]?.onFailed?.(job.payload, error);
       }
+    };
+
+    const addJob = (type: string, payload: unknown, options: AddJobOptions = {}) => {
+      const jobType = types[type];
+      if (!jobType) throw new Error(`Unknown job type: ${type}`);
+      const job: QueueJob = {
+        id: crypto.randomUUID(),
+        type,
+        payload,
+        status: "pending",
+        priority: "normal",
+        attempts: 0,
+        maxAttempts: jobType.maxAttempts,
+        scheduledFor: Date.now(),
+        name: options.name ?? jobType.defaultName,
+        cancelFn: options.cancelFn,
+      };
+      set((state) => ({ jobs: [...state.jobs, job].sort(byPriorityThenSchedule) }));
+      return job.id;
     };
 
     return {
@@ -75,24 +101,7 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
       activeJobIds: new Set(),
       maxConcurrentJobs: getQueueConfig().maxConcurrency,
 
-      addJob: (type, payload, options = {}) => {
-        const jobType = types[type];
-        if (!jobType) throw new Error(`Unknown job type: ${type}`);
-        const job: QueueJob = {
-          id: crypto.randomUUID(),
-          type,
-          payload,
-          status: "pending",
-          priority: "normal",
-          attempts: 0,
-          maxAttempts: jobType.maxAttempts,
-          scheduledFor: Date.now(),
-          name: options.name ?? jobType.defaultName,
-          cancelFn: options.cancelFn,
-        };
-        set((state) => ({ jobs: [...state.jobs, job].sort(byPriorityThenSchedule) }));
-        return job.id;
-      },
+      addJob,
 
       updateJobProgress: (id, progress) =>
         patchJob(id, (job) => ({
@@ -148,8 +157,31 @@ export function createQueueStore(types: Record<string, Omit<JobType, "processor"
       cancelJob: async (id) => {
         const job = get().jobs.find((candidate) => candidate.id === id);
         if (!job?.cancelFn || job.status !== "active") return;
-        await job.cancelFn();
-        set((state) => ({ jobs: state.jobs.filter((other) => other.id !== id), activeJobIds: withoutActive(id) }));
+        const cancelled = job.cancelFn().then(() => {
+          removeJob(id);
+          set({ activeJobIds: withoutActive(id) });
+        });
+        cancelling.set(
+          id,
+          cancelled.catch(() => {}),
+        );
+        try {
+          await cancelled;
+        } finally {
+          cancelling.delete(id);
+        }
+      },
+
+      // A new job with the failed one's inputs, in its place.
+      retryJob: (id) => {
+        const job = failedJob(id);
+        if (!job) return undefined;
+        removeJob(id);
+        return addJob(job.type, job.payload, { name: job.name, cancelFn: job.cancelFn });
+      },
+
+      dismissJob: (id) => {
+        if (failedJob(id)) removeJob(id);
       },
     };
   });
