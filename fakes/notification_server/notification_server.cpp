@@ -24,6 +24,7 @@ constexpr const char* kIntrospection =
 
 struct NotificationServer::Impl {
   std::function<void(const nlohmann::json&)> on_notify;
+  std::vector<std::string> capabilities;
   GDBusConnection* bus = nullptr;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
@@ -38,8 +39,10 @@ struct NotificationServer::Impl {
                       GDBusMethodInvocation* invocation, gpointer data) {
     auto* impl = static_cast<Impl*>(data);
     if (g_strcmp0(method, "GetCapabilities") == 0) {
-      const char* caps[] = {"body", nullptr};
-      g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+      GVariantBuilder names;
+      g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+      for (const auto& name : impl->capabilities) g_variant_builder_add(&names, "s", name.c_str());
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &names));
       return;
     }
     if (g_strcmp0(method, "GetServerInformation") == 0) {
@@ -65,9 +68,11 @@ struct NotificationServer::Impl {
   }
 };
 
-NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)> on_notify)
+NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)> on_notify,
+                                       std::vector<std::string> capabilities)
     : impl_(std::make_unique<Impl>()) {
   impl_->on_notify = std::move(on_notify);
+  impl_->capabilities = std::move(capabilities);
   impl_->context = g_main_context_new();
   g_main_context_push_thread_default(impl_->context);
   const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -103,7 +108,17 @@ NotificationServer::NotificationServer(std::function<void(const nlohmann::json&)
 }
 
 NotificationServer::~NotificationServer() {
-  g_main_loop_quit(impl_->loop);
+  // Quit from inside the loop: a quit that came before the thread entered g_main_loop_run would be lost.
+  GSource* quit = g_idle_source_new();
+  g_source_set_callback(
+      quit,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      impl_->loop, nullptr);
+  g_source_attach(quit, impl_->context);
+  g_source_unref(quit);
   impl_->thread.join();
   if (impl_->bus) {
     g_dbus_connection_unregister_object(impl_->bus, impl_->object_id);

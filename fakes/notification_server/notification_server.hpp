@@ -6,14 +6,17 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sablo::test {
 
 class NotificationServer {
  public:
-  // Called on the server's thread for every notification, after it is recorded.
-  explicit NotificationServer(std::function<void(const nlohmann::json&)> on_notify = {});
+  // Called on the server's thread for every notification, after it is recorded. GetCapabilities answers
+  // `capabilities` (a server that reads bodies as markup lists "body-markup").
+  explicit NotificationServer(std::function<void(const nlohmann::json&)> on_notify = {},
+                              std::vector<std::string> capabilities = {"body"});
   ~NotificationServer();
   NotificationServer(const NotificationServer&) = delete;
   NotificationServer& operator=(const NotificationServer&) = delete;

@@ -13,6 +13,23 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kDefaultExpiry = -1;  // the server's own
+constexpr int kCallTimeoutMs = 10000;
+
+// Whether the server reads bodies as markup: only then do markup characters need escaping; a server that
+// shows plain text would show the escapes. A server that cannot say is taken to read markup, the safe way.
+bool reads_body_markup(GDBusConnection* bus) {
+  base::GVariantPtr reply(g_dbus_connection_call_sync(
+      bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+      "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr));
+  if (!reply) return true;
+  base::GVariantPtr capabilities(g_variant_get_child_value(reply.get(), 0));
+  for (gsize i = 0; i < g_variant_n_children(capabilities.get()); ++i) {
+    const char* name = nullptr;
+    g_variant_get_child(capabilities.get(), i, "&s", &name);
+    if (g_strcmp0(name, "body-markup") == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -24,12 +41,14 @@ std::expected<void, std::string> send_notification(const std::string& app_name, 
     base::GErrorPtr error(raw);
     return std::unexpected(std::string("notifications are not available: ") + error->message);
   }
-  base::GCharPtr escaped(g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size())));
+  base::GCharPtr escaped(reads_body_markup(bus.get())
+                             ? g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()))
+                             : g_strdup(body.c_str()));
   GVariant* args = g_variant_new("(susss@as@a{sv}i)", app_name.c_str(), 0u, "", title.c_str(), escaped.get(),
                                  g_variant_new_strv(nullptr, 0), g_variant_new("a{sv}", nullptr), kDefaultExpiry);
   base::GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-      "Notify", args, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &raw));
+      "Notify", args, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
   if (!reply) {
     base::GErrorPtr error(raw);
     return std::unexpected(std::string("notification failed: ") + error->message);

@@ -14,7 +14,8 @@ namespace appshell {
 [[nodiscard]] Plugin make_notification_plugin();
 
 // Shows one notification; blocks for the bus round trip, so call it off the main thread. The title and
-// body are plain text: the body's markup characters are escaped, since servers may read it as markup.
+// body are plain text: the body's markup characters are escaped for a server that reads bodies as markup
+// (it lists "body-markup" among its capabilities), and sent as they are to one that shows plain text.
 [[nodiscard]] std::expected<void, std::string> send_notification(const std::string& app_name, const std::string& title,
                                                                  const std::string& body);
 
