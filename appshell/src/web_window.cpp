@@ -9,6 +9,7 @@
 #include "blur_behind.hpp"
 #include "bridge.hpp"
 #include "own_origin.hpp"
+#include "shadow_area.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -77,6 +78,7 @@ struct WebWindow::Impl {
   CssProviderPtr backdrop_css;
   std::optional<Acrylic> acrylic;  // the backdrop in force, if acrylic
   std::unique_ptr<BlurSupportWatch> blur_support;
+  std::unique_ptr<ShadowAreaWatch> shadow_area;  // with client-side decorations only
   LastPress last_press;
   bool maximizable = true;
   std::list<std::function<void()>> placement_callbacks;  // stable addresses for the signal handlers
@@ -229,6 +231,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
       titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
       gtk_style_context_add_class(gtk_widget_get_style_context(titlebar), kTitlebarClass);
       gtk_window_set_titlebar(impl_->window, titlebar);
+      impl_->shadow_area = std::make_unique<ShadowAreaWatch>(widget);
     } else {
       gtk_window_set_decorated(impl_->window, FALSE);
     }
@@ -298,6 +301,7 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
 WebWindow::~WebWindow() {
   if (!impl_->window) return;
   impl_->blur_support.reset();
+  impl_->shadow_area.reset();
   // The bridge first: its pending replies go while WebKit still has the page, and no message finds it gone.
   impl_->bridge.reset();
   gtk_widget_destroy(GTK_WIDGET(impl_->window));
