@@ -4,7 +4,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
-import { isAbsolute, join } from "node:path";
+import { isAbsolute, join, resolve } from "node:path";
 import {
   type DesktopFolders,
   folderEnvironment,
@@ -18,6 +18,8 @@ import { NOTIFICATION_SERVER } from "../fakes/programs";
 import { recordedLines } from "../fakes/recorded_lines";
 import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
 import { WorldError } from "./world_error";
+
+const GUARD = resolve(import.meta.dirname, "guard.ts");
 
 // The desktop's folders below `root`. Sockets and temporary files of a run that was killed are of no use to
 // the next one, so those two folders start empty.
@@ -61,7 +63,19 @@ export class WorldDesktop {
     readonly runId: string,
     readonly folders: DesktopFolders,
     readonly env: NodeJS.ProcessEnv,
+    private readonly guard: Child,
   ) {}
+
+  // The guard that ends the run's processes once this process is gone, started before any of them. It
+  // carries no run marker, so no sweep of the run ends it; its input pipe is held open until `stop`.
+  private static startGuard(runId: string, folders: DesktopFolders): Child {
+    return Child.start("guard", process.execPath, ["--import", "tsx", GUARD, runId, folders.runtime], {
+      env: { PATH: process.env.PATH },
+      cwd: resolve(import.meta.dirname, ".."),
+      log: join(folders.logs, "guard.log"),
+      commandPipes: true,
+    });
+  }
 
   // The desktop with its bus, keyring and notification server, showing on the screen of `session` (the
   // user's environment); `say` prints for the world.
@@ -76,7 +90,7 @@ export class WorldDesktop {
       ...folderEnvironment(folders),
       [RUN_MARKER]: runId,
     };
-    const desktop = new WorldDesktop(runId, folders, env);
+    const desktop = new WorldDesktop(runId, folders, env, WorldDesktop.startGuard(runId, folders));
     try {
       desktop.env.DBUS_SESSION_BUS_ADDRESS = await desktop.required("dbus-daemon", () =>
         startSessionBus(desktop.spawn.bind(desktop)),
@@ -126,6 +140,7 @@ export class WorldDesktop {
     for (const child of this.children.reverse()) await child.stop();
     await sweepRun(this.runId);
     unmountBelow(this.folders.runtime);
+    this.guard.process.stdin?.end();
   }
 
   // Runs a start-up step that needs a program of the machine; its absence is said by name.
