@@ -275,28 +275,60 @@ describe("videos pages and downloads", () => {
     await until("return !document.body.innerText.includes(arguments[0])", "the completed job cleaned up", 10_000, name);
   });
 
-  it("shows a download whose second segment answers 500 as gone, with no file and no notification", async () => {
+  // The failed job's card, read from the sidebar: its name and its error line.
+  const failedCard = () =>
+    page<string | undefined>("return document.querySelector('button[aria-label=Retry]')?.parentElement.innerText");
+
+  it("shows a download whose second segment answers 500 as failed, tells the desktop, and dismisses it", async () => {
     const notified = notifications().length;
     const shown = shownFiles().length;
     hls.failSegments(["segment1.ts"]);
     try {
       await navigate("/app/videos");
       await downloadSecondAt360p();
-      await waitFor(
-        () => (hls.server.requests.some((r) => r.path === "/second/360p/segment1.ts") ? true : undefined),
-        20_000,
-        "the failing segment asked for",
-      );
+      const card = await waitFor(failedCard, 30_000, "the failed job's card");
+      expect(card).toContain("Downloading <b>Second</b>");
+      expect(card).toContain("Download failed:");
       await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
-      // The row was there from the job's start, before its segments were asked for.
-      await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the failed job's row gone");
     } finally {
       hls.failSegments([]);
     }
+    await waitFor(() => (notifications().length > notified ? true : undefined), 10_000, "the failure's notification");
+    expect(notifications().slice(notified)).toEqual([
+      { app: "Moravel Sablo", summary: "Download Failed", body: "<b>Second</b> could not be downloaded" },
+    ]);
     expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
     expect(converters()).toEqual([]);
-    expect([notifications().length, shownFiles().length]).toEqual([notified, shown]);
+    expect(shownFiles().length).toBe(shown);
+    await click("Dismiss");
+    await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the card dismissed");
   });
+
+  it("shows a download whose host stalls as failed once its transfer gives up, and Retry downloads it", async () => {
+    const notified = notifications().length;
+    hls.holdSegments();
+    try {
+      await navigate("/app/videos");
+      await downloadSecondAt360p();
+      expect(await waitFor(failedCard, 100_000, "the stalled job's card")).toContain("Download failed:");
+      await waitFor(() => (notifications().length > notified ? true : undefined), 10_000, "the failure's notification");
+    } finally {
+      hls.releaseSegments();
+    }
+    await click("Retry");
+    await waitFor(
+      () => (notifications().length > notified + 1 ? true : undefined),
+      30_000,
+      "the retried download's notification",
+    );
+    expect(
+      notifications()
+        .slice(notified)
+        .map((call: { summary: string }) => call.summary),
+    ).toEqual(["Download Failed", "Download Complete"]);
+    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(true);
+    rmSync(join(desktop().folders.home, "<b>Second</b>.mp4"));
+  }, 180_000);
 
   it("downloads a clip's own playlist without a quality list", async () => {
     await navigate("/app/videos/clips");
