@@ -276,8 +276,9 @@ describe("videos pages and downloads", () => {
   });
 
   // The failed job's card, read from the sidebar: its name and its error line.
-  const failedCard = () =>
-    page<string | undefined>("return document.querySelector('button[aria-label=Retry]')?.parentElement.innerText");
+  const failedCard = async () =>
+    (await page<string | null>("return document.querySelector('button[aria-label=Retry]')?.parentElement.innerText")) ??
+    undefined;
 
   it("shows a download whose second segment answers 500 as failed, tells the desktop, and dismisses it", async () => {
     const notified = notifications().length;
@@ -297,38 +298,12 @@ describe("videos pages and downloads", () => {
     expect(notifications().slice(notified)).toEqual([
       { app: "Moravel Sablo", summary: "Download Failed", body: "<b>Second</b> could not be downloaded" },
     ]);
-    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    expect(existsSync(join(desktop().folders.home, "<b>Second<_b>.mp4"))).toBe(false);
     expect(converters()).toEqual([]);
     expect(shownFiles().length).toBe(shown);
     await click("Dismiss");
     await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the card dismissed");
   });
-
-  it("shows a download whose host stalls as failed once its transfer gives up, and Retry downloads it", async () => {
-    const notified = notifications().length;
-    hls.holdSegments();
-    try {
-      await navigate("/app/videos");
-      await downloadSecondAt360p();
-      expect(await waitFor(failedCard, 100_000, "the stalled job's card")).toContain("Download failed:");
-      await waitFor(() => (notifications().length > notified ? true : undefined), 10_000, "the failure's notification");
-    } finally {
-      hls.releaseSegments();
-    }
-    await click("Retry");
-    await waitFor(
-      () => (notifications().length > notified + 1 ? true : undefined),
-      30_000,
-      "the retried download's notification",
-    );
-    expect(
-      notifications()
-        .slice(notified)
-        .map((call: { summary: string }) => call.summary),
-    ).toEqual(["Download Failed", "Download Complete"]);
-    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(true);
-    rmSync(join(desktop().folders.home, "<b>Second</b>.mp4"));
-  }, 180_000);
 
   it("downloads a clip's own playlist without a quality list", async () => {
     await navigate("/app/videos/clips");
@@ -396,6 +371,35 @@ describe("videos pages and downloads", () => {
     // Nor did it ask for anything more, however late it would have told.
     expect(cancelledJobAsked()).toEqual(askedBeforeRelease);
   });
+
+  it("shows a download whose host stalls as failed once its transfer gives up, and Retry downloads it", async () => {
+    const notified = notifications().length;
+    const shown = shownFiles().length;
+    hls.holdSegments();
+    try {
+      await navigate("/app/videos");
+      await downloadSecondAt360p();
+      expect(await waitFor(failedCard, 100_000, "the stalled job's card")).toContain("Download failed:");
+      await waitFor(() => (notifications().length > notified ? true : undefined), 10_000, "the failure's notification");
+    } finally {
+      hls.releaseSegments();
+    }
+    await click("Retry");
+    await waitFor(
+      () => (notifications().length > notified + 1 ? true : undefined),
+      30_000,
+      "the retried download's notification",
+    );
+    expect(
+      notifications()
+        .slice(notified)
+        .map((call: { summary: string }) => call.summary),
+    ).toEqual(["Download Failed", "Download Complete"]);
+    await waitFor(() => (shownFiles().length > shown ? true : undefined), 10_000, "the retried download's file");
+    const [file] = shownFiles().slice(shown);
+    expect(basename(file!)).toBe("<b>Second<_b>.mp4");
+    rmSync(file!);
+  }, 180_000);
 
   it("quits from the tray menu while a download runs: exit code 0, nothing left behind", async () => {
     hls.holdSegments();
