@@ -144,6 +144,7 @@ describe("shell services", () => {
     expect(await invoke(program(), "plugin:shell|open", { path: "file:///etc/passwd" })).toMatchObject({ ok: false });
   });
 
+  // The server shows plain text (it lists no "body-markup"), so the bodies reach it as they were written.
   it("notification: the plugin and the page's Notification object reach the server as plain text", async () => {
     const record = join(program().desktop.folders.root, "notifications.jsonl");
     const server = program().desktop.spawn("notifications", NOTIFICATION_SERVER, [record], {}, { commandPipes: true });
@@ -158,8 +159,8 @@ describe("shell services", () => {
     expect(permission).toBe("granted");
     await waitFor(() => (recordedLines(record).length >= 2 ? true : undefined), 10_000, "two notifications");
     expect(recordedLines(record).map((line) => JSON.parse(line))).toEqual([
-      { app: "Moravel Sablo", summary: "Link Copied", body: "a &lt;b&gt;&amp;&lt;/b&gt; b" },
-      { app: "Sablo", summary: "Download Complete", body: "&lt;i&gt;x&lt;/i&gt; has been downloaded successfully" },
+      { app: "Moravel Sablo", summary: "Link Copied", body: "a <b>&</b> b" },
+      { app: "Sablo", summary: "Download Complete", body: "<i>x</i> has been downloaded successfully" },
     ]);
   });
 
