@@ -27,6 +27,8 @@ const TRAY_HOST = join(NATIVE, "sablo_fake_tray_host");
 const SLUG = "night/owl?#%";
 // A title that is no safe file name as it stands: a leading dot and a "/".
 const VOD_TITLE = ".Night/Day stream";
+// The second broadcast's file, as the save dialog names it: "/" cannot be in a file name.
+const SECOND_FILE = "<b>Second<_b>.mp4";
 
 // The program behind a shell that writes its exit code into `dir`, since the driver that starts it keeps
 // the code to itself. The code is written beside and renamed, so the file appears only with it inside.
@@ -298,7 +300,7 @@ describe("videos pages and downloads", () => {
     expect(notifications().slice(notified)).toEqual([
       { app: "Moravel Sablo", summary: "Download Failed", body: "<b>Second</b> could not be downloaded" },
     ]);
-    expect(existsSync(join(desktop().folders.home, "<b>Second<_b>.mp4"))).toBe(false);
+    expect(existsSync(join(desktop().folders.home, SECOND_FILE))).toBe(false);
     expect(converters()).toEqual([]);
     expect(shownFiles().length).toBe(shown);
     await click("Dismiss");
@@ -349,7 +351,7 @@ describe("videos pages and downloads", () => {
     await click("Cancel");
     await until("return !document.body.innerText.includes('Downloading <b>Second</b>')", "the job removed", 2000);
     await waitFor(() => (workingFolders().length === 0 ? true : undefined), 20_000, "the working folder removed");
-    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    expect(existsSync(join(desktop().folders.home, SECOND_FILE))).toBe(false);
     const cancelledJobAsked = () => hls.segmentRequests().filter((path) => path.startsWith("/second/"));
     const askedBeforeRelease = cancelledJobAsked();
     hls.releaseSegments();
@@ -367,7 +369,7 @@ describe("videos pages and downloads", () => {
     expect(notifications().slice(notified)).toEqual([
       { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
     ]);
-    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    expect(existsSync(join(desktop().folders.home, SECOND_FILE))).toBe(false);
     // Nor did it ask for anything more, however late it would have told.
     expect(cancelledJobAsked()).toEqual(askedBeforeRelease);
   });
@@ -397,7 +399,7 @@ describe("videos pages and downloads", () => {
     ).toEqual(["Download Failed", "Download Complete"]);
     await waitFor(() => (shownFiles().length > shown ? true : undefined), 10_000, "the retried download's file");
     const [file] = shownFiles().slice(shown);
-    expect(basename(file!)).toBe("<b>Second<_b>.mp4");
+    expect(basename(file!)).toBe(SECOND_FILE);
     rmSync(file!);
   }, 180_000);
 
@@ -430,6 +432,6 @@ describe("videos pages and downloads", () => {
     expect(sabloProcesses(desktop())).toEqual([]);
     expect(converters()).toEqual([]);
     expect(workingFolders()).toEqual([]);
-    expect(existsSync(join(desktop().folders.home, "<b>Second</b>.mp4"))).toBe(false);
+    expect(existsSync(join(desktop().folders.home, SECOND_FILE))).toBe(false);
   });
 });
