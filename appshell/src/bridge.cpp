@@ -4,19 +4,17 @@
 #include "bridge_decoder.hpp"
 #include "bridge_message.hpp"
 #include "bridge_script.hpp"
-#include "own_origin.hpp"
 #include "reply_book.hpp"
 
-#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace appshell {
@@ -89,28 +87,35 @@ class Inbox {
  public:
   explicit Inbox(std::function<void()> wake) : wake_(std::move(wake)) {}
 
-  // Wakes the main thread when the inbox was empty; otherwise a wake is on its way already.
+  // Wakes the main thread when the inbox was empty; otherwise a wake, or the pump's next slice, is on its way.
   void put(Arrived arrived) {
     bool was_empty = false;
     {
       std::lock_guard lock(mutex_);
-      was_empty = arrived_.empty();
-      arrived_.push_back(std::move(arrived));
+      was_empty = answers_.empty();
+      answers_.push_back(std::move(arrived));
     }
     if (was_empty) wake_();
   }
 
-  [[nodiscard]] std::vector<Arrived> take() {
-    std::vector<Arrived> taken;
+  // The oldest answer, one at a time, so that what a slice leaves stays here for the next one.
+  [[nodiscard]] std::optional<Arrived> take() {
     std::lock_guard lock(mutex_);
-    taken.swap(arrived_);
-    return taken;
+    if (answers_.empty()) return std::nullopt;
+    Arrived oldest = std::move(answers_.front());
+    answers_.pop_front();
+    return oldest;
+  }
+
+  [[nodiscard]] bool empty() {
+    std::lock_guard lock(mutex_);
+    return answers_.empty();
   }
 
  private:
   const std::function<void()> wake_;
   std::mutex mutex_;
-  std::vector<Arrived> arrived_;
+  std::deque<Arrived> answers_;
 };
 
 // The calls of one message, routed one at a time from `next` on.
@@ -243,15 +248,14 @@ class Bridge::Channel : public std::enable_shared_from_this<Channel> {
     const auto start = Clock::now();
     while (Clock::now() - start < kSlice / 2 && !closed_ && route_next()) {
     }
-    for (auto& arrived : inbox_->take()) arrived_.push_back(std::move(arrived));
-    while (!arrived_.empty() && Clock::now() - start < kSlice) {
-      Arrived& next = arrived_.front();
-      book_.answer(next.generation, *next.page, std::move(next.answer));
-      arrived_.pop_front();
+    while (Clock::now() - start < kSlice) {
+      auto next = inbox_->take();
+      if (!next) break;
+      book_.answer(next->generation, *next->page, std::move(next->answer));
     }
     book_.send();
     pumping_ = false;
-    if (!closed_ && (!batches_.empty() || !arrived_.empty())) continue_later();
+    if (!closed_ && (!batches_.empty() || !inbox_->empty())) continue_later();
   }
 
   // At idle priority, below the window's repaint and input.
@@ -278,7 +282,6 @@ class Bridge::Channel : public std::enable_shared_from_this<Channel> {
   ReplyBook book_;
   std::deque<Decoding> decoding_;
   std::deque<Batch> batches_;
-  std::deque<Arrived> arrived_;
   guint continuation_ = 0;
   bool pumping_ = false;
   bool closed_ = false;
@@ -299,53 +302,15 @@ struct Bridge::Impl {
   }
 };
 
-namespace {
-
-void fill(std::string& source, std::string_view placeholder, const std::string& value) {
-  source.replace(source.find(placeholder), placeholder.size(), value);
-}
-
-// Our own names, configuration and key, serialised as JSON, which is a valid script expression.
-std::string bridge_source(const PageNames& names, const nlohmann::json& services, const std::string& key) {
-  std::string source(kBridgeScript);
-  nlohmann::json page_names = {
-      {"bridge", names.bridge_global}, {"deliver", names.deliver_global}, {"handler", names.message_handler}};
-  fill(source, "__NAMES__", page_names.dump(-1, ' ', true));
-  fill(source, "__SERVICES__", services.dump(-1, ' ', true));
-  fill(source, "__KEY__", nlohmann::json(key).dump());
-  return source;
-}
-
-std::string random_key() {
-  unsigned char bytes[16];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) std::abort();
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char b : bytes) {
-    key += hex[b >> 4];
-    key += hex[b & 15];
-  }
-  return key;
-}
-
-}  // namespace
-
 Bridge::Bridge(const PageNames& names, const nlohmann::json& services, std::function<void(std::function<void()>)> post,
                std::function<void(BridgeCall)> on_call, std::function<bool()> page_is_own)
     : impl_(std::make_unique<Impl>()) {
-  const std::string key = random_key();
-  impl_->channel = std::make_shared<Channel>(key, std::move(post), std::move(on_call), std::move(page_is_own));
-  impl_->channel->start();
   impl_->manager.reset(webkit_user_content_manager_new());
   WebKitUserContentManager* manager = impl_->manager.get();
-
-  std::string source = bridge_source(names, services, key);
-  std::string own_pages = own_origin(names.scheme) + "/*";
-  const char* allow[] = {own_pages.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  std::string key = add_bridge_script(manager, names, services);
+  impl_->channel =
+      std::make_shared<Channel>(std::move(key), std::move(post), std::move(on_call), std::move(page_is_own));
+  impl_->channel->start();
 
   const std::string& name = names.message_handler;
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr);
