@@ -5,7 +5,7 @@ import { defineConfig } from "vitest/config";
 export default defineConfig({
   resolve: { alias: { "~": fileURLToPath(new URL("./app", import.meta.url)) } },
   test: {
-    include: ["app/**/*.test.{ts,tsx}", "bench/**/*.test.ts"],
+    include: ["app/**/*.test.{ts,tsx}", "bench/**/*.test.ts", "tests/appshell/**/*.test.ts"],
     environment: "node",
     setupFiles: ["app/test/setup.ts"],
     // A safety bound only: on a loaded machine the first import of a file can take seconds.
