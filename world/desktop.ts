@@ -5,6 +5,8 @@ import { randomBytes, randomUUID } from "node:crypto";
 import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
 import { isAbsolute, join, resolve } from "node:path";
+import { NOTIFICATION_SERVER } from "../fakes/desktop/programs";
+import { recordedLines } from "../fakes/desktop/recorded_lines";
 import {
   type DesktopFolders,
   folderEnvironment,
@@ -12,11 +14,9 @@ import {
   startKeyring,
   startSessionBus,
   unmountBelow,
-} from "../fakes/desktop_session";
-import { Child, RUN_MARKER, type StartOptions, sweepRun } from "../fakes/processes";
-import { NOTIFICATION_SERVER } from "../fakes/programs";
-import { recordedLines } from "../fakes/recorded_lines";
-import { type SignInPart, SystemBrowser } from "../fakes/system_browser";
+} from "../fakes/desktop/session";
+import { type SignInPart, SystemBrowser } from "../fakes/desktop/system_browser";
+import { Child, RUN_MARKER, type StartOptions, sweepRun } from "../fakes/server/processes";
 import { WorldError } from "./world_error";
 
 const GUARD = resolve(import.meta.dirname, "guard.ts");

@@ -2,8 +2,8 @@
 // and, when the pipe closes, ends every process of the run that is left, whatever started it (the session
 // bus's services, the program's web processes). So a runner that dies without a word (a SIGKILL, the
 // out-of-memory killer) leaves nothing of its world running. Arguments: the run's id, its runtime folder.
-import { unmountBelow } from "../fakes/desktop_session";
-import { sweepRun } from "../fakes/processes";
+import { unmountBelow } from "../fakes/desktop/session";
+import { sweepRun } from "../fakes/server/processes";
 
 const [runId, runtime] = process.argv.slice(2);
 if (!runId || !runtime) {

@@ -2,7 +2,7 @@
 // and nothing is left half started.
 import { accessSync, constants } from "node:fs";
 import { delimiter, join } from "node:path";
-import { MPRIS_PLAYER, NOTIFICATION_SERVER, SABLO } from "../fakes/programs";
+import { MPRIS_PLAYER, NOTIFICATION_SERVER, SABLO } from "../fakes/desktop/programs";
 import { WorldError } from "./world_error";
 
 // Debian's packages of the machine's programs, which `make setup` installs.

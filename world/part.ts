@@ -1,12 +1,12 @@
 // What one part of the local world (chat, music, videos) is given and gives back. The world starts the
 // shared stand-ins, hands them to each part, and writes every part's services into the program's test
 // configuration.
-import type { Certificates } from "../fakes/certificates";
-import { CHAT_IMAGE_HOSTS } from "../fakes/chat_images";
-import type { FakeServer } from "../fakes/fake_server";
-import type { KickFake } from "../fakes/kick";
-import type { MoravelApi } from "../fakes/moravel_api";
-import type { Child } from "../fakes/processes";
+import type { KickFake } from "../fakes/kick/kick";
+import type { MoravelApi } from "../fakes/moravel/api";
+import { CHAT_IMAGE_HOSTS } from "../fakes/pictures/chat_images";
+import type { Certificates } from "../fakes/server/certificates";
+import type { FakeServer } from "../fakes/server/fake_server";
+import type { Child } from "../fakes/server/processes";
 
 // The host names, on the world's certificate, under which the shared stand-ins are reached.
 export const KICK_HOST = "kick.mv.localhost";

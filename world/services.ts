@@ -3,14 +3,14 @@
 // behind one certificate made at start and trusted through the program's test configuration only.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { startCdn } from "../fakes/cdn";
-import { type Certificates, makeCertificates } from "../fakes/certificates";
-import type { FakeServer } from "../fakes/fake_server";
-import { KickFake } from "../fakes/kick";
-import { loopbackServices } from "../fakes/loopback_services";
-import { API_HOST, MoravelApi } from "../fakes/moravel_api";
-import { writeTestConfig } from "../fakes/test_config";
-import { RELEASE_HOST, UpdateServer } from "../fakes/update_server";
+import { KickFake } from "../fakes/kick/kick";
+import { API_HOST, MoravelApi } from "../fakes/moravel/api";
+import { startCdn } from "../fakes/pictures/cdn";
+import { type Certificates, makeCertificates } from "../fakes/server/certificates";
+import type { FakeServer } from "../fakes/server/fake_server";
+import { loopbackServices } from "../fakes/server/loopback_services";
+import { writeTestConfig } from "../fakes/server/test_config";
+import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
 import type { WorldDesktop } from "./desktop";
 import { AVATAR_HOST, CDN_HOST, KICK_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
 import { WORLD_PARTS } from "./parts";

@@ -2,12 +2,12 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { makeCertificates } from "../fakes/certificates";
-import { startSessionBus } from "../fakes/desktop_session";
-import { FakeServer } from "../fakes/fake_server";
-import { KickFake } from "../fakes/kick";
-import { API_HOST, MoravelApi } from "../fakes/moravel_api";
-import { Child } from "../fakes/processes";
+import { startSessionBus } from "../fakes/desktop/session";
+import { KickFake } from "../fakes/kick/kick";
+import { API_HOST, MoravelApi } from "../fakes/moravel/api";
+import { makeCertificates } from "../fakes/server/certificates";
+import { FakeServer } from "../fakes/server/fake_server";
+import { Child } from "../fakes/server/processes";
 import { CDN_HOST, KICK_HOST, type WorldContext } from "./part";
 
 // A world for the parts' own tests: a fresh folder, the shared stand-ins on one certificate and a session

@@ -2,7 +2,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import type { UserRecord } from "../fakes/moravel_api";
+import type { UserRecord } from "../fakes/moravel/api";
 
 export const WORLD_USER: UserRecord = {
   ID: 7071,

@@ -3,10 +3,10 @@
 // files). `make run` starts the program in it; the world's end-to-end test drives the program in it.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { MoravelApi } from "../fakes/moravel_api";
-import type { Child } from "../fakes/processes";
-import { SABLO } from "../fakes/programs";
-import { appDataFolderIn, placeStoreFiles } from "../fakes/store_files";
+import { SABLO } from "../fakes/desktop/programs";
+import { appDataFolderIn, placeStoreFiles } from "../fakes/desktop/store_files";
+import type { MoravelApi } from "../fakes/moravel/api";
+import type { Child } from "../fakes/server/processes";
 import { WorldDesktop } from "./desktop";
 import { checkNeeds } from "./needs";
 import { startServices, type WorldServices } from "./services";

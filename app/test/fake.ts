@@ -1,5 +1,5 @@
 import { installBridge, type NativeBridge } from "~/lib/shell/bridge";
-import { Changes } from "../../fakes/changes";
+import { Changes } from "../../fakes/server/changes";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

@@ -1,6 +1,6 @@
 import { getConfig, renderHook, type RenderHookOptions } from "@testing-library/react";
 import { useEffect } from "react";
-import { Changes } from "../../fakes/changes";
+import { Changes } from "../../fakes/server/changes";
 
 // `renderHook` whose every committed render is reported, so that a test can wait for the hook's value
 // instead of polling it: `until(check)` settles at the first render (or at once) whose value passes

@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { Changes } from "../../fakes/changes";
+import { Changes } from "../../fakes/server/changes";
 
 // Renders one boot stage at `path` for tests, in a router whose every other address is a stand-in, with a
 // query client of its own. `navigations()` gives the addresses the stage went to, in order;

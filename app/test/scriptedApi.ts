@@ -1,6 +1,6 @@
 import { fromBase64, toBase64 } from "~/lib/shell/bytes";
 import type { ClientConfig } from "~/lib/shell/http";
-import { Changes } from "../../fakes/changes";
+import { Changes } from "../../fakes/server/changes";
 import type { FakeBridge } from "./fake";
 
 export const API = "https://api.mv.localhost:8443";

@@ -3,8 +3,8 @@
 // many Kick chat events (from `senders` distinct senders, numbered from `offset`) on every open Pusher
 // connection and answers "sent".
 import { createInterface } from "node:readline";
-import { startChatServices, kickMessage } from "../../fakes/chat_services";
-import { moravelEmote } from "../../fakes/moravel_chat";
+import { startChatServices, kickMessage } from "../../fakes/chat/services";
+import { moravelEmote } from "../../fakes/moravel/chat";
 
 const ROOM = "1";
 const CHANNEL_ID = "c1";

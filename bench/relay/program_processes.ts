@@ -3,7 +3,7 @@
 // /proc. A main thread's time shows how near the page's scripts and drawing are to saturating it.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { descendantsOf } from "../../fakes/processes";
+import { descendantsOf } from "../../fakes/server/processes";
 
 export const PROCESS_KINDS = ["program", "web", "network"] as const;
 export type ProcessKind = (typeof PROCESS_KINDS)[number];

@@ -6,9 +6,9 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { page } from "../../config/app.json";
-import type { ChatImages } from "../../fakes/chat_images";
-import { startFlood } from "../../fakes/kick_flood";
-import { sleep } from "../../fakes/processes";
+import { startFlood } from "../../fakes/kick/flood";
+import type { ChatImages } from "../../fakes/pictures/chat_images";
+import { sleep } from "../../fakes/server/processes";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { savePageCopy } from "../startup/page_copy";
 import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";

@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { descendantsOf } from "../../fakes/processes";
+import { descendantsOf } from "../../fakes/server/processes";
 
 export interface Memory {
   pssKb: number;

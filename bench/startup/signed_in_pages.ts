@@ -2,9 +2,9 @@
 // idle on a relay tab of five columns whose rings a flood has filled; each page is saved as a static copy
 // for MiniBrowser to show beside it.
 import { page } from "../../config/app.json";
-import type { ChatImages } from "../../fakes/chat_images";
-import { startFlood } from "../../fakes/kick_flood";
-import { sleep, waitFor } from "../../fakes/processes";
+import { startFlood } from "../../fakes/kick/flood";
+import type { ChatImages } from "../../fakes/pictures/chat_images";
+import { sleep, waitFor } from "../../fakes/server/processes";
 import type { Launched } from "../../tests/e2e/harness";
 import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "../relay/flood_program";

@@ -1,9 +1,10 @@
 import { execFile } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { beforeAll, describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { BLUR_COMPOSITOR } from "../../fakes/desktop/programs";
+import { waitFor } from "../../fakes/server/processes";
 import type { Desktop } from "./desktop";
 import { atRest, openPage, pageValue, useTheme } from "./page";
 import { programForFile } from "./program";
@@ -12,10 +13,6 @@ import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
 
 const run = promisify(execFile);
-const BLUR_COMPOSITOR = resolve(
-  import.meta.dirname,
-  "../../build/native/fakes/blur_compositor/sablo_fake_blur_compositor",
-);
 
 // The user's GTK preference, as GTK reads it where no settings daemon runs.
 function preferGtkTheme(desktop: Desktop, dark: boolean): void {

@@ -1,4 +1,4 @@
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import type { Session } from "./webdriver";
 
 // What the boot stages show, read from the page: the stage's heading and the sign-in button.

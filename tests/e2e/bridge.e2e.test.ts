@@ -3,9 +3,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { makeCertificates } from "../../fakes/certificates";
-import { FakeServer } from "../../fakes/fake_server";
-import { waitFor } from "../../fakes/processes";
+import { makeCertificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { waitFor } from "../../fakes/server/processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 

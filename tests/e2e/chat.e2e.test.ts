@@ -1,12 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat_corpus";
-import { kickMessage } from "../../fakes/chat_services";
-import { FakeServer } from "../../fakes/fake_server";
-import { KickFake } from "../../fakes/kick";
-import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
-import { waitFor } from "../../fakes/processes";
-import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
+import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat/corpus";
+import { kickMessage } from "../../fakes/chat/services";
+import { KickFake } from "../../fakes/kick/kick";
+import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { waitFor } from "../../fakes/server/processes";
+import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
+import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
 import { kickChannel, relayFile } from "./relay_program";
 import { signedInForFile } from "./signed_in";
 

@@ -4,6 +4,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import os, { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
+import { NATIVE } from "../../fakes/desktop/programs";
 import {
   type DesktopFolders,
   folderEnvironment,
@@ -11,9 +12,8 @@ import {
   startKeyring,
   startSessionBus,
   unmountBelow,
-} from "../../fakes/desktop_session";
-import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/processes";
-import { NATIVE } from "../../fakes/programs";
+} from "../../fakes/desktop/session";
+import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/server/processes";
 
 const run = promisify(execFile);
 

@@ -1,16 +1,16 @@
 import { execFile } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type Child, sleep, waitFor } from "../../fakes/processes";
+import { TRAY_HOST } from "../../fakes/desktop/programs";
+import { type Child, sleep, waitFor } from "../../fakes/server/processes";
 import { Desktop } from "./desktop";
 import { SABLO, sabloProcesses } from "./harness";
 import { programForFile } from "./program";
 import { closeMain } from "./x11";
 
 const run = promisify(execFile);
-const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const ITEM = "org.kde.StatusNotifierItem";
 const INSTANCE = "app.moravel.companion";
 const SIGN_IN = "moravel://signin/Ek7yQ2xZ";

@@ -1,6 +1,6 @@
 import { existsSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { descendantsOf, environOf, processesOfRun } from "../../fakes/processes";
+import { descendantsOf, environOf, processesOfRun } from "../../fakes/server/processes";
 import { Launched, MINIBROWSER } from "./harness";
 import { WebDriverError } from "./webdriver";
 

@@ -4,14 +4,14 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { TRAY_HOST } from "../../fakes/desktop/programs";
+import { waitFor } from "../../fakes/server/processes";
 import { IDENTIFIER } from "./harness";
 import { invoke, programForFile } from "./program";
 import { XWindow } from "./x11";
 
 const run = promisify(execFile);
 const ICONS = resolve(import.meta.dirname, "../../config/icons");
-const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const SIZES = [16, 22, 24, 32, 48, 64, 128, 256];
 
 // The drawing of one size as the desktop's icon formats carry it: unpremultiplied ARGB, one number a pixel.

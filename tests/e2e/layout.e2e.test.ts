@@ -1,7 +1,7 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { appDataFolder } from "./harness";
 import { storedToken } from "./keyring";
 import { openPage, pageValue } from "./page";

@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { catchesSignal, processesOfRun, waitFor } from "../../fakes/processes";
+import { catchesSignal, processesOfRun, waitFor } from "../../fakes/server/processes";
 import { Desktop } from "./desktop";
 import { type Launched, SABLO, VERSION } from "./harness";
 import { FakePlayer } from "./mpris_player";

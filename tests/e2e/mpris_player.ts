@@ -1,6 +1,6 @@
 import { createInterface } from "node:readline";
-import { type Child, withTimeout } from "../../fakes/processes";
-import { MPRIS_PLAYER } from "../../fakes/programs";
+import { MPRIS_PLAYER } from "../../fakes/desktop/programs";
+import { type Child, withTimeout } from "../../fakes/server/processes";
 import type { Desktop } from "./desktop";
 import { clickOn, openPage } from "./page";
 import type { Session } from "./webdriver";
@@ -8,7 +8,7 @@ import type { XWindow } from "./x11";
 
 export { MPRIS_PLAYER };
 
-// The fake MPRIS player of fakes/mpris_player on a desktop's session bus, driven by its line
+// The fake MPRIS player of fakes/desktop/mpris_player on a desktop's session bus, driven by its line
 // commands (listed in its main.cpp). It is stopped with the desktop.
 export class FakePlayer {
   private constructor(

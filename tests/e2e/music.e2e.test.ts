@@ -1,14 +1,15 @@
 import { execFile } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { solidPng, startCdn } from "../../fakes/cdn";
-import type { FakeServer } from "../../fakes/fake_server";
-import { addMusicRoutes, type MoravelMusic } from "../../fakes/moravel_music";
-import { sleep, waitFor } from "../../fakes/processes";
-import { recordedLines } from "../../fakes/recorded_lines";
+import { CLIPBOARD_READER, NOTIFICATION_SERVER } from "../../fakes/desktop/programs";
+import { recordedLines } from "../../fakes/desktop/recorded_lines";
+import { addMusicRoutes, type MoravelMusic } from "../../fakes/moravel/music";
+import { solidPng, startCdn } from "../../fakes/pictures/cdn";
+import type { FakeServer } from "../../fakes/server/fake_server";
+import { sleep, waitFor } from "../../fakes/server/processes";
 import { appDataFolder } from "./harness";
 import { chooseFirstPlayer, FakePlayer } from "./mpris_player";
 import { openPage, pageValue, textOf } from "./page";
@@ -17,14 +18,6 @@ import { signedInForFile } from "./signed_in";
 import { XWindow } from "./x11";
 
 const run = promisify(execFile);
-const NOTIFICATION_SERVER = resolve(
-  import.meta.dirname,
-  "../../build/native/fakes/notification_server/sablo_fake_notifications",
-);
-const CLIPBOARD_READER = resolve(
-  import.meta.dirname,
-  "../../build/native/fakes/clipboard_reader/sablo_clipboard_reader",
-);
 const CDN_HOST = "cdn.mv.localhost";
 const WEBSITE = "https://www.mv.localhost";
 // The MPRIS bus name's last part, which the library reports as the player's id.

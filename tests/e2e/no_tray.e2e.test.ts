@@ -1,16 +1,15 @@
 import { execFile } from "node:child_process";
 import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
-import { type Child, processesOfRun, waitFor } from "../../fakes/processes";
+import { TRAY_HOST } from "../../fakes/desktop/programs";
+import { type Child, processesOfRun, waitFor } from "../../fakes/server/processes";
 import { Desktop } from "./desktop";
 import { Launched, SABLO } from "./harness";
 import { clickOn, pageValue } from "./page";
 import { closeMain, XWindow } from "./x11";
 
 const run = promisify(execFile);
-const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const CLOSED_LINE = "the window was closed and no tray host is there, so the program quits";
 
 // The program and the web processes it started, by their executables.

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FakeServer } from "../../fakes/fake_server";
-import { waitFor } from "../../fakes/processes";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { waitFor } from "../../fakes/server/processes";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 

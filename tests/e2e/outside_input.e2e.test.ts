@@ -2,7 +2,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { appDataFolder } from "./harness";
 import { signedInProgram } from "./signed_in";
 

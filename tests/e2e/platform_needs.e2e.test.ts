@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
-import { SystemBrowser } from "../../fakes/system_browser";
+import { SystemBrowser } from "../../fakes/desktop/system_browser";
+import { waitFor } from "../../fakes/server/processes";
 import { Desktop } from "./desktop";
 import { SABLO } from "./harness";
 

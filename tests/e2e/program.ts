@@ -1,5 +1,5 @@
 import { afterAll, beforeAll } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { Launched, type ProgramOptions } from "./harness";
 
 // Launches the program once for the test file that calls this (inside its describe) and stops it after;

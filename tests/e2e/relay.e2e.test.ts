@@ -1,9 +1,9 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat_corpus";
-import { kickMessage } from "../../fakes/chat_services";
-import { waitFor } from "../../fakes/processes";
+import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat/corpus";
+import { kickMessage } from "../../fakes/chat/services";
+import { waitFor } from "../../fakes/server/processes";
 import { appDataFolder } from "./harness";
 import { centreOf, rectOf } from "./page";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";

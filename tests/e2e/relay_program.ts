@@ -1,12 +1,12 @@
 // The signed-in program with every chat service faked and a stored "relay.json": the relay pages' end-to-
 // end tests and the relay benchmark start it the same way.
-import type { Certificates } from "../../fakes/certificates";
-import { KickFake } from "../../fakes/kick";
-import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel_chat";
-import { addSearchRoutes, type SearchHit } from "../../fakes/moravel_search";
-import { relayFile } from "../../fakes/relay_store";
-import { SevenTvFake } from "../../fakes/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
+import { relayFile } from "../../fakes/chat/relay_store";
+import { KickFake } from "../../fakes/kick/kick";
+import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
+import { addSearchRoutes, type SearchHit } from "../../fakes/moravel/search";
+import type { Certificates } from "../../fakes/server/certificates";
+import { SevenTvFake } from "../../fakes/seventv/seventv";
+import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
 import type { ProgramOptions } from "./harness";
 import { type SignedIn, type SignedInOptions, signedInProgram } from "./signed_in";
 

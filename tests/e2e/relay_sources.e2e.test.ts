@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { kickMessage } from "../../fakes/chat_services";
-import { waitFor } from "../../fakes/processes";
-import { twitchChatEvent } from "../../fakes/twitch_eventsub";
+import { kickMessage } from "../../fakes/chat/services";
+import { waitFor } from "../../fakes/server/processes";
+import { twitchChatEvent } from "../../fakes/twitch/eventsub";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
 import { waitForPath } from "./signed_in";
 

@@ -1,15 +1,16 @@
 import { execFile } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, describe, expect, it } from "vitest";
-import { type Certificates, makeCertificates } from "../../fakes/certificates";
-import { FakeServer } from "../../fakes/fake_server";
-import { waitFor } from "../../fakes/processes";
-import { recordedLines } from "../../fakes/recorded_lines";
-import { SystemBrowser } from "../../fakes/system_browser";
-import { minisign } from "../../fakes/update_server";
+import { CLIPBOARD_READER, NOTIFICATION_SERVER } from "../../fakes/desktop/programs";
+import { recordedLines } from "../../fakes/desktop/recorded_lines";
+import { SystemBrowser } from "../../fakes/desktop/system_browser";
+import { type Certificates, makeCertificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { waitFor } from "../../fakes/server/processes";
+import { minisign } from "../../fakes/updates/update_server";
 import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 import { SaveDialog } from "./x11";
@@ -17,16 +18,6 @@ import { SaveDialog } from "./x11";
 const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";
 const RELEASE_HOST = "releases.mv.localhost";
-
-const NOTIFICATION_SERVER = resolve(
-  import.meta.dirname,
-  "../../build/native/fakes/notification_server/sablo_fake_notifications",
-);
-
-const CLIPBOARD_READER = resolve(
-  import.meta.dirname,
-  "../../build/native/fakes/clipboard_reader/sablo_clipboard_reader",
-);
 
 // The shell services of the page, through the real bridge of the real program, with stand-ins where a
 // person or another program would answer: a notification server on the test bus, a recording URL

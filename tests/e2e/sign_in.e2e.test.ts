@@ -1,9 +1,9 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { FILES_HOST } from "../../fakes/moravel_api";
-import { waitFor } from "../../fakes/processes";
-import { SystemBrowser } from "../../fakes/system_browser";
+import { SystemBrowser } from "../../fakes/desktop/system_browser";
+import { FILES_HOST } from "../../fakes/moravel/api";
+import { waitFor } from "../../fakes/server/processes";
 import { signInButtonShown, waitForHeading, waitForSignInButton } from "./boot_page";
 import { SABLO, sabloProcesses } from "./harness";
 import { storedToken } from "./keyring";

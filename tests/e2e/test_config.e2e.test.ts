@@ -3,8 +3,8 @@ import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { type Certificates, makeCertificates } from "../../fakes/certificates";
-import { FakeServer } from "../../fakes/fake_server";
+import { type Certificates, makeCertificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
 import { programForFile } from "./program";
 
 const FAKE_HOST = "api.mv.localhost";

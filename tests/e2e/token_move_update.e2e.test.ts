@@ -3,7 +3,7 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { waitForHeading, waitForSignInButton } from "./boot_page";
 import { appDataFolder, Launched, SABLO } from "./harness";
 import { storedToken } from "./keyring";

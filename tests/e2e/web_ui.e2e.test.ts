@@ -1,14 +1,14 @@
 import { readFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { TRAY_HOST } from "../../fakes/desktop/programs";
+import { waitFor } from "../../fakes/server/processes";
 import { SABLO, sabloProcesses, VERSION } from "./harness";
 import { clickOn, rectOf } from "./page";
 import { programForFile } from "./program";
 import type { Session } from "./webdriver";
 import { XWindow } from "./x11";
 
-const TRAY_HOST = resolve(import.meta.dirname, "../../build/native/sablo_fake_tray_host");
 const TITLE_BAR = "[data-drag-region]";
 
 type Theme = "dark" | "light";

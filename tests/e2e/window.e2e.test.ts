@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { programForFile } from "./program";
 
 const innerSize = "return [window.innerWidth, window.innerHeight]";

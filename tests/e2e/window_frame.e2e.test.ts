@@ -2,7 +2,7 @@
 // frame the page in its own theme's light colours. The band comes only while a compositor runs.
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
-import { waitFor } from "../../fakes/processes";
+import { waitFor } from "../../fakes/server/processes";
 import { atRest, useTheme } from "./page";
 import { programForFile } from "./program";
 import { captureScreen } from "./screen";

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { environOf, waitFor, withTimeout } from "../../fakes/processes";
+import { environOf, waitFor, withTimeout } from "../../fakes/server/processes";
 import { WORLD_TRACKS } from "../../world/music/tracks";
 import { World } from "../../world/world";
 import { Desktop } from "./desktop";

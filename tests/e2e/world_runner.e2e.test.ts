@@ -6,7 +6,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { descendantsOf, environOf, processesOfRun, RUN_MARKER, waitFor, withTimeout } from "../../fakes/processes";
+import { descendantsOf, environOf, processesOfRun, RUN_MARKER, waitFor, withTimeout } from "../../fakes/server/processes";
 import { Desktop } from "./desktop";
 import { XWindow } from "./x11";
 

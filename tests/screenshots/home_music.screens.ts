@@ -3,9 +3,9 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { solidPng, startCdn } from "../../fakes/cdn";
-import type { FakeServer } from "../../fakes/fake_server";
-import { addMusicRoutes } from "../../fakes/moravel_music";
+import { addMusicRoutes } from "../../fakes/moravel/music";
+import { solidPng, startCdn } from "../../fakes/pictures/cdn";
+import type { FakeServer } from "../../fakes/server/fake_server";
 import { chooseFirstPlayer, FakePlayer } from "../e2e/mpris_player";
 import { openPage, pageValue, useTheme } from "../e2e/page";
 import { signedInForFile } from "../e2e/signed_in";

@@ -1,11 +1,11 @@
 // The relay pages in both themes: a tab of three columns with messages, badges and emotes (one emote and
 // one avatar fail to load, as outside pictures do), and the New tab page with search results.
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { solidPng } from "../../fakes/cdn";
-import type { Certificates } from "../../fakes/certificates";
-import { kickMessage } from "../../fakes/chat_services";
-import { FakeServer } from "../../fakes/fake_server";
-import { waitFor } from "../../fakes/processes";
+import { kickMessage } from "../../fakes/chat/services";
+import { solidPng } from "../../fakes/pictures/cdn";
+import type { Certificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { waitFor } from "../../fakes/server/processes";
 import { pageValue } from "../e2e/page";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../e2e/relay_program";
 import { waitForPath } from "../e2e/signed_in";

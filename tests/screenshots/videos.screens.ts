@@ -3,10 +3,10 @@
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { FakeServer } from "../../fakes/fake_server";
-import { HlsHost } from "../../fakes/hls_host";
-import { KickVideos } from "../../fakes/kick_videos";
-import { defaultUser } from "../../fakes/moravel_api";
+import { KickVideos } from "../../fakes/kick/videos";
+import { defaultUser } from "../../fakes/moravel/api";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { HlsHost } from "../../fakes/videos/hls_host";
 import { appDataFolder } from "../e2e/harness";
 import { openPage, pageValue } from "../e2e/page";
 import { signedInForFile, waitForPath } from "../e2e/signed_in";

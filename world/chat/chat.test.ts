@@ -11,12 +11,12 @@ import type { ChatHubConfig, ChatMessage, FetchFunction } from "~/features/relay
 import { profileLook } from "~/features/relay/message/profileStyle";
 import { httpsImage } from "~/features/relay/message/safeImage";
 import { checkedTabs } from "~/features/relay/stores/relayTabs";
-import { type Certificates, makeCertificates } from "../../fakes/certificates";
-import { collect } from "../../fakes/chat_services";
-import { FakeServer } from "../../fakes/fake_server";
-import { KickFake } from "../../fakes/kick";
-import { API_HOST, MoravelApi } from "../../fakes/moravel_api";
-import { withTimeout } from "../../fakes/processes";
+import { collect } from "../../fakes/chat/services";
+import { KickFake } from "../../fakes/kick/kick";
+import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
+import { type Certificates, makeCertificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { withTimeout } from "../../fakes/server/processes";
 import { sharedServices, type WorldPart } from "../part";
 import { KICK_CHANNELS } from "./catalog";
 import { CHAT_HOSTS, startWorldChat } from "./chat";

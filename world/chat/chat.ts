@@ -2,14 +2,14 @@
 // with a live chat at its own pace, pictures for every avatar, badge and emote, Moravel profile styles on
 // some chatters, and the user's own lines echoed into their channel. The first run finds one relay tab of
 // three Kick channels, and one of the Twitch channel.
-import { CHAT_IMAGE_HOSTS } from "../../fakes/chat_images";
-import { pace } from "../../fakes/chat_pace";
-import type { KeptRequest } from "../../fakes/moravel_chat";
-import { addChatRoutes, moravelEmote } from "../../fakes/moravel_chat";
-import { addSearchRoutes } from "../../fakes/moravel_search";
-import { relayFile } from "../../fakes/relay_store";
-import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch_eventsub";
+import { pace } from "../../fakes/chat/pace";
+import { relayFile } from "../../fakes/chat/relay_store";
+import type { KeptRequest } from "../../fakes/moravel/chat";
+import { addChatRoutes, moravelEmote } from "../../fakes/moravel/chat";
+import { addSearchRoutes } from "../../fakes/moravel/search";
+import { CHAT_IMAGE_HOSTS } from "../../fakes/pictures/chat_images";
+import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
+import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
 import { CDN_HOST, KICK_HOST, type WorldContext, type WorldPart } from "../part";
 import { FIRST_TAB_CHANNELS, KICK_CHANNELS, TWITCH_CHANNEL, WORLD_CHANNELS, type WorldChannel } from "./catalog";
 import { ChannelChat } from "./channel_chat";

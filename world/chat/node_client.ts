@@ -5,7 +5,7 @@ import { request } from "node:https";
 import type { LookupFunction } from "node:net";
 import { WebSocket } from "ws";
 import type { FetchFunction, WebSocketConstructor } from "../../app/features/relay/hub/types";
-import type { Certificates } from "../../fakes/certificates";
+import type { Certificates } from "../../fakes/server/certificates";
 
 // Every name is loopback, the certificate is still checked against the name asked for.
 const loopback: LookupFunction = (_hostname, options, callback) => {

@@ -1,8 +1,8 @@
 // The chat's pictures on the world's CDN, drawn when first asked and kept: avatars, Kick's badges and
 // emote files, the Moravel channel emotes, 7TV's emote files, Twitch's emotes, avatars and badges, the
 // subscriber badge tiers and the Moravel profile badges and frames.
-import { addChatImageRoutes, type ChatPictures, pngReply } from "../../fakes/chat_images";
-import type { FakeServer } from "../../fakes/fake_server";
+import { addChatImageRoutes, type ChatPictures, pngReply } from "../../fakes/pictures/chat_images";
+import type { FakeServer } from "../../fakes/server/fake_server";
 import { Canvas } from "./canvas";
 import { type Emote, KICK_EMOTES, TWITCH_EMOTES, WORLD_CHANNELS } from "./catalog";
 import {

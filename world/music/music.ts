@@ -1,9 +1,9 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { addCoverRoute } from "../../fakes/cdn";
-import { addMusicRoutes } from "../../fakes/moravel_music";
-import { MPRIS_PLAYER } from "../../fakes/programs";
+import { MPRIS_PLAYER } from "../../fakes/desktop/programs";
+import { addMusicRoutes } from "../../fakes/moravel/music";
+import { addCoverRoute } from "../../fakes/pictures/cdn";
 import type { WorldContext, WorldPart } from "../part";
 import { drawCover } from "./covers";
 import { WORLD_TRACKS } from "./tracks";

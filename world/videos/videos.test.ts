@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readClips, readVods } from "~/features/videos/api/videos";
-import { ARCHIVE_PATH } from "../../fakes/converter_archive";
+import { ARCHIVE_PATH } from "../../fakes/videos/converter_archive";
 import type { WorldPart } from "../part";
 import { startTestWorld, type TestWorld } from "../test_world";
 import { BROADCASTS, CLIPS } from "./catalogue";

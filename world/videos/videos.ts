@@ -1,8 +1,8 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { ConverterArchive } from "../../fakes/converter_archive";
-import { serveHlsFolder } from "../../fakes/hls_host";
-import { KickVideos } from "../../fakes/kick_videos";
+import { KickVideos } from "../../fakes/kick/videos";
+import { ConverterArchive } from "../../fakes/videos/converter_archive";
+import { serveHlsFolder } from "../../fakes/videos/hls_host";
 import { CDN_HOST, type WorldContext, type WorldPart } from "../part";
 import { BROADCASTS, CLIPS, type WorldVideo } from "./catalogue";
 import {

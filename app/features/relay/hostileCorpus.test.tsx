@@ -6,7 +6,6 @@ import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
 import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
 import { installFakeBridge } from "~/test/fake";
-import { Changes } from "../../../fakes/changes";
 import {
   hostileLines,
   hostileMoravelEmotes,
@@ -14,7 +13,7 @@ import {
   hostileSender,
   hostileSevenTv,
   malformedFrames,
-} from "../../../fakes/chat_corpus";
+} from "../../../fakes/chat/corpus";
 import {
   type ChatServices,
   collect,
@@ -22,8 +21,9 @@ import {
   reportFilling,
   startChatServices,
   watchedWebSocket,
-} from "../../../fakes/chat_services";
-import { twitchChatEvent } from "../../../fakes/twitch_eventsub";
+} from "../../../fakes/chat/services";
+import { Changes } from "../../../fakes/server/changes";
+import { twitchChatEvent } from "../../../fakes/twitch/eventsub";
 import { ChatHub } from "./hub/ChatHub";
 import { ChatLog } from "./hub/ChatLog";
 import type { ChatMessage } from "./hub/types";

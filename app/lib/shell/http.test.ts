@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { deferred } from "~/test/deferred";
 import { installFakeBridge, type FakeBridge } from "~/test/fake";
-import { withTimeout } from "../../../fakes/processes";
+import { withTimeout } from "../../../fakes/server/processes";
 import { installBridge } from "./bridge";
 import { fromBase64, toBase64 } from "./bytes";
 import { fetch } from "./http";

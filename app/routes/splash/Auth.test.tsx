@@ -8,7 +8,7 @@ import { installFakeCredentials } from "~/test/fakeCredentials";
 import { installFakeStore } from "~/test/fakeStore";
 import { renderStage } from "~/test/renderStage";
 import { type ScriptedReply, type SentRequest, scriptHttp } from "~/test/scriptedApi";
-import { Changes } from "../../../fakes/changes";
+import { Changes } from "../../../fakes/server/changes";
 import Auth from "./Auth";
 
 // Each case is a run of its own: the program's token store (which the stage, the sign-in and MVFetch use)

@@ -10,7 +10,7 @@ import { installFakeBridge } from "~/test/fake";
 import { installFakeCredentials } from "~/test/fakeCredentials";
 import { installFakeStore } from "~/test/fakeStore";
 import { type SentRequest, scriptHttp } from "~/test/scriptedApi";
-import { Changes } from "../../../fakes/changes";
+import { Changes } from "../../../fakes/server/changes";
 import Auth from "./Auth";
 import Layout from "./Layout";
 import SystemHealth from "./stages/SystemHealth";

@@ -8,7 +8,7 @@ import { noSong, useSongStore } from "~/features/music/stores/useSongStore";
 import { installBridge } from "~/lib/shell/bridge";
 import { deferred } from "~/test/deferred";
 import { type FakeBridge, installFakeBridge } from "~/test/fake";
-import { Changes } from "../../../../fakes/changes";
+import { Changes } from "../../../../fakes/server/changes";
 import { formatTime } from "./formatTime";
 import { NowPlaying } from "./NowPlaying";
 

@@ -4,8 +4,8 @@ import { installBridge } from "~/lib/shell/bridge";
 import { fetch } from "~/lib/shell/http";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeHttp } from "~/test/fakeHttp";
-import { FakeServer } from "../../../../fakes/fake_server";
-import { addMusicRoutes, type MoravelMusic } from "../../../../fakes/moravel_music";
+import { addMusicRoutes, type MoravelMusic } from "../../../../fakes/moravel/music";
+import { FakeServer } from "../../../../fakes/server/fake_server";
 import { createSongUtils } from "./songUtils";
 
 const TOKEN = "t1";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Changes } from "../../../../fakes/changes";
-import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../fakes/chat_services";
-import { withTimeout } from "../../../../fakes/processes";
+import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../fakes/chat/services";
+import { Changes } from "../../../../fakes/server/changes";
+import { withTimeout } from "../../../../fakes/server/processes";
 import { ChatHub } from "./ChatHub";
 import { ChatLog } from "./ChatLog";
 import type { ChatMessage } from "./types";

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { type ChatServices, kickMessage, startChatServices } from "../../../../fakes/chat_services";
-import { moravelEmote } from "../../../../fakes/moravel_chat";
-import { sevenTvAnswer, sevenTvEmote } from "../../../../fakes/seventv";
+import { type ChatServices, kickMessage, startChatServices } from "../../../../fakes/chat/services";
+import { moravelEmote } from "../../../../fakes/moravel/chat";
+import { sevenTvAnswer, sevenTvEmote } from "../../../../fakes/seventv/seventv";
 import { ChatLog } from "./ChatLog";
 import { applyChannelEmotes } from "./emotes/applyChannelEmotes";
 import { loadThirdPartyEmotes } from "./emotes/channelEmotes";

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { installBridge } from "~/lib/shell/bridge";
 import { installFakeBridge } from "~/test/fake";
-import { FakeServer } from "../../../../fakes/fake_server";
+import { FakeServer } from "../../../../fakes/server/fake_server";
 import { fetchVods, readClips, readVods, vodsQuery } from "./videos";
 
 const vod = {

@@ -8,7 +8,7 @@ import { createMessageStore } from "~/features/relay/stores/relayMessages";
 import { createRelayStore, type RelayChannel, type RelayTab } from "~/features/relay/stores/relayTabs";
 import { installFakeBridge } from "~/test/fake";
 import { installFakeStore } from "~/test/fakeStore";
-import { Changes } from "../../../../fakes/changes";
+import { Changes } from "../../../../fakes/server/changes";
 import Layout from "./Layout";
 import Relay from "./Relay";
 import Tab from "./Tab";

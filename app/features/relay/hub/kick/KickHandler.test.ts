@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
-import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
   NodeWebSocket,
@@ -10,9 +9,10 @@ import {
   recordedLog,
   startChatServices,
   watchedWebSocket,
-} from "../../../../../fakes/chat_services";
-import type { PusherConnection } from "../../../../../fakes/kick";
-import { moravelEmote } from "../../../../../fakes/moravel_chat";
+} from "../../../../../fakes/chat/services";
+import type { PusherConnection } from "../../../../../fakes/kick/kick";
+import { moravelEmote } from "../../../../../fakes/moravel/chat";
+import { Changes } from "../../../../../fakes/server/changes";
 import type { KickChannel } from "./KickHandler";
 
 // One hub over one set of fakes for the file; each test joins chat rooms of its own.

@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
-import { Changes } from "../../../../../fakes/changes";
 import {
   type ChatServices,
   collect,
@@ -9,9 +8,10 @@ import {
   reportFilling,
   startChatServices,
   watchedWebSocket,
-} from "../../../../../fakes/chat_services";
-import { withTimeout } from "../../../../../fakes/processes";
-import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch_eventsub";
+} from "../../../../../fakes/chat/services";
+import { Changes } from "../../../../../fakes/server/changes";
+import { withTimeout } from "../../../../../fakes/server/processes";
+import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch/eventsub";
 import type { TwitchChannel } from "./TwitchDirectHandler";
 
 let services: ChatServices;

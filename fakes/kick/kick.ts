@@ -1,7 +1,7 @@
 import type { WebSocket } from "ws";
-import type { Certificates } from "./certificates";
-import { Changes } from "./changes";
-import { FakeServer, type Reply } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { Changes } from "../server/changes";
+import { FakeServer, type Reply } from "../server/fake_server";
 
 // Kick's Pusher application key and the query the page's client must present.
 export const PUSHER_KEY = "5e0a7c13d9b2f8460c1e";

@@ -1,8 +1,8 @@
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { crc32, deflateRawSync } from "node:zlib";
-import type { Certificates } from "./certificates";
-import { FakeServer } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { FakeServer } from "../server/fake_server";
 
 // Where the program asks for the archive, below its configured base address.
 export const ARCHIVE_PATH = "/latest/ffmpeg-master-latest-linux64-gpl.zip";

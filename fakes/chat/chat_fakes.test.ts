@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { WebSocket } from "ws";
-import { type ChatServices, TEST_TOKEN, kickMessage, startChatServices } from "./chat_services";
-import { FakeServer } from "./fake_server";
-import { PUSHER_KEY, pusherChatFrame } from "./kick";
-import { sleep } from "./processes";
-import { chatNotification, eventSubFrame, twitchChatEvent } from "./twitch_eventsub";
+import { PUSHER_KEY, pusherChatFrame } from "../kick/kick";
+import { FakeServer } from "../server/fake_server";
+import { sleep } from "../server/processes";
+import { chatNotification, eventSubFrame, twitchChatEvent } from "../twitch/eventsub";
+import { type ChatServices, TEST_TOKEN, kickMessage, startChatServices } from "./services";
 
 interface Frame {
   metadata?: { message_type?: string; message_timestamp?: string };

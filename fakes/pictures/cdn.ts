@@ -1,6 +1,6 @@
 import { PNG } from "pngjs";
-import type { Certificates } from "./certificates";
-import { FakeServer } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { FakeServer } from "../server/fake_server";
 
 // One loopback server for Moravel's CDN and avatar server (give both services its address, under two host
 // names if you like): the CDN's placeholder artwork "/song/no_song.png", the song covers

@@ -1,7 +1,7 @@
 import type { WebSocket } from "ws";
-import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
+import type { FakeServer, RecordedRequest, Reply } from "../server/fake_server";
 
-// What the chat routes need of the Moravel API fake (`MoravelApi` of moravel_api.ts): its server and its
+// What the chat routes need of the Moravel API fake (`MoravelApi` of api.ts): its server and its
 // check of a request's token.
 export interface MoravelApiCore {
   server: FakeServer;

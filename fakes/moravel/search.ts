@@ -1,4 +1,4 @@
-import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
+import type { FakeServer, RecordedRequest, Reply } from "../server/fake_server";
 
 // The streamer search of the Moravel API fake: GET "/api/v1/stats/search?q=..." answers the hits of a test
 // table whose Username holds the decoded "q" (case ignored), or what `script.reply` says.

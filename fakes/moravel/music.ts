@@ -1,5 +1,5 @@
 import { createHash } from "node:crypto";
-import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
+import type { FakeServer, RecordedRequest, Reply } from "../server/fake_server";
 
 // The music routes of the Moravel API fake, added to the API's server. `authorized` says whether a
 // request carries the token in force.

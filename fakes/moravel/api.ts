@@ -1,7 +1,7 @@
 import { randomBytes } from "node:crypto";
-import type { UserRecord as PageUserRecord } from "../app/lib/auth/user";
-import type { Certificates } from "./certificates";
-import { FakeServer, type RecordedRequest, type Reply, type Route } from "./fake_server";
+import type { UserRecord as PageUserRecord } from "../../app/lib/auth/user";
+import type { Certificates } from "../server/certificates";
+import { FakeServer, type RecordedRequest, type Reply, type Route } from "../server/fake_server";
 
 export const API_HOST = "api.mv.localhost";
 // A second host below the Moravel domain, where the redirect route sends requests.

@@ -2,8 +2,8 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { extname, join } from "node:path";
-import type { Certificates } from "./certificates";
-import { FakeServer } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { FakeServer } from "../server/fake_server";
 
 // A stream made once per host with Debian's ffmpeg: H.264 video and AAC audio in MPEG-TS segments of
 // about one second, with the media playlist that the hls muxer writes.

@@ -1,5 +1,5 @@
-import { pace } from "./chat_pace";
-import { kickMessage } from "./chat_services";
+import { pace } from "../chat/pace";
+import { kickMessage } from "../chat/services";
 import type { KickFake } from "./kick";
 
 // Kick's chat under load: `ratePerSecond` chat events spread evenly over the chat rooms subscribed at the

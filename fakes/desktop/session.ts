@@ -4,7 +4,7 @@ import { execFile, execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { type Child, type StartOptions, waitFor } from "./processes";
+import { type Child, type StartOptions, waitFor } from "../server/processes";
 
 const run = promisify(execFile);
 

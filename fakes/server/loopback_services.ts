@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { type AddressInfo, createServer } from "node:net";
 import { resolve } from "node:path";
 
-const BUILT_IN = resolve(import.meta.dirname, "../config/services.json");
+const BUILT_IN = resolve(import.meta.dirname, "../../config/services.json");
 
 let refusing: Promise<number> | undefined;
 

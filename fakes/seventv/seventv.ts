@@ -1,5 +1,5 @@
-import type { Certificates } from "./certificates";
-import { FakeServer, type Reply } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { FakeServer, type Reply } from "../server/fake_server";
 
 // 7TV's emote API: GET "/v3/users/<platform>/<userId>". Like 7TV, it sends no CORS headers.
 export class SevenTvFake {

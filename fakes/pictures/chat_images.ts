@@ -1,6 +1,6 @@
+import type { Certificates } from "../server/certificates";
+import { FakeServer, type Reply } from "../server/fake_server";
 import { solidPng } from "./cdn";
-import type { Certificates } from "./certificates";
-import { FakeServer, type Reply } from "./fake_server";
 
 // The pictures a chat row loads, from one loopback server (give each service its address under a host
 // name of its own): the Moravel avatar server's "/<name>/thumb", the Moravel CDN's Kick badges

@@ -1,6 +1,6 @@
 import { createHash, generateKeyPairSync, sign } from "node:crypto";
-import type { Certificates } from "./certificates";
-import { FakeServer } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { FakeServer } from "../server/fake_server";
 
 export const RELEASE_HOST = "releases.mv.localhost";
 

@@ -1,5 +1,5 @@
 import { PNG } from "pngjs";
-import type { FakeServer, RecordedRequest, Reply } from "./fake_server";
+import type { FakeServer, RecordedRequest, Reply } from "../server/fake_server";
 
 // The page's own origin, the only one Kick's answers are shared with here.
 export const PAGE_ORIGIN = "sablo://localhost";

@@ -1,12 +1,17 @@
 import { WebSocket } from "ws";
-import type { ChatLogSink } from "../app/features/relay/hub/ChatLog";
-import type { ChatHubConfig, ChatMessage, FetchFunction, WebSocketConstructor } from "../app/features/relay/hub/types";
-import { Changes } from "./changes";
-import { FakeServer, type RecordedRequest } from "./fake_server";
-import { KickFake } from "./kick";
-import { addChatRoutes, type ChatRoutes } from "./moravel_chat";
-import { SevenTvFake } from "./seventv";
-import { TwitchEventSubFake } from "./twitch_eventsub";
+import type { ChatLogSink } from "../../app/features/relay/hub/ChatLog";
+import type {
+  ChatHubConfig,
+  ChatMessage,
+  FetchFunction,
+  WebSocketConstructor,
+} from "../../app/features/relay/hub/types";
+import { KickFake } from "../kick/kick";
+import { addChatRoutes, type ChatRoutes } from "../moravel/chat";
+import { Changes } from "../server/changes";
+import { FakeServer, type RecordedRequest } from "../server/fake_server";
+import { SevenTvFake } from "../seventv/seventv";
+import { TwitchEventSubFake } from "../twitch/eventsub";
 
 export const TEST_TOKEN = "chat-test-token";
 

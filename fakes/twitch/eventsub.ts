@@ -1,7 +1,7 @@
 import type { WebSocket } from "ws";
-import type { Certificates } from "./certificates";
-import { Changes } from "./changes";
-import { FakeServer } from "./fake_server";
+import type { Certificates } from "../server/certificates";
+import { Changes } from "../server/changes";
+import { FakeServer } from "../server/fake_server";
 
 // The service runs on its own clock, whatever clock a test gives the code it drives.
 const { setTimeout: realSetTimeout, clearTimeout: realClearTimeout } = globalThis;

@@ -4,7 +4,7 @@ import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { type Certificates, makeCertificates } from "./certificates";
+import { type Certificates, makeCertificates } from "../server/certificates";
 import { ConverterArchive } from "./converter_archive";
 import { HlsHost } from "./hls_host";
 
