@@ -3,7 +3,8 @@
 // many Kick chat events (from `senders` distinct senders, numbered from `offset`) on every open Pusher
 // connection and answers "sent".
 import { createInterface } from "node:readline";
-import { startChatServices, kickMessage } from "../../fakes/chat/services";
+import { startChatServices } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { moravelEmote } from "../../fakes/moravel/chat";
 
 const ROOM = "1";
@@ -13,9 +14,8 @@ const services = await startChatServices();
 services.routes.emotes.set(`${CHANNEL_ID}/kick`, {
   body: { emotes: ["pog", "wave", "lul", "hype"].map((name) => moravelEmote(name)) },
 });
-const config = services.config();
 process.stdout.write(
-  `${JSON.stringify({ moravel: config.Moravel.Api.uri, kick: services.kick.server.origin(), pusher: services.kick.pusherUrl, twitch: services.twitch.url, seventv: services.seventv.server.origin() })}\n`,
+  `${JSON.stringify({ moravel: services.moravel.origin(), kick: services.kick.server.origin(), pusher: services.kick.pusherUrl, twitch: services.twitch.url, seventv: services.seventv.server.origin() })}\n`,
 );
 
 const words = ["hello", "there", "pog", "what", "a", "play", "wave", "gg", "nice", "lul"];

@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { WebSocket } from "ws";
 import { PUSHER_KEY, pusherChatFrame } from "../kick/kick";
+import { kickMessage } from "../kick/kick";
 import { FakeServer } from "../server/fake_server";
 import { sleep } from "../server/processes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../twitch/eventsub";
-import { type ChatServices, TEST_TOKEN, kickMessage, startChatServices } from "./services";
+import { type ChatServices, TEST_TOKEN, startChatServices } from "./services";
 
 interface Frame {
   metadata?: { message_type?: string; message_timestamp?: string };

@@ -1,6 +1,5 @@
 import { pace } from "../chat/pace";
-import { kickMessage } from "../chat/services";
-import type { KickFake } from "./kick";
+import { kickMessage, type KickFake } from "./kick";
 
 // Kick's chat under load: `ratePerSecond` chat events spread evenly over the chat rooms subscribed at the
 // moment, round robin, from a pool of distinct senders. Sent on a 10 ms tick, so the rate holds on average

@@ -145,3 +145,26 @@ export class KickFake {
 export function pusherChatFrame(chatRoomId: string, message: unknown): string {
   return JSON.stringify({ event: CHAT_EVENT, channel: `chatrooms.${chatRoomId}.v2`, data: JSON.stringify(message) });
 }
+
+// A Kick chat message as Pusher's `data` carries it, with the members the program reads.
+export function kickMessage(
+  overrides: Record<string, unknown> = {},
+  sender: Record<string, unknown> = {},
+): Record<string, unknown> {
+  return {
+    id: "k-1",
+    chatroom_id: 77,
+    content: "hello [emote:37226:KEKW] world",
+    type: "message",
+    created_at: "2026-12-16T15:07:00.000Z",
+    sender: {
+      id: 501,
+      username: "Viewer",
+      slug: "viewer",
+      identity: { color: "#FF00AA", badges: [{ type: "moderator", text: "Moderator" }] },
+      ...sender,
+    },
+    metadata: {},
+    ...overrides,
+  };
+}

@@ -1,5 +1,4 @@
 import { randomBytes } from "node:crypto";
-import type { UserRecord as PageUserRecord } from "../../app/lib/auth/user";
 import type { Certificates } from "../server/certificates";
 import { FakeServer, type RecordedRequest, type Reply, type Route } from "../server/fake_server";
 
@@ -7,8 +6,13 @@ export const API_HOST = "api.mv.localhost";
 // A second host below the Moravel domain, where the redirect route sends requests.
 export const FILES_HOST = "files.mv.localhost";
 
-// The "me" answer: the fields the page reads, and any others a test adds.
-export type UserRecord = PageUserRecord & Record<string, unknown>;
+// The "me" answer as the Moravel API sends it, and any other fields a test adds.
+export interface UserRecord {
+  ID: number | string;
+  Slug: string;
+  Accounts: { Provider: string; Username: string; Slug: string }[];
+  [field: string]: unknown;
+}
 
 export const defaultUser = (): UserRecord => ({
   ID: 42,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat/corpus";
-import { kickMessage } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { KickFake } from "../../fakes/kick/kick";
 import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
 import { FakeServer } from "../../fakes/server/fake_server";

@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat/corpus";
-import { kickMessage } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { waitFor } from "../../fakes/server/processes";
 import { appDataFolder } from "./harness";
 import { centreOf, rectOf } from "./page";

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { kickMessage } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { waitFor } from "../../fakes/server/processes";
 import { twitchChatEvent } from "../../fakes/twitch/eventsub";
 import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";

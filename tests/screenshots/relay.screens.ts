@@ -1,7 +1,7 @@
 // The relay pages in both themes: a tab of three columns with messages, badges and emotes (one emote and
 // one avatar fail to load, as outside pictures do), and the New tab page with search results.
 import { afterAll, beforeAll, describe, it } from "vitest";
-import { kickMessage } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { solidPng } from "../../fakes/pictures/cdn";
 import type { Certificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";

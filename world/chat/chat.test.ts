@@ -11,16 +11,16 @@ import type { ChatHubConfig, ChatMessage, FetchFunction } from "~/features/relay
 import { profileLook } from "~/features/relay/message/profileStyle";
 import { httpsImage } from "~/features/relay/message/safeImage";
 import { checkedTabs } from "~/features/relay/stores/relayTabs";
-import { collect } from "../../fakes/chat/services";
+import { collect } from "../../app/test/chatHub";
 import { KickFake } from "../../fakes/kick/kick";
 import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
 import { type Certificates, makeCertificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { withTimeout } from "../../fakes/server/processes";
 import { sharedServices, type WorldPart } from "../part";
+import { worldClients } from "../test/node_client";
 import { KICK_CHANNELS } from "./catalog";
 import { CHAT_HOSTS, startWorldChat } from "./chat";
-import { worldClients } from "./node_client";
 
 let dir: string;
 let certificates: Certificates;

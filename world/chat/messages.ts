@@ -1,6 +1,6 @@
 // The world's chat in the platforms' own shapes: Kick's chat events and channel answer, Twitch's chat
 // events and the Moravel API's Twitch badge table.
-import { kickMessage } from "../../fakes/chat/services";
+import { kickMessage } from "../../fakes/kick/kick";
 import { twitchChatEvent } from "../../fakes/twitch/eventsub";
 import type { WorldChannel } from "./catalog";
 import type { Utterance } from "./channel_chat";

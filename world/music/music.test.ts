@@ -10,7 +10,7 @@ import { MPRIS_PLAYER } from "../../fakes/desktop/programs";
 import { sleep, waitFor } from "../../fakes/server/processes";
 import type { WorldPart } from "../part";
 import { CDN_HOST } from "../part";
-import { startTestWorld, type TestWorld } from "../test_world";
+import { startTestWorld, type TestWorld } from "../test/test_world";
 import { MUSIC_HOSTS, startWorldMusic, WORLD_PLAYER } from "./music";
 import { WORLD_TRACKS } from "./tracks";
 

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readClips, readVods } from "~/features/videos/api/videos";
 import { ARCHIVE_PATH } from "../../fakes/videos/converter_archive";
 import type { WorldPart } from "../part";
-import { startTestWorld, type TestWorld } from "../test_world";
+import { startTestWorld, type TestWorld } from "../test/test_world";
 import { BROADCASTS, CLIPS } from "./catalogue";
 import { VIDEO_HOSTS, startWorldVideos } from "./videos";
 

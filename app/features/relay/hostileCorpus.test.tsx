@@ -5,6 +5,7 @@ import { TooltipProvider } from "~/components/ui/tooltip";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
 import { builtInSettings, useSettingsStore } from "~/stores/useSettingsStore";
+import { chatHubConfig, collect, reportFilling, watchedWebSocket } from "~/test/chatHub";
 import { installFakeBridge } from "~/test/fake";
 import {
   hostileLines,
@@ -14,14 +15,8 @@ import {
   hostileSevenTv,
   malformedFrames,
 } from "../../../fakes/chat/corpus";
-import {
-  type ChatServices,
-  collect,
-  kickMessage,
-  reportFilling,
-  startChatServices,
-  watchedWebSocket,
-} from "../../../fakes/chat/services";
+import { type ChatServices, startChatServices } from "../../../fakes/chat/services";
+import { kickMessage } from "../../../fakes/kick/kick";
 import { Changes } from "../../../fakes/server/changes";
 import { twitchChatEvent } from "../../../fakes/twitch/eventsub";
 import { ChatHub } from "./hub/ChatHub";
@@ -53,7 +48,11 @@ beforeAll(async () => {
   services.routes.profiles.set("twitch/hostile", { body: hostileProfileJson });
   services.routes.emotes.set("hc/kick", { body: hostileMoravelEmotes });
   services.seventv.user("kick", "1", { body: hostileSevenTv });
-  hub = new ChatHub(services.config(), watchedWebSocket(hubChanges), new ChatLog({ warn: () => {}, error: () => {} }));
+  hub = new ChatHub(
+    chatHubConfig(services),
+    watchedWebSocket(hubChanges),
+    new ChatLog({ warn: () => {}, error: () => {} }),
+  );
   reportFilling(hub.thirdPartyChannelEmotes, hubChanges);
   await hubChanges.until(() => hub.kick.socket.isOpen && hub.twitch.sessionId !== undefined);
 });

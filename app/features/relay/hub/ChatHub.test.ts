@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { type ChatServices, startChatServices, watchedWebSocket } from "../../../../fakes/chat/services";
+import { chatHubConfig, watchedWebSocket } from "~/test/chatHub";
+import { type ChatServices, startChatServices } from "../../../../fakes/chat/services";
 import { Changes } from "../../../../fakes/server/changes";
 import { withTimeout } from "../../../../fakes/server/processes";
 import { ChatHub } from "./ChatHub";
@@ -37,7 +38,7 @@ const connectionCounts = () => [
 // A hub whose sockets report their events on `sockets`.
 function makeHub() {
   const sockets = new Changes();
-  return { hub: new ChatHub(services.config(), watchedWebSocket(sockets), quietLog()), sockets };
+  return { hub: new ChatHub(chatHubConfig(services), watchedWebSocket(sockets), quietLog()), sockets };
 }
 
 async function openHub() {

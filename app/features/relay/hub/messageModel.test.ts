@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { type ChatServices, kickMessage, startChatServices } from "../../../../fakes/chat/services";
+import { chatHubConfig } from "~/test/chatHub";
+import { type ChatServices, startChatServices } from "../../../../fakes/chat/services";
+import { kickMessage } from "../../../../fakes/kick/kick";
 import { moravelEmote } from "../../../../fakes/moravel/chat";
 import { sevenTvAnswer, sevenTvEmote } from "../../../../fakes/seventv/seventv";
 import { ChatLog } from "./ChatLog";
@@ -14,7 +16,7 @@ let config: ChatHubConfig;
 
 beforeAll(async () => {
   services = await startChatServices();
-  config = services.config();
+  config = chatHubConfig(services);
 });
 afterAll(() => services.close());
 beforeEach(() => {

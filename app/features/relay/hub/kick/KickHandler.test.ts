@@ -1,15 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
-import {
-  type ChatServices,
-  NodeWebSocket,
-  collect,
-  kickMessage,
-  recordedLog,
-  startChatServices,
-  watchedWebSocket,
-} from "../../../../../fakes/chat/services";
+import { NodeWebSocket, chatHubConfig, collect, recordedLog, watchedWebSocket } from "~/test/chatHub";
+import { type ChatServices, startChatServices } from "../../../../../fakes/chat/services";
+import { kickMessage } from "../../../../../fakes/kick/kick";
 import type { PusherConnection } from "../../../../../fakes/kick/kick";
 import { moravelEmote } from "../../../../../fakes/moravel/chat";
 import { Changes } from "../../../../../fakes/server/changes";
@@ -24,7 +18,7 @@ let mainConnection: PusherConnection;
 beforeAll(async () => {
   services = await startChatServices();
   const sockets = new Changes();
-  hub = new ChatHub(services.config(), watchedWebSocket(sockets), new ChatLog(log.sink));
+  hub = new ChatHub(chatHubConfig(services), watchedWebSocket(sockets), new ChatLog(log.sink));
   await sockets.until(() => hub.kick.socket.isOpen);
   mainConnection = services.kick.connections.at(-1)!;
 });
@@ -47,7 +41,7 @@ const subscribed = (chatRoomId: string) =>
 
 describe("KickHandler live chat", () => {
   it("subscribes a chat room joined before the connection opened once it opens, once per connection", async () => {
-    const early = new ChatHub(services.config(), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
+    const early = new ChatHub(chatHubConfig(services), NodeWebSocket, new ChatLog({ warn: () => {}, error: () => {} }));
     early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
     early.getChannel({ platform: "kick", channelId: "e", chatRoomId: "900", userId: 1, slug: "early" });
     await services.kick.changes.until(() => services.kick.connections.at(-1)!.subscribed.length > 0);

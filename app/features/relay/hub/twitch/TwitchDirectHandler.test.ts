@@ -1,14 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChatHub } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
-import {
-  type ChatServices,
-  collect,
-  recordedLog,
-  reportFilling,
-  startChatServices,
-  watchedWebSocket,
-} from "../../../../../fakes/chat/services";
+import { chatHubConfig, collect, recordedLog, reportFilling, watchedWebSocket } from "~/test/chatHub";
+import { type ChatServices, startChatServices } from "../../../../../fakes/chat/services";
 import { Changes } from "../../../../../fakes/server/changes";
 import { withTimeout } from "../../../../../fakes/server/processes";
 import { chatNotification, eventSubFrame, twitchChatEvent } from "../../../../../fakes/twitch/eventsub";
@@ -29,7 +23,7 @@ afterEach(async () => {
 // each badge table it stores.
 function makeHub() {
   const changes = new Changes();
-  const hub = new ChatHub(services.config(), watchedWebSocket(changes), new ChatLog(log.sink));
+  const hub = new ChatHub(chatHubConfig(services), watchedWebSocket(changes), new ChatLog(log.sink));
   reportFilling(hub.twitch.channelBadges, changes);
   return { hub, until: (check: () => boolean) => changes.until(check) };
 }

@@ -2,13 +2,13 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startSessionBus } from "../fakes/desktop/session";
-import { KickFake } from "../fakes/kick/kick";
-import { API_HOST, MoravelApi } from "../fakes/moravel/api";
-import { makeCertificates } from "../fakes/server/certificates";
-import { FakeServer } from "../fakes/server/fake_server";
-import { Child } from "../fakes/server/processes";
-import { CDN_HOST, KICK_HOST, type WorldContext } from "./part";
+import { startSessionBus } from "../../fakes/desktop/session";
+import { KickFake } from "../../fakes/kick/kick";
+import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
+import { makeCertificates } from "../../fakes/server/certificates";
+import { FakeServer } from "../../fakes/server/fake_server";
+import { Child } from "../../fakes/server/processes";
+import { CDN_HOST, KICK_HOST, type WorldContext } from "../part";
 
 // A world for the parts' own tests: a fresh folder, the shared stand-ins on one certificate and a session
 // bus of its own, which the programs that `context.spawn` starts join. `stop` ends them all.
