@@ -40,6 +40,22 @@ const layerZones = [
   ...roomZones,
 ];
 
+// The code around the program stands in layers too: the fakes speak the services' wire and know nothing of
+// the program, the world builds on the fakes, and benchmarks use the driver kit, not the tests.
+const supportFences = [
+  {
+    target: "fakes",
+    from: ["./app", "./world", "./tests", "./bench"],
+    message:
+      "A fake holds the service's wire shapes and imports nothing of the program, the world, the tests or the benchmarks.",
+  },
+  {
+    target: "world",
+    from: ["./tests", "./bench"],
+    message: "The world imports nothing of the tests or the benchmarks.",
+  },
+];
+
 const appRoot = fileURLToPath(new URL("./app", import.meta.url));
 
 // "./" inside a folder, "~/" across: an import then says at a glance whether it leaves its folder.
@@ -121,14 +137,24 @@ export default tseslint.config(
     rules: { "kit/file-names": "error" },
   },
   {
-    // Test doubles serve tests only.
+    // Test doubles and stand-ins serve tests only.
     files: ["app/**/*.{ts,tsx}"],
     ignores: ["app/**/*.test.{ts,tsx}", "app/test/**"],
     rules: {
       "import-x/no-restricted-paths": [
         "error",
-        { zones: [...layerZones, { target: "./app", from: "./app/test", message: "Only tests use test doubles." }] },
+        {
+          zones: [
+            ...layerZones,
+            { target: "./app", from: "./app/test", message: "Only tests use test doubles." },
+            { target: "./app", from: ["./fakes", "./world"], message: "Only the program's tests use stand-ins." },
+          ],
+        },
       ],
     },
   },
+  ...supportFences.map(({ target, from, message }) => ({
+    files: [`${target}/**/*.ts`],
+    rules: { "import-x/no-restricted-paths": ["error", { zones: [{ target: `./${target}`, from, message }] }] },
+  })),
 );
