@@ -4,8 +4,8 @@
 // kept at its latest row and its drawn rows as many. Its frames are what WebKit alone pays to draw them.
 import { accessSync, constants, readdirSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { Desktop } from "../../fakes/desktop/desktop";
 import { withTimeout } from "../../fakes/server/processes";
-import { Desktop } from "../../tests/e2e/desktop";
 import { MINIBROWSER } from "../../tests/e2e/harness";
 import { StaticSite } from "../startup/static_site";
 

@@ -6,8 +6,8 @@ import { type ChildProcess, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { Desktop } from "../../fakes/desktop/desktop";
 import { waitFor, withTimeout } from "../../fakes/server/processes";
-import { Desktop } from "../../tests/e2e/desktop";
 import { driveInWorld } from "../../tests/e2e/world_program";
 import { World } from "../../world/world";
 

@@ -1,11 +1,11 @@
 import { existsSync, readFileSync } from "node:fs";
+import { Desktop, type DesktopOptions } from "../../fakes/desktop/desktop";
 import { SABLO } from "../../fakes/desktop/programs";
 import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../../fakes/desktop/store_files";
 import type { Certificates } from "../../fakes/server/certificates";
 import { loopbackServices } from "../../fakes/server/loopback_services";
 import { freePort, processesOfRun, waitFor } from "../../fakes/server/processes";
 import { writeTestConfig } from "../../fakes/server/test_config";
-import { Desktop, type DesktopOptions } from "./desktop";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export { SABLO };

@@ -1,7 +1,7 @@
 import { createInterface } from "node:readline";
+import type { Desktop } from "../../fakes/desktop/desktop";
 import { MPRIS_PLAYER } from "../../fakes/desktop/programs";
 import { type Child, withTimeout } from "../../fakes/server/processes";
-import type { Desktop } from "./desktop";
 import { clickOn, openPage } from "./page";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";

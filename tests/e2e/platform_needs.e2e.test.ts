@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { Desktop } from "../../fakes/desktop/desktop";
 import { SystemBrowser } from "../../fakes/desktop/system_browser";
 import { waitFor } from "../../fakes/server/processes";
-import { Desktop } from "./desktop";
 import { SABLO } from "./harness";
 
 const SECRETS_LINE = /^no Secret Service answers on the session bus \(.*org\.freedesktop\.secrets.*\): signing in/;

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { descendantsOf, environOf, processesOfRun, RUN_MARKER, waitFor, withTimeout } from "../../fakes/server/processes";
-import { Desktop } from "./desktop";
+import { Desktop } from "../../fakes/desktop/desktop";
 import { XWindow } from "./x11";
 
 const RUN = resolve(import.meta.dirname, "../../world/run.ts");

@@ -4,7 +4,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync
 import os, { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
-import { NATIVE } from "../../fakes/desktop/programs";
+import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../server/processes";
 import {
   type DesktopFolders,
   folderEnvironment,
@@ -12,8 +12,8 @@ import {
   startKeyring,
   startSessionBus,
   unmountBelow,
-} from "../../fakes/desktop/session";
-import { Child, RUN_MARKER, type StartOptions, processesOfRun, sweepRun, waitFor } from "../../fakes/server/processes";
+} from "./session";
+import { NATIVE } from "./programs";
 
 const run = promisify(execFile);
 
