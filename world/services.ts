@@ -3,6 +3,7 @@
 // behind one certificate made at start and trusted through the program's test configuration only.
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
+import type { Desktop } from "../fakes/desktop/desktop";
 import { KickFake } from "../fakes/kick/kick";
 import { API_HOST, MoravelApi } from "../fakes/moravel/api";
 import { startCdn } from "../fakes/pictures/cdn";
@@ -11,7 +12,6 @@ import type { FakeServer } from "../fakes/server/fake_server";
 import { loopbackServices } from "../fakes/server/loopback_services";
 import { writeTestConfig } from "../fakes/server/test_config";
 import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
-import type { WorldDesktop } from "./desktop";
 import { AVATAR_HOST, CDN_HOST, KICK_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
 import { WORLD_PARTS } from "./parts";
 import { WORLD_USER, userAvatar } from "./user";
@@ -44,7 +44,7 @@ async function listening<T>(start: () => Promise<T>): Promise<T> {
 
 export async function startServices(
   folder: string,
-  desktop: WorldDesktop,
+  desktop: Desktop,
   say: (line: string) => void,
 ): Promise<WorldServices> {
   const runFolder = join(desktop.folders.tmp, "services");

@@ -3,11 +3,12 @@
 // files). `make run` starts the program in it; the world's end-to-end test drives the program in it.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import type { Desktop } from "../fakes/desktop/desktop";
 import { SABLO } from "../fakes/desktop/programs";
 import { appDataFolderIn, placeStoreFiles } from "../fakes/desktop/store_files";
 import type { MoravelApi } from "../fakes/moravel/api";
 import type { Child } from "../fakes/server/processes";
-import { WorldDesktop } from "./desktop";
+import { installBrowser, startWorldDesktop } from "./desktop";
 import { checkNeeds } from "./needs";
 import { startServices, type WorldServices } from "./services";
 import { userName } from "./user";
@@ -33,7 +34,7 @@ function keepSignIn(folder: string, api: MoravelApi, say: (line: string) => void
 
 export class World {
   private constructor(
-    readonly desktop: WorldDesktop,
+    readonly desktop: Desktop,
     readonly services: WorldServices,
   ) {}
 
@@ -41,11 +42,12 @@ export class World {
   // parts' first store files.
   static async start(folder: string, say: (line: string) => void, session = process.env): Promise<World> {
     checkNeeds(session.PATH);
-    const desktop = await WorldDesktop.start(folder, say, session);
+    const desktop = await startWorldDesktop(folder, say, session);
     try {
       const services = await startServices(folder, desktop, say);
       keepSignIn(folder, services.api, say);
-      desktop.installBrowser(
+      installBrowser(
+        desktop,
         { codeAddress: `${services.api.origin()}/__control/code`, caFile: services.certificates.caFile },
         say,
       );

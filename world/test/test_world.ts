@@ -1,17 +1,16 @@
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { request } from "node:https";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startSessionBus } from "../../fakes/desktop/session";
+import { Desktop } from "../../fakes/desktop/desktop";
 import { KickFake } from "../../fakes/kick/kick";
 import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
 import { makeCertificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
-import { Child } from "../../fakes/server/processes";
 import { CDN_HOST, KICK_HOST, type WorldContext } from "../part";
 
-// A world for the parts' own tests: a fresh folder, the shared stand-ins on one certificate and a session
-// bus of its own, which the programs that `context.spawn` starts join. `stop` ends them all.
+// A world for the parts' own tests: a desktop without a screen (a fresh folder and a session bus of its
+// own, which the programs that `context.spawn` starts join) and the shared stand-ins on one certificate.
+// `stop` ends them all.
 export interface TestWorld {
   context: WorldContext;
   // What the parts said on the terminal.
@@ -30,24 +29,8 @@ export interface SendOptions {
 }
 
 export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
-  const root = mkdtempSync(join(tmpdir(), "sablo-world-part-"));
-  const logs = join(root, "logs");
-  mkdirSync(logs);
-  const children: Child[] = [];
-  const env: NodeJS.ProcessEnv = { PATH: process.env.PATH, HOME: root };
-  const start = (
-    name: string,
-    command: string,
-    args: string[],
-    pipes: { commandPipes?: boolean; extraPipes?: number },
-  ) => {
-    const child = Child.start(name, command, args, { env, log: join(logs, `${name}.log`), ...pipes });
-    children.push(child);
-    return child;
-  };
-  env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus((name, command, args, _env, pipes = {}) =>
-    start(name, command, args, pipes),
-  );
+  const desktop = await Desktop.start({ screen: "none" });
+  const root = desktop.folders.root;
 
   const certificates = makeCertificates(root, [API_HOST, KICK_HOST, CDN_HOST, ...hosts]);
   const [api, kick, cdn] = await Promise.all([
@@ -64,7 +47,7 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
     api,
     kick,
     cdn,
-    spawn: (name, command, args, pipes = {}) => start(name, command, args, pipes),
+    spawn: (name, command, args, pipes = {}) => desktop.spawn(name, command, args, {}, pipes),
     say: (line) => said.push(line),
   };
   const ca = readFileSync(certificates.caFile);
@@ -93,9 +76,8 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
     });
   };
   const stop = async () => {
-    await Promise.all(children.reverse().map((child) => child.stop()));
+    await desktop.stop();
     await Promise.all([api.close(), kick.server.close(), cdn.close()]);
-    rmSync(root, { recursive: true, force: true });
   };
-  return { context, said, env, send, stop };
+  return { context, said, env: desktop.env, send, stop };
 }
