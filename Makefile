@@ -57,7 +57,7 @@ screenshots: build
 # a C++ name that .clang-tidy's naming check refuses (it reads the configured build's compile commands;
 # the configuring wants the web UI built, as the native build embeds it).
 CXX_FILES = git ls-files -z --cached --others --exclude-standard '*.cpp' '*.hpp' '*.h'
-WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "fakes/**/*.ts" "world/**/*.ts" "bench/**/*.ts" eslint.config.js appshell/src/bridge.js
+WEB_FILES = "app/**/*.{ts,tsx,css}" "tests/**/*.ts" "fakes/**/*.ts" "world/**/*.ts" "driver/**/*.ts" "bench/**/*.ts" eslint.config.js appshell/src/bridge.js
 
 format: setup
 	$(CXX_FILES) | xargs -0 clang-format -i

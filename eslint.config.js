@@ -41,7 +41,8 @@ const layerZones = [
 ];
 
 // The code around the program stands in layers too: the fakes speak the services' wire and know nothing of
-// the program, the world builds on the fakes, and benchmarks use the driver kit, not the tests.
+// the program, the world builds on the fakes, the driver kit on both, and benchmarks use the driver kit,
+// not the tests.
 const supportFences = [
   {
     target: "fakes",
@@ -54,6 +55,12 @@ const supportFences = [
     from: ["./tests", "./bench"],
     message: "The world imports nothing of the tests or the benchmarks.",
   },
+  {
+    target: "driver",
+    from: ["./tests", "./bench"],
+    message: "The driver kit imports nothing of the tests or the benchmarks.",
+  },
+  { target: "bench", from: ["./tests"], message: "A benchmark drives the program with the driver kit, not the tests." },
 ];
 
 const appRoot = fileURLToPath(new URL("./app", import.meta.url));

@@ -9,15 +9,13 @@ import type { FakeServer } from "../fakes/server/fake_server";
 import type { Child } from "../fakes/server/processes";
 
 // The host names, on the world's certificate, under which the shared stand-ins are reached.
-export const KICK_HOST = "kick.mv.localhost";
 export const AVATAR_HOST = CHAT_IMAGE_HOSTS.moravel_avatar;
 export const CDN_HOST = CHAT_IMAGE_HOSTS.moravel_cdn;
 
 // The services that the shared stand-ins answer for: Kick's web API and chat, and Moravel's pictures.
 export function sharedServices(kick: KickFake, cdn: FakeServer): Record<string, string> {
   return {
-    kick_api: kick.server.origin(KICK_HOST),
-    kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
+    ...kick.services(),
     moravel_avatar: cdn.origin(AVATAR_HOST),
     moravel_cdn: cdn.origin(CDN_HOST),
   };

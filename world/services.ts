@@ -4,7 +4,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Desktop } from "../fakes/desktop/desktop";
-import { KickFake } from "../fakes/kick/kick";
+import { KICK_HOST, KickFake } from "../fakes/kick/kick";
 import { API_HOST, MoravelApi } from "../fakes/moravel/api";
 import { startCdn } from "../fakes/pictures/cdn";
 import { type Certificates, makeCertificates } from "../fakes/server/certificates";
@@ -12,7 +12,7 @@ import type { FakeServer } from "../fakes/server/fake_server";
 import { loopbackServices } from "../fakes/server/loopback_services";
 import { writeTestConfig } from "../fakes/server/test_config";
 import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
-import { AVATAR_HOST, CDN_HOST, KICK_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
+import { AVATAR_HOST, CDN_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
 import { WORLD_PARTS } from "./parts";
 import { WORLD_USER, userAvatar } from "./user";
 import { WorldError } from "./world_error";

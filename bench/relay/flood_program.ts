@@ -1,12 +1,12 @@
 // The program the relay benchmarks flood: signed in, with one stored tab of Kick channels, every chat
 // service faked, the chat rows' pictures served by a fake and each channel's emote table holding one
 // emote, which part of the flood's lines use.
+import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../driver/relay_program";
+import { type SignedInOptions, waitForPath } from "../../driver/signed_in";
 import { subscribedRooms } from "../../fakes/kick/flood";
 import { moravelEmote } from "../../fakes/moravel/chat";
 import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../fakes/pictures/chat_images";
 import { waitFor } from "../../fakes/server/processes";
-import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../tests/e2e/relay_program";
-import { type SignedInOptions, waitForPath } from "../../tests/e2e/signed_in";
 
 export const CHANNEL_EMOTE = "benchPog";
 const TAB = "bench";

@@ -4,9 +4,9 @@
 // kept at its latest row and its drawn rows as many. Its frames are what WebKit alone pays to draw them.
 import { accessSync, constants, readdirSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { MINIBROWSER } from "../../driver/harness";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { withTimeout } from "../../fakes/server/processes";
-import { MINIBROWSER } from "../../tests/e2e/harness";
 import { StaticSite } from "../startup/static_site";
 
 const CLIENT = resolve(import.meta.dirname, "../../build/client");

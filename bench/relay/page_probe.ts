@@ -4,7 +4,7 @@
 // found among the page's own modules (a module imported again by its address is the same instance), so the
 // program carries nothing for the benchmark.
 import { page } from "../../config/app.json";
-import type { Session } from "../../tests/e2e/webdriver";
+import type { Session } from "../../driver/webdriver";
 
 export async function installProbe(session: Session, pusherHost: string): Promise<void> {
   const found = await session.executeAsync<boolean | string>(

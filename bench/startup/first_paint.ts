@@ -1,4 +1,4 @@
-import type { Session } from "../../tests/e2e/webdriver";
+import type { Session } from "../../driver/webdriver";
 
 // Runs in the page: hands `report` the epoch time of the page's navigation start and its first
 // contentful paint after it, from the page's own timeline, so that it does not depend on when it is asked.

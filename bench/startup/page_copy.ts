@@ -1,4 +1,4 @@
-import type { Session } from "../../tests/e2e/webdriver";
+import type { Session } from "../../driver/webdriver";
 
 // A static copy of the page the program shows: its rendered DOM with every style rule it uses inlined, and
 // none of the program's scripts, so that a plain browser draws the same page without running the program's code. The program's

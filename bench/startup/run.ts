@@ -3,10 +3,10 @@
 // its own. Prints, per figure, the median of several runs and the ratio.
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { Launched, MINIBROWSER } from "../../driver/harness";
 import { Desktop } from "../../fakes/desktop/desktop";
 import type { ChatImages } from "../../fakes/pictures/chat_images";
 import { sleep, withTimeout } from "../../fakes/server/processes";
-import { Launched, MINIBROWSER } from "../../tests/e2e/harness";
 import { BEACON_SCRIPT, firstPaint, firstPaintIn, type PaintTimes } from "./first_paint";
 import { memoryOf } from "./memory";
 import { measurePages, type PagesSample } from "./signed_in_pages";

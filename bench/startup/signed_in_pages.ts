@@ -2,11 +2,11 @@
 // idle on a relay tab of five columns whose rings a flood has filled; each page is saved as a static copy
 // for MiniBrowser to show beside it.
 import { page } from "../../config/app.json";
+import type { Launched } from "../../driver/harness";
 import { startFlood } from "../../fakes/kick/flood";
+import { KICK_HOST } from "../../fakes/kick/kick";
 import type { ChatImages } from "../../fakes/pictures/chat_images";
 import { sleep, waitFor } from "../../fakes/server/processes";
-import type { Launched } from "../../tests/e2e/harness";
-import { KICK_HOST } from "../../tests/e2e/relay_program";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "../relay/flood_program";
 import { installProbe, samplePage } from "../relay/page_probe";
 import { memoryOf } from "./memory";

@@ -6,9 +6,9 @@ import { type ChildProcess, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { driveInWorld } from "../../driver/world_program";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { waitFor, withTimeout } from "../../fakes/server/processes";
-import { driveInWorld } from "../../tests/e2e/world_program";
 import { World } from "../../world/world";
 
 const ROOT = resolve(import.meta.dirname, "../..");

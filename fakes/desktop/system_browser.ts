@@ -2,7 +2,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { recordedLines } from "./recorded_lines";
 
-// The folders of a desktop that the stand-in needs (tests/e2e/desktop.ts `Folders`).
+// The folders of a desktop that the stand-in needs (of `DesktopFolders` in session.ts).
 interface DesktopFolders {
   root: string;
   data: string;

@@ -4,6 +4,8 @@ import { Changes } from "../server/changes";
 import { FakeServer, type Reply } from "../server/fake_server";
 
 // Kick's Pusher application key and the query the page's client must present.
+// The host name Kick's web API and Pusher endpoint are reached under, on a certificate that names it.
+export const KICK_HOST = "kick.mv.localhost";
 export const PUSHER_KEY = "5e0a7c13d9b2f8460c1e";
 export const PUSHER_QUERY = { protocol: "7", client: "js", version: "7.6.0", flash: "false" };
 export const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
@@ -62,6 +64,12 @@ export class KickFake {
 
   static async start(certificates?: Certificates): Promise<KickFake> {
     return new KickFake(await FakeServer.start(certificates));
+  }
+
+  // The services it stands in for, under KICK_HOST.
+  services(): { kick_api: string; kick_pusher: string } {
+    const origin = this.server.origin(KICK_HOST);
+    return { kick_api: origin, kick_pusher: origin.replace(/^https/, "wss") };
   }
 
   get pusherUrl(): string {

@@ -1,6 +1,9 @@
 import type { Certificates } from "../server/certificates";
 import { FakeServer, type Reply } from "../server/fake_server";
 
+// The host name 7TV's API is reached under, on a certificate that names it.
+export const SEVENTV_HOST = "seventv.mv.localhost";
+
 // 7TV's emote API: GET "/v3/users/<platform>/<userId>". Like 7TV, it sends no CORS headers.
 export class SevenTvFake {
   private readonly users = new Map<string, Reply>();
@@ -16,6 +19,11 @@ export class SevenTvFake {
 
   static async start(certificates?: Certificates): Promise<SevenTvFake> {
     return new SevenTvFake(await FakeServer.start(certificates));
+  }
+
+  // The service it stands in for, under SEVENTV_HOST.
+  services(): { seventv_api: string } {
+    return { seventv_api: this.server.origin(SEVENTV_HOST) };
   }
 
   user(platform: string, userId: string, reply: Reply): this {

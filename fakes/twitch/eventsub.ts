@@ -3,6 +3,9 @@ import type { Certificates } from "../server/certificates";
 import { Changes } from "../server/changes";
 import { FakeServer } from "../server/fake_server";
 
+// The host name EventSub is reached under, on a certificate that names it.
+export const EVENTSUB_HOST = "eventsub.mv.localhost";
+
 // The service runs on its own clock, whatever clock a test gives the code it drives.
 const { setTimeout: realSetTimeout, clearTimeout: realClearTimeout } = globalThis;
 
@@ -55,6 +58,11 @@ export class TwitchEventSubFake {
 
   static async start(certificates?: Certificates): Promise<TwitchEventSubFake> {
     return new TwitchEventSubFake(await FakeServer.start(certificates));
+  }
+
+  // The service it stands in for, under EVENTSUB_HOST.
+  services(): { twitch_eventsub: string } {
+    return { twitch_eventsub: this.server.origin(EVENTSUB_HOST).replace(/^https/, "wss") };
   }
 
   get url(): string {

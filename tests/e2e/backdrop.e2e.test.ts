@@ -3,14 +3,14 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { beforeAll, describe, expect, it } from "vitest";
+import { atRest, openPage, pageValue, useTheme } from "../../driver/page";
+import { screenShowing, textContrast, textRuns } from "../../driver/screen";
+import { signedInForFile } from "../../driver/signed_in";
+import { XWindow } from "../../driver/x11";
 import type { Desktop } from "../../fakes/desktop/desktop";
 import { BLUR_COMPOSITOR } from "../../fakes/desktop/programs";
 import { waitFor } from "../../fakes/server/processes";
-import { atRest, openPage, pageValue, useTheme } from "./page";
 import { programForFile } from "./program";
-import { screenShowing, textContrast, textRuns } from "./screen";
-import { signedInForFile } from "./signed_in";
-import { XWindow } from "./x11";
 
 const run = promisify(execFile);
 

@@ -1,5 +1,5 @@
+import type { Session } from "../../driver/webdriver";
 import { waitFor } from "../../fakes/server/processes";
-import type { Session } from "./webdriver";
 
 // What the boot stages show, read from the page: the stage's heading and the sign-in button.
 export const stageHeading = (session: Session) =>

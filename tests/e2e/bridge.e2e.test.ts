@@ -3,10 +3,10 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
+import { VERSION } from "../../driver/harness";
 import { makeCertificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
-import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
 const API_HOST = "api.mv.localhost";

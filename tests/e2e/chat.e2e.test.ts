@@ -1,18 +1,15 @@
 import { describe, expect, it } from "vitest";
+import { kickChannel, relayFile } from "../../driver/relay_program";
+import { signedInForFile } from "../../driver/signed_in";
 import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat/corpus";
 import { kickMessage } from "../../fakes/kick/kick";
-import { KickFake } from "../../fakes/kick/kick";
+import { KICK_HOST, KickFake } from "../../fakes/kick/kick";
 import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
-import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
-import { kickChannel, relayFile } from "./relay_program";
-import { signedInForFile } from "./signed_in";
+import { SEVENTV_HOST, SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
+import { EVENTSUB_HOST, TwitchEventSubFake } from "../../fakes/twitch/eventsub";
 
-const KICK_HOST = "kick.mv.localhost";
-const EVENTSUB_HOST = "eventsub.mv.localhost";
-const SEVENTV_HOST = "seventv.mv.localhost";
 // A host the window's CORS allow list does not name.
 const OTHER_HOST = "other.mv.localhost";
 
@@ -51,13 +48,7 @@ describe("chat connections in the running program", () => {
         duringBoot.push(counts());
         return api.health;
       });
-      const kickOrigin = kick.server.origin(KICK_HOST);
-      return {
-        kick_api: kickOrigin,
-        kick_pusher: kickOrigin.replace(/^https/, "wss"),
-        twitch_eventsub: twitch.server.origin(EVENTSUB_HOST).replace(/^https/, "wss"),
-        seventv_api: seventv.server.origin(SEVENTV_HOST),
-      };
+      return { ...kick.services(), ...twitch.services(), ...seventv.services() };
     },
   }));
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { Launched } from "./harness";
-import { pageValue } from "./page";
+import type { Launched } from "../../driver/harness";
+import { pageValue } from "../../driver/page";
 import { programForFile } from "./program";
 
 type Violation = { directive: string; blocked: string };

@@ -3,12 +3,12 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { SABLO, sabloProcesses } from "../../driver/harness";
+import { closeMain } from "../../driver/x11";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { TRAY_HOST } from "../../fakes/desktop/programs";
 import { type Child, sleep, waitFor } from "../../fakes/server/processes";
-import { SABLO, sabloProcesses } from "./harness";
 import { programForFile } from "./program";
-import { closeMain } from "./x11";
 
 const run = promisify(execFile);
 const ITEM = "org.kde.StatusNotifierItem";

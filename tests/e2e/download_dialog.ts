@@ -1,9 +1,9 @@
 // The videos pages' download dialog as a user goes through it: the list's download button, the quality
 // select (taken with the keyboard, as the select primitive takes it) and the Download button, whose save
 // dialog's suggestion is accepted with Return.
+import type { Session } from "../../driver/webdriver";
+import { type ScreenEnv, SaveDialog } from "../../driver/x11";
 import { waitFor } from "../../fakes/server/processes";
-import type { Session } from "./webdriver";
-import { type ScreenEnv, SaveDialog } from "./x11";
 
 export class DownloadDialog {
   constructor(

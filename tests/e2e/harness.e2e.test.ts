@@ -1,8 +1,8 @@
 import { existsSync } from "node:fs";
 import { describe, expect, it } from "vitest";
+import { Launched, MINIBROWSER } from "../../driver/harness";
+import { WebDriverError } from "../../driver/webdriver";
 import { descendantsOf, environOf, processesOfRun } from "../../fakes/server/processes";
-import { Launched, MINIBROWSER } from "./harness";
-import { WebDriverError } from "./webdriver";
 
 // The harness itself, against WebKit's own MiniBrowser: what the program's tests rely on.
 describe("e2e harness", () => {

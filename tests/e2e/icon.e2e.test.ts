@@ -4,11 +4,11 @@ import { join, resolve } from "node:path";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
 import { describe, expect, it } from "vitest";
+import { IDENTIFIER } from "../../driver/harness";
+import { XWindow } from "../../driver/x11";
 import { TRAY_HOST } from "../../fakes/desktop/programs";
 import { waitFor } from "../../fakes/server/processes";
-import { IDENTIFIER } from "./harness";
 import { invoke, programForFile } from "./program";
-import { XWindow } from "./x11";
 
 const run = promisify(execFile);
 const ICONS = resolve(import.meta.dirname, "../../config/icons");

@@ -1,13 +1,13 @@
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { appDataFolder } from "../../driver/harness";
+import { storedToken } from "../../driver/keyring";
+import { openPage, pageValue } from "../../driver/page";
+import { signedInForFile, signedInProgram, waitForPath } from "../../driver/signed_in";
+import type { Session } from "../../driver/webdriver";
+import { XWindow } from "../../driver/x11";
 import { waitFor } from "../../fakes/server/processes";
-import { appDataFolder } from "./harness";
-import { storedToken } from "./keyring";
-import { openPage, pageValue } from "./page";
-import { signedInForFile, signedInProgram, waitForPath } from "./signed_in";
-import type { Session } from "./webdriver";
-import { XWindow } from "./x11";
 
 const AUTOSTART_ENTRY = "autostart/app.moravel.companion.desktop";
 

@@ -4,9 +4,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { type Launched, SABLO, VERSION } from "../../driver/harness";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { catchesSignal, processesOfRun, waitFor } from "../../fakes/server/processes";
-import { type Launched, SABLO, VERSION } from "./harness";
 import { FakePlayer } from "./mpris_player";
 import { invoke, listen, programForFile, received } from "./program";
 

@@ -1,10 +1,10 @@
 import { createInterface } from "node:readline";
+import { clickOn, openPage } from "../../driver/page";
+import type { Session } from "../../driver/webdriver";
+import type { XWindow } from "../../driver/x11";
 import type { Desktop } from "../../fakes/desktop/desktop";
 import { MPRIS_PLAYER } from "../../fakes/desktop/programs";
 import { type Child, withTimeout } from "../../fakes/server/processes";
-import { clickOn, openPage } from "./page";
-import type { Session } from "./webdriver";
-import type { XWindow } from "./x11";
 
 export { MPRIS_PLAYER };
 

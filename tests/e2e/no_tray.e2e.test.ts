@@ -2,12 +2,12 @@ import { execFile } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { afterEach, describe, expect, it } from "vitest";
+import { Launched, SABLO } from "../../driver/harness";
+import { clickOn, pageValue } from "../../driver/page";
+import { closeMain, XWindow } from "../../driver/x11";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { TRAY_HOST } from "../../fakes/desktop/programs";
 import { type Child, processesOfRun, waitFor } from "../../fakes/server/processes";
-import { Launched, SABLO } from "./harness";
-import { clickOn, pageValue } from "./page";
-import { closeMain, XWindow } from "./x11";
 
 const run = promisify(execFile);
 const CLOSED_LINE = "the window was closed and no tray host is there, so the program quits";

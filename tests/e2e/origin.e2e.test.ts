@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { VERSION } from "../../driver/harness";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
-import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
 
 // A page of another origin that would call the program at once if it ever loaded.

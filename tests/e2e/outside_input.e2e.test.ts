@@ -2,9 +2,9 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { expect, it } from "vitest";
+import { appDataFolder } from "../../driver/harness";
+import { signedInProgram } from "../../driver/signed_in";
 import { waitFor } from "../../fakes/server/processes";
-import { appDataFolder } from "./harness";
-import { signedInProgram } from "./signed_in";
 
 // Arrays this deep, as text: far past the program's nesting limit, and past what its stack held when a
 // parsed value was copied or dumped.

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
+import { SABLO } from "../../driver/harness";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { SystemBrowser } from "../../fakes/desktop/system_browser";
 import { waitFor } from "../../fakes/server/processes";
-import { SABLO } from "./harness";
 
 const SECRETS_LINE = /^no Secret Service answers on the session bus \(.*org\.freedesktop\.secrets.*\): signing in/;
 const BROWSER_LINE = /^no default web browser is set/;

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll } from "vitest";
+import { Launched, type ProgramOptions } from "../../driver/harness";
 import { waitFor } from "../../fakes/server/processes";
-import { Launched, type ProgramOptions } from "./harness";
 
 // Launches the program once for the test file that calls this (inside its describe) and stops it after;
 // the accessor gives the running program once the page's bridge is there.

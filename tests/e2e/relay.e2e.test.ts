@@ -1,15 +1,15 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { appDataFolder } from "../../driver/harness";
+import { centreOf, rectOf } from "../../driver/page";
+import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../driver/relay_program";
+import type { Rect } from "../../driver/screen";
+import { waitForPath } from "../../driver/signed_in";
+import { XWindow } from "../../driver/x11";
 import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat/corpus";
 import { kickMessage } from "../../fakes/kick/kick";
 import { waitFor } from "../../fakes/server/processes";
-import { appDataFolder } from "./harness";
-import { centreOf, rectOf } from "./page";
-import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
-import type { Rect } from "./screen";
-import { waitForPath } from "./signed_in";
-import { XWindow } from "./x11";
 
 const [k1, k2, k3, k4] = [1, 2, 3, 4].map(kickChannel);
 const TABS = [

@@ -1,9 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../driver/relay_program";
+import { waitForPath } from "../../driver/signed_in";
 import { kickMessage } from "../../fakes/kick/kick";
 import { waitFor } from "../../fakes/server/processes";
 import { twitchChatEvent } from "../../fakes/twitch/eventsub";
-import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "./relay_program";
-import { waitForPath } from "./signed_in";
 
 const kickOnly = kickChannel(1);
 const kickBeside = kickChannel(2);

@@ -4,6 +4,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, describe, expect, it } from "vitest";
+import { VERSION } from "../../driver/harness";
+import { SaveDialog } from "../../driver/x11";
 import { CLIPBOARD_READER, NOTIFICATION_SERVER } from "../../fakes/desktop/programs";
 import { recordedLines } from "../../fakes/desktop/recorded_lines";
 import { SystemBrowser } from "../../fakes/desktop/system_browser";
@@ -11,9 +13,7 @@ import { type Certificates, makeCertificates } from "../../fakes/server/certific
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
 import { minisign } from "../../fakes/updates/update_server";
-import { VERSION } from "./harness";
 import { invoke, programForFile } from "./program";
-import { SaveDialog } from "./x11";
 
 const run = promisify(execFile);
 const FAKE_HOST = "api.mv.localhost";

@@ -1,15 +1,15 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
+import { SABLO, sabloProcesses } from "../../driver/harness";
+import { storedToken } from "../../driver/keyring";
+import { type Fakes, startFakes, stopFakes, waitForPath } from "../../driver/signed_in";
+import type { Session } from "../../driver/webdriver";
 import { SystemBrowser } from "../../fakes/desktop/system_browser";
 import { FILES_HOST } from "../../fakes/moravel/api";
 import { waitFor } from "../../fakes/server/processes";
 import { signInButtonShown, waitForHeading, waitForSignInButton } from "./boot_page";
-import { SABLO, sabloProcesses } from "./harness";
-import { storedToken } from "./keyring";
 import { programForFile } from "./program";
-import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
-import type { Session } from "./webdriver";
 
 const requestsTo = (fakes: Fakes, path: string, from = 0) =>
   fakes.api.server.requests.slice(from).filter((request) => new URL(request.path, "http://fake").pathname === path);

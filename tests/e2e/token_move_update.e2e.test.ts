@@ -3,11 +3,11 @@ import { cpSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { appDataFolder, Launched, SABLO } from "../../driver/harness";
+import { storedToken } from "../../driver/keyring";
+import { type Fakes, startFakes, stopFakes, waitForPath } from "../../driver/signed_in";
 import { waitFor } from "../../fakes/server/processes";
 import { waitForHeading, waitForSignInButton } from "./boot_page";
-import { appDataFolder, Launched, SABLO } from "./harness";
-import { storedToken } from "./keyring";
-import { type Fakes, startFakes, stopFakes, waitForPath } from "./signed_in";
 
 const storeJson = (launched: Launched) => join(appDataFolder(launched.desktop), "store.json");
 

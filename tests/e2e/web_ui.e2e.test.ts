@@ -1,13 +1,13 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
+import { SABLO, sabloProcesses, VERSION } from "../../driver/harness";
+import { clickOn, rectOf } from "../../driver/page";
+import type { Session } from "../../driver/webdriver";
+import { XWindow } from "../../driver/x11";
 import { TRAY_HOST } from "../../fakes/desktop/programs";
 import { waitFor } from "../../fakes/server/processes";
-import { SABLO, sabloProcesses, VERSION } from "./harness";
-import { clickOn, rectOf } from "./page";
 import { programForFile } from "./program";
-import type { Session } from "./webdriver";
-import { XWindow } from "./x11";
 
 const TITLE_BAR = "[data-drag-region]";
 

@@ -1,14 +1,12 @@
 // The window's edges on a screen without a compositor: GTK cannot draw the shadow band there, and would
 // frame the page in its own theme's light colours. The band comes only while a compositor runs.
-import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
+import { atRest, useTheme } from "../../driver/page";
+import { captureScreen } from "../../driver/screen";
+import { XWindow } from "../../driver/x11";
+import { BLUR_COMPOSITOR } from "../../fakes/desktop/programs";
 import { waitFor } from "../../fakes/server/processes";
-import { atRest, useTheme } from "./page";
 import { programForFile } from "./program";
-import { captureScreen } from "./screen";
-import { XWindow } from "./x11";
-
-const COMPOSITOR = resolve(import.meta.dirname, "../../build/native/fakes/blur_compositor/sablo_fake_blur_compositor");
 
 describe("the window's frame", () => {
   const program = programForFile(() => ({ windowManager: true }));
@@ -34,7 +32,7 @@ describe("the window's frame", () => {
     // takes it away again.
     const band = async () => (await main.geometry()).width - (await session.execute<number>("return innerWidth"));
     expect(await band()).toBe(0);
-    const compositor = desktop.spawn("compositor", COMPOSITOR, []);
+    const compositor = desktop.spawn("compositor", BLUR_COMPOSITOR, []);
     await waitFor(() => (desktop.readLog("compositor").includes("ready") ? true : undefined), 10_000, "the compositor");
     await waitFor(async () => ((await band()) > 0 ? true : undefined), 10_000, "the band with a compositor");
     await compositor.stop();

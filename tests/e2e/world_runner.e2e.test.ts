@@ -6,9 +6,16 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { descendantsOf, environOf, processesOfRun, RUN_MARKER, waitFor, withTimeout } from "../../fakes/server/processes";
+import { XWindow } from "../../driver/x11";
 import { Desktop } from "../../fakes/desktop/desktop";
-import { XWindow } from "./x11";
+import {
+  descendantsOf,
+  environOf,
+  processesOfRun,
+  RUN_MARKER,
+  waitFor,
+  withTimeout,
+} from "../../fakes/server/processes";
 
 const RUN = resolve(import.meta.dirname, "../../world/run.ts");
 

@@ -3,13 +3,13 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { openPage, pageValue, useTheme } from "../../driver/page";
+import { signedInForFile } from "../../driver/signed_in";
+import { XWindow } from "../../driver/x11";
 import { addMusicRoutes } from "../../fakes/moravel/music";
 import { solidPng, startCdn } from "../../fakes/pictures/cdn";
 import type { FakeServer } from "../../fakes/server/fake_server";
 import { chooseFirstPlayer, FakePlayer } from "../e2e/mpris_player";
-import { openPage, pageValue, useTheme } from "../e2e/page";
-import { signedInForFile } from "../e2e/signed_in";
-import { XWindow } from "../e2e/x11";
 import { shoot, THEMES } from "./shoot";
 
 const CDN_HOST = "cdn.mv.localhost";

@@ -1,15 +1,15 @@
 // The relay pages in both themes: a tab of three columns with messages, badges and emotes (one emote and
 // one avatar fail to load, as outside pictures do), and the New tab page with search results.
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { pageValue } from "../../driver/page";
+import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../driver/relay_program";
+import { waitForPath } from "../../driver/signed_in";
+import { XWindow } from "../../driver/x11";
 import { kickMessage } from "../../fakes/kick/kick";
 import { solidPng } from "../../fakes/pictures/cdn";
 import type { Certificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
-import { pageValue } from "../e2e/page";
-import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../e2e/relay_program";
-import { waitForPath } from "../e2e/signed_in";
-import { XWindow } from "../e2e/x11";
 import { shootBothThemes } from "./shoot";
 
 const IMAGE_HOST = "images.mv.localhost";

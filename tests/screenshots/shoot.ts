@@ -3,10 +3,10 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { PNG } from "pngjs";
-import type { Launched } from "../e2e/harness";
-import { atRest, type Theme, useTheme } from "../e2e/page";
-import { screenShowing, textRuns } from "../e2e/screen";
-import { XWindow } from "../e2e/x11";
+import type { Launched } from "../../driver/harness";
+import { atRest, type Theme, useTheme } from "../../driver/page";
+import { screenShowing, textRuns } from "../../driver/screen";
+import { XWindow } from "../../driver/x11";
 
 export const SCREENSHOTS = resolve(import.meta.dirname, "../../build/screenshots");
 export const THEMES: Theme[] = ["dark", "light"];

@@ -1,9 +1,9 @@
 // The splash stages and the error page, in both themes (the splash's own look is dark in both; the title
 // bar follows the theme).
 import { afterEach, describe, it } from "vitest";
-import { Launched } from "../e2e/harness";
-import { pageValue } from "../e2e/page";
-import { type Fakes, startFakes, stopFakes } from "../e2e/signed_in";
+import { Launched } from "../../driver/harness";
+import { pageValue } from "../../driver/page";
+import { type Fakes, startFakes, stopFakes } from "../../driver/signed_in";
 import { shootBothThemes } from "./shoot";
 
 describe("splash stages", () => {

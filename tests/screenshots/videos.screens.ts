@@ -3,17 +3,17 @@
 import { chmodSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { appDataFolder } from "../../driver/harness";
+import { openPage, pageValue } from "../../driver/page";
+import { signedInForFile, waitForPath } from "../../driver/signed_in";
+import { SaveDialog } from "../../driver/x11";
+import { KICK_HOST } from "../../fakes/kick/kick";
 import { KickVideos } from "../../fakes/kick/videos";
 import { defaultUser } from "../../fakes/moravel/api";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { HlsHost } from "../../fakes/videos/hls_host";
-import { appDataFolder } from "../e2e/harness";
-import { openPage, pageValue } from "../e2e/page";
-import { signedInForFile, waitForPath } from "../e2e/signed_in";
-import { SaveDialog } from "../e2e/x11";
 import { shootBothThemes } from "./shoot";
 
-const KICK_HOST = "kick.mv.localhost";
 const HLS_HOST = "hls.mv.localhost";
 const SLUG = "nightowl";
 

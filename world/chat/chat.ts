@@ -4,21 +4,20 @@
 // three Kick channels, and one of the Twitch channel.
 import { pace } from "../../fakes/chat/pace";
 import { relayFile } from "../../fakes/chat/relay_store";
+import { KICK_HOST } from "../../fakes/kick/kick";
 import type { KeptRequest } from "../../fakes/moravel/chat";
 import { addChatRoutes, moravelEmote } from "../../fakes/moravel/chat";
 import { addSearchRoutes } from "../../fakes/moravel/search";
 import { CHAT_IMAGE_HOSTS } from "../../fakes/pictures/chat_images";
-import { SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
-import { CDN_HOST, KICK_HOST, type WorldContext, type WorldPart } from "../part";
+import { SEVENTV_HOST, SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
+import { EVENTSUB_HOST, TwitchEventSubFake } from "../../fakes/twitch/eventsub";
+import { CDN_HOST, type WorldContext, type WorldPart } from "../part";
 import { FIRST_TAB_CHANNELS, KICK_CHANNELS, TWITCH_CHANNEL, WORLD_CHANNELS, type WorldChannel } from "./catalog";
 import { ChannelChat } from "./channel_chat";
 import { kickChannelAnswer, kickChatEvent, twitchBadgeTable, twitchEvent } from "./messages";
 import { addWorldPictureRoutes, picturePaths } from "./pictures";
 import { makeSenders, PROFILE_STYLES, profileOf, type Sender } from "./senders";
 
-const EVENTSUB_HOST = "eventsub.mv.localhost";
-const SEVENTV_HOST = "seventv.mv.localhost";
 const SEVENTV_CDN_HOST = "seventv-cdn.mv.localhost";
 const TWITCH_CDN_HOST = "twitch-cdn.mv.localhost";
 
@@ -117,8 +116,8 @@ export async function startWorldChat(context: WorldContext): Promise<WorldPart> 
   const twitchCdn = cdn.origin(TWITCH_CDN_HOST);
   return {
     services: {
-      twitch_eventsub: twitch.server.origin(EVENTSUB_HOST).replace(/^https/, "wss"),
-      seventv_api: seventv.server.origin(SEVENTV_HOST),
+      ...twitch.services(),
+      ...seventv.services(),
       kick_emotes: cdn.origin(CHAT_IMAGE_HOSTS.kick_emotes),
       twitch_emotes: twitchCdn,
       twitch_avatar: `${twitchCdn}${picturePaths.twitchAvatars}`,

@@ -2,11 +2,11 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { request } from "node:https";
 import { join } from "node:path";
 import { Desktop } from "../../fakes/desktop/desktop";
-import { KickFake } from "../../fakes/kick/kick";
+import { KICK_HOST, KickFake } from "../../fakes/kick/kick";
 import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
 import { makeCertificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
-import { CDN_HOST, KICK_HOST, type WorldContext } from "../part";
+import { CDN_HOST, type WorldContext } from "../part";
 
 // A world for the parts' own tests: a desktop without a screen (a fresh folder and a session bus of its
 // own, which the programs that `context.spawn` starts join) and the shared stand-ins on one certificate.

@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { readClips, readVods } from "~/features/videos/api/videos";
+import { KICK_HOST } from "../../fakes/kick/kick";
 import { ARCHIVE_PATH } from "../../fakes/videos/converter_archive";
 import type { WorldPart } from "../part";
 import { startTestWorld, type TestWorld } from "../test/test_world";
@@ -12,7 +13,7 @@ import { BROADCASTS, CLIPS } from "./catalogue";
 import { VIDEO_HOSTS, startWorldVideos } from "./videos";
 
 const run = promisify(execFile);
-const KICK = "https://kick.mv.localhost";
+const KICK = `https://${KICK_HOST}`;
 
 let world: TestWorld;
 let videos: WorldPart;

@@ -2,10 +2,10 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
-import { API_HOST, FILES_HOST, MoravelApi } from "../../fakes/moravel/api";
-import { type Certificates, makeCertificates } from "../../fakes/server/certificates";
-import { waitFor } from "../../fakes/server/processes";
-import { RELEASE_HOST, UpdateServer } from "../../fakes/updates/update_server";
+import { API_HOST, FILES_HOST, MoravelApi } from "../fakes/moravel/api";
+import { type Certificates, makeCertificates } from "../fakes/server/certificates";
+import { waitFor } from "../fakes/server/processes";
+import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
 

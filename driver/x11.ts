@@ -1,7 +1,7 @@
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import type { Desktop } from "../../fakes/desktop/desktop";
-import { waitFor } from "../../fakes/server/processes";
+import type { Desktop } from "../fakes/desktop/desktop";
+import { waitFor } from "../fakes/server/processes";
 import type { Session } from "./webdriver";
 
 const run = promisify(execFile);

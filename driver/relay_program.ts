@@ -1,18 +1,14 @@
 // The signed-in program with every chat service faked and a stored "relay.json": the relay pages' end-to-
 // end tests and the relay benchmark start it the same way.
-import { relayFile } from "../../fakes/chat/relay_store";
-import { KickFake } from "../../fakes/kick/kick";
-import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
-import { addSearchRoutes, type SearchHit } from "../../fakes/moravel/search";
-import type { Certificates } from "../../fakes/server/certificates";
-import { SevenTvFake } from "../../fakes/seventv/seventv";
-import { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
+import { relayFile } from "../fakes/chat/relay_store";
+import { KICK_HOST, KickFake } from "../fakes/kick/kick";
+import { addChatRoutes, type ChatRoutes } from "../fakes/moravel/chat";
+import { addSearchRoutes, type SearchHit } from "../fakes/moravel/search";
+import type { Certificates } from "../fakes/server/certificates";
+import { SEVENTV_HOST, SevenTvFake } from "../fakes/seventv/seventv";
+import { EVENTSUB_HOST, TwitchEventSubFake } from "../fakes/twitch/eventsub";
 import type { ProgramOptions } from "./harness";
 import { type SignedIn, type SignedInOptions, signedInProgram } from "./signed_in";
-
-export const KICK_HOST = "kick.mv.localhost";
-export const TWITCH_HOST = "eventsub.mv.localhost";
-export const SEVENTV_HOST = "seventv.mv.localhost";
 
 export interface RelayChannelRecord {
   channelId: number;
@@ -62,7 +58,7 @@ export async function relayProgram(
   const signedIn = await signedInProgram({
     windowManager: options.windowManager,
     afterLaunch: options.afterLaunch,
-    hosts: [KICK_HOST, TWITCH_HOST, SEVENTV_HOST, ...(options.hosts ?? [])],
+    hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, ...(options.hosts ?? [])],
     storeFiles: { "relay.json": relayFile(relay.tabs, relay.lastSelectedTab) },
     setUp: async ({ api, certificates }) => {
       const [kick, twitch, seventv] = await Promise.all([
@@ -88,10 +84,9 @@ export async function relayProgram(
       fakes = { kick, twitch, seventv, chat, search };
       return {
         ...(await options.services?.(certificates)),
-        kick_api: kick.server.origin(KICK_HOST),
-        kick_pusher: kick.server.origin(KICK_HOST).replace(/^https/, "wss"),
-        twitch_eventsub: twitch.server.origin(TWITCH_HOST).replace(/^https/, "wss"),
-        seventv_api: seventv.server.origin(SEVENTV_HOST),
+        ...kick.services(),
+        ...twitch.services(),
+        ...seventv.services(),
       };
     },
   });

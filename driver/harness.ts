@@ -1,16 +1,16 @@
 import { existsSync, readFileSync } from "node:fs";
-import { Desktop, type DesktopOptions } from "../../fakes/desktop/desktop";
-import { SABLO } from "../../fakes/desktop/programs";
-import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../../fakes/desktop/store_files";
-import type { Certificates } from "../../fakes/server/certificates";
-import { loopbackServices } from "../../fakes/server/loopback_services";
-import { freePort, processesOfRun, waitFor } from "../../fakes/server/processes";
-import { writeTestConfig } from "../../fakes/server/test_config";
+import { Desktop, type DesktopOptions } from "../fakes/desktop/desktop";
+import { SABLO } from "../fakes/desktop/programs";
+import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../fakes/desktop/store_files";
+import type { Certificates } from "../fakes/server/certificates";
+import { loopbackServices } from "../fakes/server/loopback_services";
+import { freePort, processesOfRun, waitFor } from "../fakes/server/processes";
+import { writeTestConfig } from "../fakes/server/test_config";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export { SABLO };
 // The program's version, from the one place that sets it.
-export { version as VERSION } from "../../config/app.json";
+export { version as VERSION } from "../config/app.json";
 export const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 // Every end-to-end file drives the built program: without it they fail here instead of passing by skipping.
 if (!existsSync(SABLO)) throw new Error(`build the program first (make build): ${SABLO} is missing`);

@@ -1,8 +1,8 @@
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { PNG } from "pngjs";
-import type { Desktop } from "../../fakes/desktop/desktop";
-import { waitFor } from "../../fakes/server/processes";
+import type { Desktop } from "../fakes/desktop/desktop";
+import { waitFor } from "../fakes/server/processes";
 import type { Session } from "./webdriver";
 
 const run = promisify(execFile);

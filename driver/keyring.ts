@@ -1,5 +1,5 @@
 import { execFile } from "node:child_process";
-import type { Desktop } from "../../fakes/desktop/desktop";
+import type { Desktop } from "../fakes/desktop/desktop";
 
 // The sign-in entry the program keeps in the Secret Service, read and written from outside, as a
 // user's other tools would; the desktop must run with `secrets: "keyring"`.

@@ -1,9 +1,9 @@
 // The program in the local world, started as `make run` starts the world, but through WebKitWebDriver so that
 // a test can walk its pages: the driver starts the program on the world's desktop with its test
 // configuration and automation.
-import { SABLO } from "../../fakes/desktop/programs";
-import { freePort, waitFor } from "../../fakes/server/processes";
-import type { World } from "../../world/world";
+import { SABLO } from "../fakes/desktop/programs";
+import { freePort, waitFor } from "../fakes/server/processes";
+import type { World } from "../world/world";
 import { type Session, WebDriver } from "./webdriver";
 
 export async function driveInWorld(world: World): Promise<Session> {

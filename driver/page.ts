@@ -1,4 +1,4 @@
-import { waitFor } from "../../fakes/server/processes";
+import { waitFor } from "../fakes/server/processes";
 import type { Rect } from "./screen";
 import type { Session } from "./webdriver";
 import type { XWindow } from "./x11";
