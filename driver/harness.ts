@@ -3,9 +3,8 @@ import { Desktop, type DesktopOptions } from "../fakes/desktop/desktop";
 import { SABLO } from "../fakes/desktop/programs";
 import { IDENTIFIER, appDataFolderIn, placeStoreFiles } from "../fakes/desktop/store_files";
 import type { Certificates } from "../fakes/server/certificates";
-import { loopbackServices } from "../fakes/server/loopback_services";
 import { freePort, processesOfRun, waitFor } from "../fakes/server/processes";
-import { writeTestConfig } from "../fakes/server/test_config";
+import { writeStandInConfig } from "../fakes/server/test_config";
 import { type BrowserOptions, type Session, WebDriver } from "./webdriver";
 
 export { SABLO };
@@ -87,8 +86,7 @@ export class Launched {
     const env = async (desktop: Desktop) => {
       if (options.storeFiles) placeStoreFiles(desktop.folders.data, options.storeFiles);
       await options.beforeStart?.(desktop);
-      const services = await loopbackServices(options.services);
-      const config = writeTestConfig(desktop.folders.root, services, options.certificates);
+      const config = await writeStandInConfig(desktop.folders.root, options.services ?? {}, options.certificates);
       return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
     };
     return Launched.start({ ...options, env, browser: { binary: options.binary ?? SABLO, args: ["--automation"] } });

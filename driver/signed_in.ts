@@ -2,19 +2,12 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
-import { API_HOST, FILES_HOST, MoravelApi } from "../fakes/moravel/api";
-import { type Certificates, makeCertificates } from "../fakes/server/certificates";
 import { waitFor } from "../fakes/server/processes";
-import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
+import { type StandIns, startStandIns } from "../fakes/stand_ins";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
 
-export interface Fakes {
-  dir: string;
-  certificates: Certificates;
-  api: MoravelApi;
-  updates: UpdateServer;
-}
+export type Fakes = StandIns;
 
 export interface SignedInOptions extends Omit<ProgramOptions, "certificates"> {
   // Further host names on the fakes' certificate, for fakes of other services.
@@ -33,19 +26,14 @@ export interface SignedIn extends Fakes {
   stop(): Promise<void>;
 }
 
-// The fakes every signed-in page needs (a healthy API, an update server with nothing newer) and their
-// certificate, for the hosts the Moravel services use plus `hosts`.
-export async function startFakes(hosts: string[] = []): Promise<Fakes> {
-  const dir = mkdtempSync(join(tmpdir(), "sablo-fakes-"));
-  const certificates = makeCertificates(dir, [API_HOST, FILES_HOST, RELEASE_HOST, ...hosts]);
-  const api = await MoravelApi.start(certificates);
-  const updates = await UpdateServer.start(certificates);
-  return { dir, certificates, api, updates };
+// The stand-ins every signed-in page needs (a healthy API, an update server with nothing newer) in a
+// folder of their own, with `hosts` on their certificate too.
+export function startFakes(hosts: string[] = []): Promise<Fakes> {
+  return startStandIns(mkdtempSync(join(tmpdir(), "sablo-fakes-")), { hosts });
 }
 
 export async function stopFakes(fakes: Fakes): Promise<void> {
-  await fakes.api.close();
-  await fakes.updates.close();
+  await fakes.close();
   rmSync(fakes.dir, { recursive: true, force: true });
 }
 
@@ -62,8 +50,7 @@ export async function signedInProgram(options: SignedInOptions = {}): Promise<Si
       secrets: "keyring",
       certificates: fakes.certificates,
       services: {
-        moravel_api: fakes.api.origin(),
-        updater_endpoint: fakes.updates.endpoint,
+        ...fakes.services,
         ...options.services,
         ...extra,
       },

@@ -4,22 +4,18 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import type { Desktop } from "../fakes/desktop/desktop";
-import { KICK_HOST, KickFake } from "../fakes/kick/kick";
-import { API_HOST, MoravelApi } from "../fakes/moravel/api";
+import type { MoravelApi } from "../fakes/moravel/api";
 import { startCdn } from "../fakes/pictures/cdn";
-import { type Certificates, makeCertificates } from "../fakes/server/certificates";
+import type { Certificates } from "../fakes/server/certificates";
 import type { FakeServer } from "../fakes/server/fake_server";
-import { loopbackServices } from "../fakes/server/loopback_services";
-import { writeTestConfig } from "../fakes/server/test_config";
-import { RELEASE_HOST, UpdateServer } from "../fakes/updates/update_server";
+import { startStandIns } from "../fakes/stand_ins";
 import { AVATAR_HOST, CDN_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
 import { WORLD_PARTS } from "./parts";
 import { WORLD_USER, userAvatar } from "./user";
 import { WorldError } from "./world_error";
 
 export const WEBSITE_HOST = "www.mv.localhost";
-const CORE_HOSTS = [API_HOST, WEBSITE_HOST, RELEASE_HOST, KICK_HOST, AVATAR_HOST, CDN_HOST];
-const uniqueHosts = () => [...new Set([...CORE_HOSTS, ...WORLD_PARTS.flatMap((part) => part.hosts)])];
+const worldHosts = () => [WEBSITE_HOST, AVATAR_HOST, CDN_HOST, ...WORLD_PARTS.flatMap((part) => part.hosts)];
 
 const KEPT_REQUESTS = 1000;
 
@@ -49,7 +45,6 @@ export async function startServices(
 ): Promise<WorldServices> {
   const runFolder = join(desktop.folders.tmp, "services");
   mkdirSync(runFolder, { recursive: true });
-  const certificates = makeCertificates(runFolder, uniqueHosts());
   const closers: (() => Promise<void>)[] = [];
   const parts: WorldPart[] = [];
   const close = async () => {
@@ -57,13 +52,11 @@ export async function startServices(
     for (const closer of closers.reverse()) await closer().catch(() => {});
   };
   try {
-    const api = await listening(() => MoravelApi.start(certificates));
-    closers.push(() => api.close());
+    const standIns = await listening(() => startStandIns(runFolder, { hosts: worldHosts(), kick: true }));
+    closers.push(() => standIns.close());
+    const { certificates, api } = standIns;
+    const kick = standIns.kick!;
     api.user = WORLD_USER;
-    const updates = await listening(() => UpdateServer.start(certificates));
-    closers.push(() => updates.server.close());
-    const kick = await listening(() => KickFake.start(certificates));
-    closers.push(() => kick.close());
     const avatar = userAvatar(folder);
     const cdn: FakeServer = await listening(() =>
       startCdn(
@@ -88,18 +81,14 @@ export async function startServices(
     };
     for (const { start } of WORLD_PARTS) parts.push(await start(context));
 
-    const services = {
-      ...(await loopbackServices()),
-      moravel_api: api.origin(),
-      moravel_website: api.origin(WEBSITE_HOST),
-      updater_endpoint: updates.endpoint,
-      ...sharedServices(kick, cdn),
-      ...Object.assign({}, ...parts.map((part) => part.services)),
-    };
     return {
       certificates,
       api,
-      testConfig: writeTestConfig(runFolder, services, certificates),
+      testConfig: await standIns.testConfig({
+        moravel_website: api.origin(WEBSITE_HOST),
+        ...sharedServices(kick, cdn),
+        ...Object.assign({}, ...parts.map((part) => part.services)),
+      }),
       firstRun: Object.assign({}, ...parts.map((part) => part.firstRun ?? {})),
       close,
     };

@@ -91,6 +91,11 @@ export class MoravelApi {
     return this.server.origin(host);
   }
 
+  // The service it stands in for, under API_HOST.
+  services(): { moravel_api: string } {
+    return { moravel_api: this.origin() };
+  }
+
   // What the website hands the browser after a sign-in: a fresh code, good for one exchange.
   issueCode(): string {
     const code = fresh("code-");

@@ -33,6 +33,11 @@ export class UpdateServer {
     return `${this.server.origin(RELEASE_HOST)}/update.json`;
   }
 
+  // The service it stands in for.
+  services(): { updater_endpoint: string } {
+    return { updater_endpoint: this.endpoint };
+  }
+
   noUpdate(): void {
     this.server.route("GET", "/update.json", (request) => {
       this.branches.push(request.headers["x-branch"] as string | undefined);

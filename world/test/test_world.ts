@@ -2,10 +2,8 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { request } from "node:https";
 import { join } from "node:path";
 import { Desktop } from "../../fakes/desktop/desktop";
-import { KICK_HOST, KickFake } from "../../fakes/kick/kick";
-import { API_HOST, MoravelApi } from "../../fakes/moravel/api";
-import { makeCertificates } from "../../fakes/server/certificates";
 import { FakeServer } from "../../fakes/server/fake_server";
+import { startStandIns } from "../../fakes/stand_ins";
 import { CDN_HOST, type WorldContext } from "../part";
 
 // A world for the parts' own tests: a desktop without a screen (a fresh folder and a session bus of its
@@ -32,12 +30,10 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
   const desktop = await Desktop.start({ screen: "none" });
   const root = desktop.folders.root;
 
-  const certificates = makeCertificates(root, [API_HOST, KICK_HOST, CDN_HOST, ...hosts]);
-  const [api, kick, cdn] = await Promise.all([
-    MoravelApi.start(certificates),
-    KickFake.start(certificates),
-    FakeServer.start(certificates),
-  ]);
+  const standIns = await startStandIns(root, { hosts: [CDN_HOST, ...hosts], kick: true });
+  const { certificates, api } = standIns;
+  const kick = standIns.kick!;
+  const cdn = await FakeServer.start(certificates);
   const folder = join(root, "world");
   mkdirSync(folder);
   const said: string[] = [];
@@ -77,7 +73,7 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
   };
   const stop = async () => {
     await desktop.stop();
-    await Promise.all([api.close(), kick.server.close(), cdn.close()]);
+    await Promise.all([standIns.close(), cdn.close()]);
   };
   return { context, said, env: desktop.env, send, stop };
 }
