@@ -1,12 +1,12 @@
 // The signed-in program with every chat service faked and a stored "relay.json": the relay pages' end-to-
 // end tests and the relay benchmark start it the same way.
 import { relayFile } from "../fakes/chat/relay_store";
-import { KICK_HOST, KickFake } from "../fakes/kick/kick";
-import { addChatRoutes, type ChatRoutes } from "../fakes/moravel/chat";
+import type { KickFake } from "../fakes/kick/kick";
+import type { ChatRoutes } from "../fakes/moravel/chat";
 import { addSearchRoutes, type SearchHit } from "../fakes/moravel/search";
 import type { Certificates } from "../fakes/server/certificates";
-import { SEVENTV_HOST, SevenTvFake } from "../fakes/seventv/seventv";
-import { EVENTSUB_HOST, TwitchEventSubFake } from "../fakes/twitch/eventsub";
+import type { SevenTvFake } from "../fakes/seventv/seventv";
+import type { TwitchEventSubFake } from "../fakes/twitch/eventsub";
 import type { ProgramOptions } from "./harness";
 import { type SignedIn, type SignedInOptions, signedInProgram } from "./signed_in";
 
@@ -54,20 +54,16 @@ export async function relayProgram(
   } & Pick<ProgramOptions, "windowManager"> &
     Pick<SignedInOptions, "afterLaunch"> = {},
 ): Promise<RelayProgram> {
-  let fakes: Pick<RelayProgram, "kick" | "twitch" | "seventv" | "chat" | "search"> | undefined;
+  let search: RelayProgram["search"] | undefined;
   const signedIn = await signedInProgram({
     windowManager: options.windowManager,
     afterLaunch: options.afterLaunch,
-    hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, ...(options.hosts ?? [])],
+    chat: true,
+    hosts: options.hosts,
     storeFiles: { "relay.json": relayFile(relay.tabs, relay.lastSelectedTab) },
-    setUp: async ({ api, certificates }) => {
-      const [kick, twitch, seventv] = await Promise.all([
-        KickFake.start(certificates),
-        TwitchEventSubFake.start(certificates),
-        SevenTvFake.start(certificates),
-      ]);
+    setUp: async ({ api, kick, chatRoutes, certificates }) => {
       for (const channel of options.lookups ?? []) {
-        kick.channel(channel.slug, {
+        kick!.channel(channel.slug, {
           body: {
             id: channel.channelId,
             slug: channel.slug,
@@ -77,27 +73,18 @@ export async function relayProgram(
           },
         });
       }
-      const chat = addChatRoutes(api);
-      chat.eventSub = twitch;
-      options.setUpChat?.(chat);
-      const search = addSearchRoutes(api, options.hits);
-      fakes = { kick, twitch, seventv, chat, search };
-      return {
-        ...(await options.services?.(certificates)),
-        ...kick.services(),
-        ...twitch.services(),
-        ...seventv.services(),
-      };
+      options.setUpChat?.(chatRoutes!);
+      search = addSearchRoutes(api, options.hits);
+      return options.services?.(certificates);
     },
   });
-  const chatFakes = fakes!;
   return {
     ...signedIn,
-    ...chatFakes,
-    stop: async () => {
-      await signedIn.stop();
-      await Promise.all([chatFakes.kick.close(), chatFakes.twitch.close(), chatFakes.seventv.close()]);
-    },
+    kick: signedIn.kick!,
+    twitch: signedIn.twitch!,
+    seventv: signedIn.seventv!,
+    chat: signedIn.chatRoutes!,
+    search: search!,
   };
 }
 

@@ -3,15 +3,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll } from "vitest";
 import { waitFor } from "../fakes/server/processes";
-import { type StandIns, startStandIns } from "../fakes/stand_ins";
+import { type StandInOptions, type StandIns, startStandIns } from "../fakes/stand_ins";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
 
 export type Fakes = StandIns;
 
-export interface SignedInOptions extends Omit<ProgramOptions, "certificates"> {
-  // Further host names on the fakes' certificate, for fakes of other services.
-  hosts?: string[];
+export interface SignedInOptions extends Omit<ProgramOptions, "certificates">, StandInOptions {
   // Runs once the fakes are up, before the program starts: routes of other groups, more fakes. The
   // services it gives are added to the program's configuration.
   setUp?: (fakes: Fakes) => void | Record<string, string> | Promise<void | Record<string, string>>;
@@ -26,10 +24,10 @@ export interface SignedIn extends Fakes {
   stop(): Promise<void>;
 }
 
-// The stand-ins every signed-in page needs (a healthy API, an update server with nothing newer) in a
-// folder of their own, with `hosts` on their certificate too.
-export function startFakes(hosts: string[] = []): Promise<Fakes> {
-  return startStandIns(mkdtempSync(join(tmpdir(), "sablo-fakes-")), { hosts });
+// The stand-ins every signed-in page needs (a healthy API, an update server with nothing newer), and those
+// the options ask for, in a folder of their own.
+export function startFakes(options: StandInOptions = {}): Promise<Fakes> {
+  return startStandIns(mkdtempSync(join(tmpdir(), "sablo-fakes-")), options);
 }
 
 export async function stopFakes(fakes: Fakes): Promise<void> {
@@ -40,7 +38,7 @@ export async function stopFakes(fakes: Fakes): Promise<void> {
 // The program on a desktop with an unlocked keyring that already holds a token the API accepts, so the
 // boot stages go straight through to "/app"; resolves once "/app" shows.
 export async function signedInProgram(options: SignedInOptions = {}): Promise<SignedIn> {
-  const fakes = await startFakes(options.hosts);
+  const fakes = await startFakes({ hosts: options.hosts, kick: options.kick, chat: options.chat });
   let program: Launched | undefined;
   try {
     const extra = (await options.setUp?.(fakes)) ?? {};

@@ -2,13 +2,12 @@ import { describe, expect, it } from "vitest";
 import { kickChannel, relayFile } from "../../driver/relay_program";
 import { signedInForFile } from "../../driver/signed_in";
 import { hostileLines, hostileSender, malformedFrames } from "../../fakes/chat/corpus";
-import { kickMessage } from "../../fakes/kick/kick";
-import { KICK_HOST, KickFake } from "../../fakes/kick/kick";
-import { addChatRoutes, type ChatRoutes } from "../../fakes/moravel/chat";
+import { KICK_HOST, type KickFake, kickMessage } from "../../fakes/kick/kick";
+import type { ChatRoutes } from "../../fakes/moravel/chat";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { waitFor } from "../../fakes/server/processes";
-import { SEVENTV_HOST, SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
-import { EVENTSUB_HOST, TwitchEventSubFake } from "../../fakes/twitch/eventsub";
+import { SEVENTV_HOST, type SevenTvFake, sevenTvAnswer, sevenTvEmote } from "../../fakes/seventv/seventv";
+import type { TwitchEventSubFake } from "../../fakes/twitch/eventsub";
 
 // A host the window's CORS allow list does not name.
 const OTHER_HOST = "other.mv.localhost";
@@ -29,17 +28,13 @@ describe("chat connections in the running program", () => {
   const counts = () => [routes.sockets.length, kick.connections.length, twitch.connections.length];
 
   const signedIn = signedInForFile(() => ({
-    hosts: [KICK_HOST, EVENTSUB_HOST, SEVENTV_HOST, OTHER_HOST],
+    chat: true,
+    hosts: [OTHER_HOST],
     storeFiles: { "relay.json": relayFile([{ id: "tab-1", channels: [joined] }], "tab-1") },
-    setUp: async ({ api, certificates }) => {
-      routes = addChatRoutes(api);
-      [kick, twitch, seventv, other] = await Promise.all([
-        KickFake.start(certificates),
-        TwitchEventSubFake.start(certificates),
-        SevenTvFake.start(certificates),
-        FakeServer.start(certificates),
-      ]);
-      routes.eventSub = twitch;
+    setUp: async (fakes) => {
+      const { api } = fakes;
+      [routes, kick, twitch, seventv] = [fakes.chatRoutes!, fakes.kick!, fakes.twitch!, fakes.seventv!];
+      other = await FakeServer.start(fakes.certificates);
       kick.history("c1", { body: history });
       seventv.user("kick", "1", { body: emotes });
       other.route("GET", "/data", { body: { no: "cors" } });
@@ -48,7 +43,6 @@ describe("chat connections in the running program", () => {
         duringBoot.push(counts());
         return api.health;
       });
-      return { ...kick.services(), ...twitch.services(), ...seventv.services() };
     },
   }));
 
