@@ -4,9 +4,11 @@
 #include "failure_text.hpp"
 #include "transfer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -36,6 +38,7 @@ struct Client::Impl {
   base::CurlMulti multi;
 
   std::mutex mutex;
+  // Sent and waiting for room in the multi handle, oldest first.
   std::deque<std::unique_ptr<Transfer>> queued;
   bool stopping = false;
   // The loop thread's own: every transfer added to the multi handle, by its address (libcurl's private).
@@ -68,12 +71,7 @@ struct Client::Impl {
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
-        for (auto& t : queued) {
-          curl_multi_add_handle(multi.get(), t->easy.get());
-          Transfer* key = t.get();
-          running.emplace(key, std::move(t));
-        }
-        queued.clear();
+        admit_queued();
       }
       int still_running = 0;
       curl_multi_perform(multi.get(), &still_running);
@@ -100,16 +98,40 @@ struct Client::Impl {
     for (auto& t : left) fail(*t, "cancelled");
   }
 
+  // Under the lock: the oldest waiting transfers into the multi handle, as many as it has room for.
+  void admit_queued() {
+    while (!queued.empty() && (options.max_transfers == 0 || running.size() < options.max_transfers)) {
+      std::unique_ptr<Transfer>& t = queued.front();
+      curl_multi_add_handle(multi.get(), t->easy.get());
+      Transfer* key = t.get();
+      running.emplace(key, std::move(t));
+      queued.pop_front();
+    }
+  }
+
   // The cancel flags, at most once per poll period: the loop wakes for every socket event, and looking at
-  // every running transfer each time would cost more than the transfers under a burst.
+  // every transfer each time would cost more than the transfers under a burst.
   void look_at_cancels() {
     auto now = std::chrono::steady_clock::now();
     if (now - cancels_looked_at < std::chrono::milliseconds(kCancelPollMs)) return;
     cancels_looked_at = now;
     std::vector<Transfer*> cancelled;
     for (const auto& [t, owned] : running)
-      if (t->request.cancel && t->request.cancel->load()) cancelled.push_back(t);
+      if (is_cancelled(*t)) cancelled.push_back(t);
     for (Transfer* t : cancelled) finish(t, CURLE_ABORTED_BY_CALLBACK, true);
+    for (auto& t : take_cancelled_queued()) fail(*t, "cancelled");
+  }
+
+  static bool is_cancelled(const Transfer& t) { return t.request.cancel && t.request.cancel->load(); }
+
+  // The waiting transfers whose cancel flag is up, taken out of the wait; the others keep their order.
+  std::vector<std::unique_ptr<Transfer>> take_cancelled_queued() {
+    std::vector<std::unique_ptr<Transfer>> cancelled;
+    std::lock_guard lock(mutex);
+    auto kept = std::stable_partition(queued.begin(), queued.end(), [](const auto& t) { return !is_cancelled(*t); });
+    std::move(kept, queued.end(), std::back_inserter(cancelled));
+    queued.erase(kept, queued.end());
+    return cancelled;
   }
 
   // Sends the transfer's next request; false when it cannot, with the refusal kept for finish().

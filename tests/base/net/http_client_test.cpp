@@ -290,6 +290,51 @@ TEST(HttpClient, ABurstBeyondTheHostLimitWaitsForTheOpenConnections) {
   EXPECT_LE(server.connections(), 4);
 }
 
+TEST(HttpClient, TransfersBeyondTheBoundWaitInOrderAndACancelReachesAWaitingOne) {
+  Answer stall;
+  stall.fault = Answer::Fault::Stall;
+  Answer ok;
+  ok.body = "answered";
+  HttpTestServer server(HttpTestServer::routes({{"/stall", stall}, {"/a", ok}, {"/b", ok}, {"/c", ok}}));
+  ClientOptions options;
+  options.max_transfers = 1;
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::vector<std::string> outcomes;
+  auto record = [&](const std::string& name) {
+    return [&, name](base::net::Outcome outcome) {
+      std::lock_guard lock(mutex);
+      outcomes.push_back(name + ": " + (outcome ? outcome->body : outcome.error().text));
+      reported.notify_all();
+    };
+  };
+  auto reported_count = [&](std::size_t count) {
+    std::unique_lock lock(mutex);
+    return reported.wait_for(lock, 60s, [&] { return outcomes.size() >= count; });
+  };
+  Client client = make_client(options);
+  std::atomic<bool> stalled_cancel{false};
+  std::atomic<bool> a_cancel{false};
+  client.send_async(at(server.base_url() + "/stall", &stalled_cancel), record("stall"));
+  client.send_async(at(server.base_url() + "/a", &a_cancel), record("a"));
+  client.send_async(at(server.base_url() + "/b"), record("b"));
+  client.send_async(at(server.base_url() + "/c"), record("c"));
+  ASSERT_TRUE(server.wait_for_requests(1));
+  // A waiting transfer's cancel ends it without its request going out.
+  a_cancel = true;
+  ASSERT_TRUE(reported_count(1));
+  EXPECT_EQ(server.requests().size(), 1u);
+  stalled_cancel = true;
+  ASSERT_TRUE(reported_count(4));
+  const std::string cancelled = "error sending request for url (" + server.base_url();
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"a: " + cancelled + "/a): cancelled",
+                                      "stall: " + cancelled + "/stall): cancelled", "b: answered", "c: answered"}));
+  std::vector<std::string> targets;
+  for (const auto& request : server.requests()) targets.push_back(request.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"/stall", "/b", "/c"}));
+}
+
 TEST(HttpClient, HttpsWithTheNamedCaOnly) {
   Answer ok;
   ok.body = "secure";

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -50,6 +51,11 @@ struct ClientOptions {
   // At most this many connections to one host at a time, the transfers beyond them waiting for one to
   // come free; 0: no limit.
   long max_host_connections = 0;
+  // At most this many transfers in libcurl's multi handle at once, the others waiting in the order sent;
+  // libcurl's cost for each finished transfer grows with the transfers in its handle, so a burst of
+  // thousands would otherwise slow every one of them. A transfer's timeouts start when it leaves the wait;
+  // 0: no limit.
+  std::size_t max_transfers = 64;
 };
 
 struct ResponseHead {
@@ -67,7 +73,8 @@ struct Request {
   std::optional<std::string> body;
   // A body larger than this (as announced, or as it arrives, decoded) fails the transfer; 0: no cap.
   std::uint64_t max_body_bytes = 0;
-  // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled".
+  // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled", also while it
+  // waits for its turn.
   const std::atomic<bool>* cancel = nullptr;
   // The whole request, redirects and body included, fails once this has passed since it was sent (libcurl's
   // "Operation timed out" as the cause); 0: only the connect timeout and the low-speed limit end it.
