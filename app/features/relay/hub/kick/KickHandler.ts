@@ -1,3 +1,4 @@
+import { BoundedWork } from "~/features/relay/hub/BoundedWork";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
 import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
@@ -9,6 +10,8 @@ import { address, path } from "~/lib/net/address";
 import { KickMessageParser } from "./KickMessageParser";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
+// Messages in processing at once (each makes its two requests); a burst's others wait in arrival order.
+const PROCESSING_LIMIT = 64;
 
 export class KickChannel extends ChannelListeners<ChatMessage> {
   constructor(
@@ -42,6 +45,7 @@ export class KickHandler {
   // Chat-room id to the channel's id on Kick (its emote table and history).
   readonly channelIds = new Map<string, string>();
   readonly socket: ReconnectingSocket;
+  private readonly processing = new BoundedWork(PROCESSING_LIMIT);
 
   constructor(
     private readonly config: ChatHubConfig,
@@ -108,7 +112,7 @@ export class KickHandler {
     const parser = this.parsers.get(chatRoomId);
     if (!parser) return null;
     try {
-      const chat = await parser.parseChatMessage(chatRoomId, message);
+      const chat = await this.processing.run(() => parser.parseChatMessage(chatRoomId, message));
       return applyChannelEmotes(chat, this.emoteTables.get(`kick:${this.channelIds.get(chatRoomId)}`));
     } catch {
       return null;
