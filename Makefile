@@ -93,8 +93,10 @@ bench-startup: build
 	npm run bench:startup
 
 # Not part of `make test`: the relay page under a chat flood at 100 to 1,000 messages/s, one table with the
-# targets (frames, messages and their latency, each process's memory and CPU, the bridge's cost).
-# BENCH_RATES, BENCH_IDLE_MS, BENCH_AFTER_FULL_MS, BENCH_MAX_FLOOD_MS and BENCH_MAX_DRAIN_MS shorten it.
+# targets (frames, messages and their latency, each process's memory and CPU, the page's JS heap, the
+# bridge's cost), then a burst of 15,000 messages after a stall (BENCH_BURST: how many, 0: none).
+# BENCH_RATES, BENCH_IDLE_MS, BENCH_AFTER_FULL_MS, BENCH_MAX_FLOOD_MS and BENCH_MAX_DRAIN_MS shorten it;
+# BENCH_SOAK_MINUTES=20 makes it a soak of the first rate, its table printed every 5 minutes.
 bench-relay: build
 	npm run bench:relay
 

@@ -50,6 +50,8 @@ export interface ProgramOptions extends DesktopOptions {
   storeFiles?: Record<string, unknown>;
   // Runs once the desktop's folders exist, before the program starts: for files elsewhere in them.
   beforeStart?: (desktop: Desktop) => void | Promise<void>;
+  // Added to the program's environment, and so to its web processes' (benchmarks: the engine's own logs).
+  environment?: NodeJS.ProcessEnv;
 }
 
 // One launched browser or program on a desktop of its own, driven through WebKitWebDriver.
@@ -87,7 +89,7 @@ export class Launched {
       if (options.storeFiles) placeStoreFiles(desktop.folders.data, options.storeFiles);
       await options.beforeStart?.(desktop);
       const config = await writeStandInConfig(desktop.folders.root, options.services ?? {}, options.certificates);
-      return { SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
+      return { ...options.environment, SABLO_AUTOMATION: "1", SABLO_TEST_CONFIG: config };
     };
     return Launched.start({ ...options, env, browser: { binary: options.binary ?? SABLO, args: ["--automation"] } });
   }

@@ -51,12 +51,13 @@ export async function relayProgram(
     services?: (certificates: Certificates) => Promise<Record<string, string>>;
     // Scripts the Moravel chat routes before the program starts (a channel's emote table, say).
     setUpChat?: (chat: ChatRoutes) => void;
-  } & Pick<ProgramOptions, "windowManager"> &
+  } & Pick<ProgramOptions, "windowManager" | "environment"> &
     Pick<SignedInOptions, "afterLaunch"> = {},
 ): Promise<RelayProgram> {
   let search: RelayProgram["search"] | undefined;
   const signedIn = await signedInProgram({
     windowManager: options.windowManager,
+    environment: options.environment,
     afterLaunch: options.afterLaunch,
     chat: true,
     hosts: options.hosts,

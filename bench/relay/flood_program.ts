@@ -20,7 +20,7 @@ export interface FloodProgram {
 
 export async function floodProgram(
   channels: number,
-  options: Pick<SignedInOptions, "afterLaunch"> = {},
+  options: Pick<SignedInOptions, "afterLaunch" | "environment"> = {},
 ): Promise<FloodProgram> {
   const records = Array.from({ length: channels }, (_, i) => kickChannel(i + 1));
   let images: ChatImages | undefined;

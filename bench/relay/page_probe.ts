@@ -23,18 +23,16 @@ export async function installProbe(session: Session, pusherHost: string): Promis
     const loop = (time) => { window.__benchFrames.push(performance.timeOrigin + time); requestAnimationFrame(loop); };
     requestAnimationFrame(loop);
 
-    // A flood message's row carries its marker at the start of its text; the first time each marker shows
-    // in the DOM is kept (epoch ms).
-    window.__benchSeen = new Map();
+    // A flood message's row carries its marker at the start of its text; each time a marker enters the
+    // DOM it is noted (epoch ms) until the next sample takes the notes, so that the page holds nothing
+    // per message beyond them: the first sight of each is picked out on the benchmark's side.
+    window.__benchSeen = [];
     const marker = /\\bm(\\d+) flood line/g;
     new MutationObserver((records) => {
       const now = performance.timeOrigin + performance.now();
       for (const record of records) {
         for (const node of record.addedNodes) {
-          for (const match of (node.textContent ?? "").matchAll(marker)) {
-            const n = Number(match[1]);
-            if (!window.__benchSeen.has(n)) window.__benchSeen.set(n, now);
-          }
+          for (const match of (node.textContent ?? "").matchAll(marker)) window.__benchSeen.push([Number(match[1]), now]);
         }
       }
     }).observe(document.body, { childList: true, subtree: true });
@@ -82,7 +80,8 @@ export async function installProbe(session: Session, pusherHost: string): Promis
 export interface PageSample {
   // Frame times (epoch ms) since the last sample.
   frames: number[];
-  // Flood markers that entered the DOM since the last sample, with the time (epoch ms).
+  // Flood markers that entered the DOM since the last sample, with the time (epoch ms); a marker may be
+  // among them again when its row was drawn anew.
   seen: [number, number][];
   // Chat events received on the Kick socket since the probe was installed.
   arrived: number;
@@ -102,8 +101,7 @@ export function samplePage(session: Session, channels: number, defaultCapacity: 
     `
     const [channels, defaultCapacity] = arguments;
     const frames = window.__benchFrames; window.__benchFrames = [];
-    const seen = [...window.__benchSeen.entries()].filter(([, at]) => at !== 0);
-    for (const [n] of seen) window.__benchSeen.set(n, 0);
+    const seen = window.__benchSeen; window.__benchSeen = [];
     let taken = 0, held = 0, count = 0, full = true;
     for (const log of window.__benchMessages.getState().messageHistory.values()) {
       taken += log.firstSeq + log.length;

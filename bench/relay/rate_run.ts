@@ -13,6 +13,7 @@ import { sleep } from "../../fakes/server/processes";
 import { savePageCopy } from "../startup/page_copy";
 import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";
 import { type FloorResult, measureFloor } from "./floor";
+import { type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT } from "./heap_log";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
 import { programUse, type ProgramUse } from "./program_processes";
 
@@ -31,6 +32,8 @@ export interface RunSettings {
   capacity: number;
   // How long the floor's rows are added.
   floorMs: number;
+  // A soak: the flood lasts this long whatever the rings do, and `progress` hears of it every `reportMs`.
+  soak?: { floodMs: number; reportMs: number };
 }
 
 export interface Counts {
@@ -58,6 +61,11 @@ export interface RateResult {
   // Milliseconds from the flood's start to the moment every ring was full, if they filled.
   fullAfterMs: number | undefined;
   use: { start: ProgramUse; full: ProgramUse | undefined; end: ProgramUse };
+  // The web content's PSS (MiB) at each sample of the flood once the rings were full (all of them if they
+  // never filled), which shows the collector's swing.
+  webPssInFlood: number[];
+  // The page's JavaScript heap as the engine's log of its collections tells it.
+  heap: HeapFigures;
   images: ReturnType<ChatImages["served"]>;
   // Requests the Moravel API fake answered in the flood and the connections it accepted for them.
   api: { requests: number; connections: number };
@@ -76,12 +84,18 @@ const COPIES = resolve(import.meta.dirname, "../../build/bench-relay");
 
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
-export async function runRate(settings: RunSettings): Promise<RateResult> {
-  const program = await floodProgram(settings.channels);
+const NO_FLOOR_YET = "not yet: the soak goes on";
+
+// `progress` hears of a soak's figures so far, with no floor.
+export async function runRate(
+  settings: RunSettings,
+  progress: (soFar: RateResult) => void = () => {},
+): Promise<RateResult> {
+  const program = await floodProgram(settings.channels, { environment: HEAP_LOG_ENVIRONMENT });
   try {
     let measured: { result: ProgramResult; copy: string | undefined };
     try {
-      measured = await measureProgram(program, settings);
+      measured = await measureProgram(program, settings, (result) => progress({ ...result, floor: NO_FLOOR_YET }));
     } finally {
       await program.relay.stop();
     }
@@ -118,17 +132,20 @@ async function floorOf(
 async function measureProgram(
   program: FloodProgram,
   settings: RunSettings,
+  progress: (soFar: ProgramResult) => void,
 ): Promise<{ result: ProgramResult; copy: string | undefined }> {
   const { relay, images } = program;
   const session = relay.program.session;
   const driverPid = relay.program.driverPid;
+  const engineLog = () => relay.program.desktop.readLog("webdriver");
   await openTab(program);
   await installProbe(session, KICK_HOST);
   await sleep(2000);
   const bridge = await bridgeCost(session, `${relay.api.origin()}/api/v1/health`, 1000);
 
   const frames: number[] = [];
-  const seen: [number, number][] = [];
+  // When each flood marker first entered the DOM (epoch ms), by its number.
+  const seen = new Map<number, number>();
   let last: PageSample | undefined;
   // Once the page stops answering (a crash, or a hang the driver gives up on), what is left unmeasured
   // stays so, and the run ends with what it has.
@@ -142,7 +159,7 @@ async function measureProgram(
       return undefined;
     }
     frames.push(...last.frames);
-    seen.push(...last.seen);
+    for (const [n, at] of last.seen) if (!seen.has(n)) seen.set(n, at);
     return last;
   };
   const sampleFor = async (ms: number, phase: string) => {
@@ -168,18 +185,58 @@ async function measureProgram(
 
   const apiBefore = { requests: relay.api.server.requests.length, connections: relay.api.server.connectionsOpened };
   const cpuBefore = process.cpuUsage();
+  const logAtStart = engineLog().length;
   const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
   const startedAt = Date.now();
   frames.length = 0;
   let fullAfterMs: number | undefined;
   let full: ProgramUse | undefined;
+  let logAtFull: number | undefined;
+  const webPssInFlood: number[] = [];
+  const latencies = () => [...seen].filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
+  // The figures up to this moment of the flood, or up to its end; those of the time after it are left out.
+  const inFlood = (now: PageSample | undefined, endedAt: number, use: ProgramUse): ProgramResult => {
+    const cpu = process.cpuUsage(cpuBefore);
+    return {
+      settings,
+      bridge,
+      idleFrames,
+      loadedFrames: failure ? undefined : intervals(frames),
+      fullIdleFrames: undefined,
+      sent: flood.sent,
+      floodSeconds: (endedAt - startedAt) / 1000,
+      atFloodEnd: counts(now),
+      afterSettle: undefined,
+      drainSeconds: undefined,
+      latencies: latencies(),
+      fullAfterMs,
+      use: { start, full, end: use },
+      webPssInFlood,
+      heap: heapFigures(engineLog(), logAtStart, logAtFull, flood.sent),
+      images: images.served(),
+      api: {
+        requests: relay.api.server.requests.length - apiBefore.requests,
+        connections: relay.api.server.connectionsOpened - apiBefore.connections,
+      },
+      fakesCpuSeconds: (cpu.user + cpu.system) / 1e6,
+      failure,
+    };
+  };
+  let reportedAt = startedAt;
   for (;;) {
     await sleep(SAMPLE_MS);
     const elapsed = Date.now() - startedAt;
     const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
     if (!now) break;
+    const use = programUse(driverPid);
+    if (fullAfterMs === undefined && now.full) {
+      fullAfterMs = elapsed;
+      full = use;
+      logAtFull = engineLog().length;
+      webPssInFlood.length = 0;
+    }
+    webPssInFlood.push(use.web.pssMiB);
     if (process.env.BENCH_VERBOSE) {
-      const use = programUse(driverPid);
       console.error(
         `${(elapsed / 1000).toFixed(0)} s: sent ${flood.sent}, arrived ${now.arrived}, taken ${now.taken}, ` +
           `held ${now.held}, messages ${now.posts}, web ${use.web.pssMiB.toFixed(0)} MiB, CPU s program ` +
@@ -187,25 +244,22 @@ async function measureProgram(
           `${use.network.cpuSeconds.toFixed(1)} bench ${((process.cpuUsage().user + process.cpuUsage().system) / 1e6).toFixed(1)}`,
       );
     }
-    if (fullAfterMs === undefined && now.full) {
-      fullAfterMs = elapsed;
-      full = programUse(driverPid);
-    }
-    if (fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs) {
+    if (settings.soak) {
+      if (Date.now() - reportedAt >= settings.soak.reportMs) {
+        reportedAt = Date.now();
+        progress(inFlood(now, Date.now(), use));
+      }
+      if (elapsed >= settings.soak.floodMs) break;
+    } else if (
+      fullAfterMs !== undefined ? elapsed >= fullAfterMs + settings.afterFullMs : elapsed >= settings.maxFloodMs
+    ) {
       break;
     }
   }
   flood.stop();
   const stoppedAt = Date.now();
-  const cpuInFlood = process.cpuUsage(cpuBefore);
-  const api = {
-    requests: relay.api.server.requests.length - apiBefore.requests,
-    connections: relay.api.server.connectionsOpened - apiBefore.connections,
-  };
-  const floodSeconds = (stoppedAt - startedAt) / 1000;
   const end = programUse(driverPid);
-  const atFloodEnd = counts(await sample("at the flood's end"));
-  const loadedFrames = failure ? undefined : intervals(frames);
+  const atFloodEnd = inFlood(await sample("at the flood's end"), stoppedAt, end);
 
   frames.length = 0;
   await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));
@@ -221,25 +275,13 @@ async function measureProgram(
   const fullIdleFrames = await sampleFor(settings.idleMs, "idle with full columns");
   const copy = failure ? undefined : await savePageCopy(session, page.scheme).catch(() => undefined);
 
-  const latencies = seen.filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
   const result = {
-    settings,
-    bridge,
-    idleFrames,
-    loadedFrames,
+    ...atFloodEnd,
     fullIdleFrames,
-    sent: flood.sent,
-    floodSeconds,
-    atFloodEnd,
     afterSettle,
     drainSeconds: drained ? drainSeconds : undefined,
-    latencies,
-    fullAfterMs,
-    use: { start, full, end },
+    latencies: latencies(),
     images: images.served(),
-    api,
-    fakesCpuSeconds: (cpuInFlood.user + cpuInFlood.system) / 1e6,
-    failure,
   };
   return { result, copy };
 }

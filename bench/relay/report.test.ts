@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
+import type { BurstResult } from "./burst_run";
 import type { ProgramUse } from "./program_processes";
 import type { RateResult } from "./rate_run";
-import { relayTable } from "./report";
+import { burstTable, relayTable } from "./report";
 
 const use = (pssMiB: number): ProgramUse => ({
   program: { pssMiB, cpuSeconds: 1, mainThreadCpuSeconds: 1, processes: 1 },
@@ -36,6 +37,8 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     latencies: Array(100).fill(250),
     fullAfterMs: 1000,
     use: { start: use(100), full: use(100), end: use(110) },
+    webPssInFlood: [100, 120, 110],
+    heap: { afterFullMiB: [20, 21, 22], allocatedPerMessageKiB: 12 },
     images: { avatars: 1, badges: 1, emotes: 1 },
     api: { requests: 2000, connections: 4 },
     fakesCpuSeconds: 1,
@@ -57,7 +60,7 @@ describe("the relay table", () => {
   it("passes a run that meets every target at its bound", () => {
     const table = relayTable([run(100), run(500)]);
     expect(table.passed).toBe(true);
-    expect(table.lines.filter((line) => line.endsWith("PASS"))).toHaveLength(4);
+    expect(table.lines.filter((line) => line.endsWith("PASS"))).toHaveLength(5);
   });
 
   const spoiled: { label: string; when: string; spoil: (r: RateResult) => void; shown: string }[] = [
@@ -92,19 +95,22 @@ describe("the relay table", () => {
       shown: "no row",
     },
     {
-      label: "PSS growth after rings full (%)",
+      label: "JS heap after full GC, growth over the flood (%)",
       when: "over 10 %",
-      spoil: (r) => (r.use.end = use(110.5)),
+      spoil: (r) => (r.heap.afterFullMiB = [20, 25, 22.1]),
       shown: "10.5",
     },
     {
-      label: "PSS growth after rings full (%)",
-      when: "the rings never filled",
-      spoil: (r) => {
-        r.use.full = undefined;
-        r.fullAfterMs = undefined;
-      },
-      shown: "never full",
+      label: "JS heap after full GC, growth over the flood (%)",
+      when: "the engine collected fully only once",
+      spoil: (r) => (r.heap.afterFullMiB = [20]),
+      shown: "under 2 full GCs",
+    },
+    {
+      label: "PSS web content, max over mean in the flood",
+      when: "its peak is over 1.5 times its mean",
+      spoil: (r) => (r.webPssInFlood = [100, 100, 100, 250]),
+      shown: "1.82",
     },
   ];
   it.each(spoiled)("misses $label when $when at 500/s", ({ label, spoil, shown }) => {
@@ -145,5 +151,46 @@ describe("the relay table", () => {
     const runs = [run(500, (r) => ((r.atFloodEnd!.posts = undefined), (r.drainSeconds = undefined)))];
     expect(row(runs, "bridge: messages/s in the flood")[1]).toBe("not measured");
     expect(row(runs, "then all processed after (s)")[1]).toBe("not within the wait");
+  });
+});
+
+describe("the burst table", () => {
+  const burst = (change: Partial<BurstResult> = {}): BurstResult => ({
+    settings: {
+      count: 15_000,
+      channels: 5,
+      senders: 2000,
+      rate: 50,
+      warmMs: 1000,
+      maxMs: 60_000,
+      settleMs: 1000,
+      capacity: 1000,
+    },
+    storedAfterS: 30,
+    stored: 15_000,
+    before: use(50),
+    after: use(60),
+    failure: undefined,
+    ...change,
+  });
+  const cells = (result: BurstResult, label: string) =>
+    burstTable(result)
+      .lines.find((line) => line.startsWith(label))!
+      .split(/\s{2,}/)
+      .slice(1);
+
+  it("passes a burst stored in time whose memory came back, at the bounds", () => {
+    expect(cells(burst(), "burst: 15,000 messages stored after (s)")).toEqual(["30.0", "<= 30", "PASS"]);
+    expect(cells(burst(), "burst: PSS program after over before")).toEqual(["1.20", "<= 1.2", "PASS"]);
+    expect(burstTable(burst()).passed).toBe(true);
+  });
+
+  it("misses a burst not stored within the wait, and one that kept its memory", () => {
+    const late = burst({ storedAfterS: undefined, stored: 9000 });
+    expect(cells(late, "burst: 15,000 messages stored after (s)")).toEqual(["not within the wait", "<= 30", "MISS"]);
+    expect(cells(late, "burst: stored when the wait ended")[0]).toBe("9000");
+    const kept = burst({ after: use(61) });
+    expect(cells(kept, "burst: PSS program after over before")).toEqual(["1.22", "<= 1.2", "MISS"]);
+    expect(burstTable(late).passed || burstTable(kept).passed).toBe(false);
   });
 });

@@ -1,6 +1,8 @@
 // The relay benchmark's table: one row per figure, one column per rate, and for the figures with a target
 // the target at the rate it applies to and whether that run met it. A figure that could not be measured
 // says why instead of showing a number. The program's loaded frames are judged against its floor's.
+import type { BurstResult } from "./burst_run";
+import { figureTable, type Row as FigureRow, type Table } from "./figure_table";
 import type { FloorResult } from "./floor";
 import { PROCESS_KINDS, type ProcessKind, type ProgramUse, totalPss } from "./program_processes";
 import type { RateResult } from "./rate_run";
@@ -13,31 +15,16 @@ export function percentile(values: number[], p: number): number | undefined {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))]!;
 }
 
-type Figure = number | string | undefined;
-
-// A bound on the figure, which is judged as it is printed (rounded to its digits), so that a figure shown
-// at its bound meets it.
-interface Target {
-  text: string;
-  bound: (run: RateResult) => number | undefined;
-  at: "most" | "least";
-}
-
-interface Row {
-  label: string;
-  value: (run: RateResult) => Figure;
-  digits?: number;
-  // When the value is undefined: why (default "not measured").
-  missing?: string;
-  target?: Target;
-}
+type Row = FigureRow<RateResult>;
 
 const p50 = (values: number[] | undefined) => values && percentile(values, 50);
 const p95 = (values: number[] | undefined) => values && percentile(values, 95);
 const share = (part: number, whole: number) => (whole > 0 ? (part / whole) * 100 : undefined);
 const storedShare = (run: RateResult) => run.afterSettle && share(run.afterSettle.taken, run.sent);
-const growth = (run: RateResult) =>
-  run.use.full === undefined ? undefined : (totalPss(run.use.end) / totalPss(run.use.full) - 1) * 100;
+const heapGrowth = ({ heap }: RateResult) =>
+  heap.afterFullMiB.length < 2 ? undefined : (heap.afterFullMiB.at(-1)! / heap.afterFullMiB[0]! - 1) * 100;
+const mean = (values: number[]) => values.reduce((sum, value) => sum + value, 0) / values.length;
+const pssSwing = ({ webPssInFlood: pss }: RateResult) => (pss.length === 0 ? undefined : Math.max(...pss) / mean(pss));
 
 const floor = (run: RateResult) => (typeof run.floor === "string" ? undefined : run.floor);
 const ratio = (ours: number | undefined, theirs: number | undefined) =>
@@ -145,7 +132,7 @@ const ROWS: Row[] = [
     value: (run) => ratio(p95(run.loadedFrames), p95(floor(run)?.loadedFrames)),
     digits: 2,
     missing: "no floor",
-    target: { text: "<= 1.5", bound: () => 1.5, at: "most" },
+    target: { text: "<= 1.5", bound: 1.5, at: "most" },
   },
   { label: "flood length (s)", value: (run) => run.floodSeconds, digits: 1 },
   { label: "messages sent", value: (run) => run.sent, digits: 0 },
@@ -168,7 +155,7 @@ const ROWS: Row[] = [
     label: "3 s after: stored, share of sent (%)",
     value: storedShare,
     digits: 2,
-    target: { text: ">= 99", bound: () => 99, at: "least" },
+    target: { text: ">= 99", bound: 99, at: "least" },
   },
   {
     label: "then all processed after (s)",
@@ -182,7 +169,7 @@ const ROWS: Row[] = [
     value: (run) => p95(run.latencies),
     digits: 1,
     missing: "no row",
-    target: { text: "<= 250", bound: () => 250, at: "most" },
+    target: { text: "<= 250", bound: 250, at: "most" },
   },
   {
     label: "rings full after (s)",
@@ -191,10 +178,32 @@ const ROWS: Row[] = [
   },
   ...useRows(),
   {
-    label: "PSS growth after rings full (%)",
-    value: growth,
-    missing: "never full",
-    target: { text: "<= 10", bound: () => 10, at: "most" },
+    label: "JS heap after full GC, growth over the flood (%)",
+    value: heapGrowth,
+    missing: "under 2 full GCs",
+    target: { text: "<= 10", bound: 10, at: "most" },
+  },
+  {
+    label: "JS heap after full GC, first in the flood (MiB)",
+    value: (run) => run.heap.afterFullMiB[0],
+    missing: "no full GC",
+  },
+  {
+    label: "JS heap after full GC, last in the flood (MiB)",
+    value: (run) => run.heap.afterFullMiB.at(-1),
+    missing: "no full GC",
+  },
+  { label: "JS full GCs in the flood", value: (run) => run.heap.afterFullMiB.length, digits: 0 },
+  {
+    label: "JS allocated per message in the flood (KiB)",
+    value: (run) => run.heap.allocatedPerMessageKiB,
+    missing: "no GC log",
+  },
+  {
+    label: "PSS web content, max over mean in the flood",
+    value: pssSwing,
+    digits: 2,
+    target: { text: "<= 1.5", bound: 1.5, at: "most" },
   },
   {
     label: "CPU of the fakes' process in the flood (% of a core)",
@@ -207,58 +216,65 @@ const ROWS: Row[] = [
   { label: "emote images served", value: (run) => run.images.emotes, digits: 0 },
 ];
 
-const measured = (value: Figure): value is number => typeof value === "number" && Number.isFinite(value);
-
-function cell(row: Row, run: RateResult): string {
-  const value = row.value(run);
-  if (value === undefined || (typeof value === "number" && !Number.isFinite(value))) {
-    return run.failure ? "page lost" : (row.missing ?? "not measured");
-  }
-  return typeof value === "number" ? value.toFixed(row.digits ?? 1) : value;
-}
-
-// A figure that was not measured misses its target.
-function meets(row: Row, target: Target, run: RateResult): boolean {
-  const value = row.value(run);
-  const bound = target.bound(run);
-  if (!measured(value) || bound === undefined) return false;
-  const shown = Number(value.toFixed(row.digits ?? 1));
-  return target.at === "most" ? shown <= bound : shown >= bound;
-}
-
-export interface Table {
-  lines: string[];
-  // Every target was checked at its rate and met.
-  passed: boolean;
-}
-
-export function relayTable(runs: RateResult[]): Table {
-  const atTarget = runs.find((run) => run.settings.rate === TARGET_RATE);
-  const header = ["figure", ...runs.map((run) => `${run.settings.rate}/s`), `target at ${TARGET_RATE}/s`, ""];
-  const lines = ROWS.map((row) => {
-    const verdict = row.target && (atTarget ? (meets(row, row.target, atTarget) ? "PASS" : "MISS") : "not run");
-    return [row.label, ...runs.map((run) => cell(row, run)), row.target?.text ?? "", verdict ?? ""];
+// The targets are judged on the run at `targetRate`.
+export function relayTable(runs: RateResult[], targetRate = TARGET_RATE): Table {
+  const table = figureTable(ROWS, {
+    runs,
+    name: (run) => `${run.settings.rate}/s`,
+    lost: (run) => run.failure !== undefined,
+    judged: runs.find((run) => run.settings.rate === targetRate),
+    targetHeading: `target at ${targetRate}/s`,
   });
-  const widths = header.map((_, i) => Math.max(...[header, ...lines].map((line) => line[i]!.length)));
-  const format = (line: string[]) =>
-    line
-      .map((text, i) => (i === 0 ? text.padEnd(widths[i]!) : text.padStart(widths[i]!)))
-      .join("  ")
-      .trimEnd();
   const first = runs[0]!.settings;
+  const flood = first.soak
+    ? `a soak: a flood of ${first.soak.floodMs / 60_000} min`
+    : `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
+      `(at most ${first.maxFloodMs / 1000} s)`;
   const title =
     `relay: one tab of ${first.channels} Kick channels, ${first.senders} senders; idle ${first.idleMs / 1000} s, ` +
-    `a flood until the rings (${first.capacity} a channel) are full and ${first.afterFullMs / 1000} s more ` +
-    `(at most ${first.maxFloodMs / 1000} s), stored counted ${first.settleMs / 1000} s after its end, idle again; ` +
+    `${flood}, stored counted ${first.settleMs / 1000} s after its end, idle again; the JS heap and PSS swing ` +
+    `from the rings' filling on; ` +
     `floor: MiniBrowser on the full page's static copy, idle ${first.idleMs / 1000} s, then ` +
     `${first.floorMs / 1000} s of rows added at the same rate`;
-  const verdicts = lines.map((line) => line.at(-1));
   const failures = runs.flatMap((run) => [
     ...(run.failure ? [`${run.settings.rate}/s: the page stopped answering, ${run.failure}`] : []),
     ...(typeof run.floor === "string" ? [`${run.settings.rate}/s: no floor, ${run.floor}`] : []),
   ]);
-  return {
-    lines: [title, format(header), ...lines.map(format), ...failures],
-    passed: atTarget !== undefined && !verdicts.includes("MISS"),
-  };
+  return { lines: [title, ...table.lines, ...failures], passed: table.passed };
+}
+
+const BURST_ROWS = (count: number): FigureRow<BurstResult>[] => [
+  {
+    label: `burst: ${count.toLocaleString("en")} messages stored after (s)`,
+    value: (burst) => burst.storedAfterS,
+    missing: "not within the wait",
+    target: { text: "<= 30", bound: 30, at: "most" },
+  },
+  { label: "burst: stored when the wait ended", value: (burst) => burst.stored, digits: 0 },
+  ...PROCESS_KINDS.flatMap((kind) => [
+    { label: `burst: PSS ${KIND_NAMES[kind]} before (MiB)`, value: (burst: BurstResult) => burst.before[kind].pssMiB },
+    { label: `burst: PSS ${KIND_NAMES[kind]} after (MiB)`, value: (burst: BurstResult) => burst.after[kind].pssMiB },
+  ]),
+  {
+    label: "burst: PSS program after over before",
+    value: (burst) => burst.after.program.pssMiB / burst.before.program.pssMiB,
+    digits: 2,
+    target: { text: "<= 1.2", bound: 1.2, at: "most" },
+  },
+];
+
+export function burstTable(burst: BurstResult): Table {
+  const { count, rate, warmMs, settleMs, channels } = burst.settings;
+  const table = figureTable(BURST_ROWS(count), {
+    runs: [burst],
+    name: () => "burst",
+    lost: (run) => run.failure !== undefined,
+    judged: burst,
+    targetHeading: "target",
+  });
+  const title =
+    `relay burst: one tab of ${channels} Kick columns at ${rate}/s for ${warmMs / 1000} s, then ` +
+    `${count.toLocaleString("en")} messages at once; memory "after" ${settleMs / 1000} s after they were stored`;
+  const failures = burst.failure ? [`burst: the page stopped answering, ${burst.failure}`] : [];
+  return { lines: [title, ...table.lines, ...failures], passed: table.passed };
 }

@@ -12,6 +12,8 @@ export interface Flood {
   readonly sentPerRoom: ReadonlyMap<string, number>;
   // Epoch milliseconds at which each message was handed to the socket, by message number.
   readonly sentAt: readonly number[];
+  // Sends `count` more at once, as a stalled connection's backlog arrives when it comes back.
+  burst(count: number): void;
   stop(): void;
 }
 
@@ -64,40 +66,37 @@ export function startFlood(kick: KickFake, ratePerSecond: number, options: Flood
   const sentAt: number[] = [];
   let sent = 0;
   let rooms: string[] = [];
-  const pacer = pace(
-    [
-      {
-        rate: () => ratePerSecond,
-        listening: () => (rooms = subscribedRooms(kick)).length > 0,
-        send: () => {
-          const room = rooms[sent % rooms.length]!;
-          const sender = pool[sent % pool.length]!;
-          sentAt[sent] = Date.now();
-          kick.chat(
-            room,
-            kickMessage(
-              {
-                id: `flood-${sent}`,
-                chatroom_id: Number(room),
-                content: contentOf(sent, options.channelEmote),
-                created_at: new Date().toISOString(),
-              },
-              sender,
-            ),
-          );
-          perRoom.set(room, (perRoom.get(room) ?? 0) + 1);
-          sent++;
+  const send = () => {
+    const room = rooms[sent % rooms.length]!;
+    const sender = pool[sent % pool.length]!;
+    sentAt[sent] = Date.now();
+    kick.chat(
+      room,
+      kickMessage(
+        {
+          id: `flood-${sent}`,
+          chatroom_id: Number(room),
+          content: contentOf(sent, options.channelEmote),
+          created_at: new Date().toISOString(),
         },
-      },
-    ],
-    TICK_MS,
-  );
+        sender,
+      ),
+    );
+    perRoom.set(room, (perRoom.get(room) ?? 0) + 1);
+    sent++;
+  };
+  const listening = () => (rooms = subscribedRooms(kick)).length > 0;
+  const pacer = pace([{ rate: () => ratePerSecond, listening, send }], TICK_MS);
   return {
     get sent() {
       return sent;
     },
     sentPerRoom: perRoom,
     sentAt,
+    burst: (count) => {
+      if (!listening()) return;
+      for (let i = 0; i < count; i++) send();
+    },
     stop: () => pacer.stop(),
   };
 }

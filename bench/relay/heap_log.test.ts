@@ -1,0 +1,33 @@
+import { describe, expect, it } from "vitest";
+import { heapFigures } from "./heap_log";
+
+// Lines as the engine writes them (trimmed), two heaps interleaved, a collection spread over lines.
+const LOG = [
+  "[GC<0xa>: starting 0.038000ms]",
+  "[GC<0xa>: START M 40960kb => EdenCollection, ca=6931.47kb h=42220.52kb a=0kb v=0kb o=0 b=0 tp=0.3ms 0+0 v=580kb",
+  "[GC<0xb>: START C 384kb => EdenCollection, ca=1024.19kb => 200kb, p=1.0ms (max 1.0), cycle 2.0ms END]",
+  "[GC<0xa>: M a=0kb hf=0.000 v=2770kb o=6 b=0 i#3:P<OWsJw> => 20480kb, p=7.9ms (max 7.9), cycle 13.2ms END]",
+  "GC END!",
+  "[GC<0xa>: finalize 0.436000ms]",
+  "[GC<0xa>: START M 61440kb => FullCollection, ca=32769.25kb h=16384.62kb o=0 b=4401 tp=0.98ms 64+0",
+  "[GC<0xa>: M a=3kb v=3504kb => 18432kb, p=13.3ms (max 15.2), cycle 35.0ms END]",
+  "[GC<0xa>: START M 28672kb => FullCollection, ca=32769.25kb => 19456kb, p=4.0ms (max 15.2), cycle 9.0ms END]",
+  "",
+].join("\n");
+
+describe("the engine's log of collections", () => {
+  it("reads the page's heap: its size after each full collection since the rings filled, and what it allocated", () => {
+    const full = LOG.indexOf("[GC<0xa>: START M 61440kb");
+    const figures = heapFigures(LOG, 0, full, 100);
+    expect(figures.afterFullMiB).toEqual([18, 19]);
+    // (61440 - 20480) + (28672 - 18432) KiB over 100 messages.
+    expect(figures.allocatedPerMessageKiB).toBeCloseTo(512);
+  });
+
+  it("has no figures where the engine did not collect", () => {
+    expect(heapFigures(LOG, LOG.length, undefined, 100)).toEqual({
+      afterFullMiB: [],
+      allocatedPerMessageKiB: undefined,
+    });
+  });
+});
