@@ -68,11 +68,7 @@ struct Client::Impl {
 
   void run() {
     for (;;) {
-      {
-        std::lock_guard lock(mutex);
-        if (stopping) break;
-        admit_queued();
-      }
+      if (!admit()) break;
       int still_running = 0;
       curl_multi_perform(multi.get(), &still_running);
       int left = 0;
@@ -87,6 +83,8 @@ struct Client::Impl {
         finish(t, result, false);
       }
       look_at_cancels();
+      // The room the finished transfers made goes to the waiting ones before the wait for sockets.
+      admit();
       curl_multi_poll(multi.get(), nullptr, 0, running.empty() ? kIdlePollMs : kCancelPollMs, nullptr);
     }
     while (!running.empty()) finish(running.begin()->first, CURLE_ABORTED_BY_CALLBACK, true);
@@ -98,8 +96,11 @@ struct Client::Impl {
     for (auto& t : left) fail(*t, "cancelled");
   }
 
-  // Under the lock: the oldest waiting transfers into the multi handle, as many as it has room for.
-  void admit_queued() {
+  // The oldest waiting transfers into the multi handle, as many as it has room for; false once the client
+  // is stopping.
+  bool admit() {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
     while (!queued.empty() && (options.max_transfers == 0 || running.size() < options.max_transfers)) {
       std::unique_ptr<Transfer>& t = queued.front();
       curl_multi_add_handle(multi.get(), t->easy.get());
@@ -107,6 +108,7 @@ struct Client::Impl {
       running.emplace(key, std::move(t));
       queued.pop_front();
     }
+    return true;
   }
 
   // The cancel flags, at most once per poll period: the loop wakes for every socket event, and looking at
