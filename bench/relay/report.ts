@@ -256,6 +256,10 @@ const BURST_ROWS = (count: number): FigureRow<BurstResult>[] => [
     { label: `burst: PSS ${KIND_NAMES[kind]} after (MiB)`, value: (burst: BurstResult) => burst.after[kind].pssMiB },
   ]),
   {
+    label: "burst: CPU time program, from the burst to the end (s)",
+    value: (burst) => burst.after.program.cpuSeconds - burst.before.program.cpuSeconds,
+  },
+  {
     label: "burst: PSS program after over before",
     value: (burst) => burst.after.program.pssMiB / burst.before.program.pssMiB,
     digits: 2,

@@ -13,7 +13,10 @@ import { burstTable, relayTable, TARGET_RATE } from "./report";
 const numbers = (name: string, fallback: string) => (process.env[name] ?? fallback).split(",").map(Number);
 
 const [SOAK_MINUTES] = numbers("BENCH_SOAK_MINUTES", "0");
-const RATES = numbers("BENCH_RATES", "100,250,500,1000").slice(0, SOAK_MINUTES ? 1 : undefined);
+// None ("BENCH_RATES=") runs the burst alone.
+const RATES = numbers("BENCH_RATES", "100,250,500,1000")
+  .filter((rate) => rate > 0)
+  .slice(0, SOAK_MINUTES ? 1 : undefined);
 const [IDLE_MS] = numbers("BENCH_IDLE_MS", "10000");
 const [AFTER_FULL_MS] = numbers("BENCH_AFTER_FULL_MS", "20000");
 const [MAX_FLOOD_MS] = numbers("BENCH_MAX_FLOOD_MS", "90000");
@@ -53,9 +56,12 @@ async function main(): Promise<void> {
     );
     console.log(`${rate}/s done in ${((Date.now() - startedAt) / 1000).toFixed(0)} s`);
   }
-  const table = relayTable(runs, targetRate);
-  console.log(`\n${table.lines.join("\n")}`);
-  let passed = table.passed;
+  let passed = true;
+  if (runs.length > 0) {
+    const table = relayTable(runs, targetRate);
+    console.log(`\n${table.lines.join("\n")}`);
+    passed = table.passed;
+  }
   if (BURST) {
     const burst = burstTable(
       await runBurst({
