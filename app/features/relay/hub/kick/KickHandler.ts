@@ -10,8 +10,10 @@ import { address, path } from "~/lib/net/address";
 import { KickMessageParser } from "./KickMessageParser";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
-// Messages in processing at once (each makes its two requests); a burst's others wait in arrival order.
-const PROCESSING_LIMIT = 64;
+// Messages in processing at once (each makes its two requests, one after the other); a burst's others wait
+// in arrival order. Each request takes about a frame of the page to come back while rows are drawn (70 to
+// 130 ms at 250 to 1,000 messages a second), so fewer would hold the rate below 1,000 a second.
+const PROCESSING_LIMIT = 512;
 
 export class KickChannel extends ChannelListeners<ChatMessage> {
   constructor(
