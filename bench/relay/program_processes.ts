@@ -61,4 +61,9 @@ export function programUse(driverPid: number): ProgramUse {
   return use;
 }
 
+// The web content process (its main thread has its id), if there is one.
+export function webContentPid(driverPid: number): number | undefined {
+  return descendantsOf(driverPid).find((pid) => KIND_OF_COMMAND[read(`/proc/${pid}/comm`)?.trim() ?? ""] === "web");
+}
+
 export const totalPss = (use: ProgramUse) => PROCESS_KINDS.reduce((sum, kind) => sum + use[kind].pssMiB, 0);

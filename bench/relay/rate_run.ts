@@ -14,8 +14,9 @@ import { savePageCopy } from "../startup/page_copy";
 import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";
 import { type FloorResult, measureFloor } from "./floor";
 import { type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT } from "./heap_log";
+import { profileMainThread } from "./main_thread_profile";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
-import { programUse, type ProgramUse } from "./program_processes";
+import { programUse, type ProgramUse, webContentPid } from "./program_processes";
 
 export interface RunSettings {
   rate: number;
@@ -34,6 +35,8 @@ export interface RunSettings {
   floorMs: number;
   // A soak: the flood lasts this long whatever the rings do, and `progress` hears of it every `reportMs`.
   soak?: { floodMs: number; reportMs: number };
+  // How long the web content's main thread is profiled once the rings are full, if at all.
+  profileMs?: number;
 }
 
 export interface Counts {
@@ -66,6 +69,8 @@ export interface RateResult {
   webPssInFlood: number[];
   // The page's JavaScript heap as the engine's log of its collections tells it.
   heap: HeapFigures;
+  // Where the web content's main thread spent its time after the rings filled, if it was profiled.
+  mainThread: string[] | undefined;
   images: ReturnType<ChatImages["served"]>;
   // Requests the Moravel API fake answered in the flood and the connections it accepted for them.
   api: { requests: number; connections: number };
@@ -127,6 +132,13 @@ async function floorOf(
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
   }
+}
+
+function profiled(settings: RunSettings, driverPid: number): Promise<string[]> | undefined {
+  const pid = webContentPid(driverPid);
+  if (!settings.profileMs || pid === undefined) return undefined;
+  mkdirSync(COPIES, { recursive: true });
+  return profileMainThread(pid, settings.profileMs, join(COPIES, `main-thread-${settings.rate}.perf`));
 }
 
 async function measureProgram(
@@ -192,6 +204,7 @@ async function measureProgram(
   let fullAfterMs: number | undefined;
   let full: ProgramUse | undefined;
   let logAtFull: number | undefined;
+  let profile: Promise<string[]> | undefined;
   const webPssInFlood: number[] = [];
   const latencies = () => [...seen].filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
   // The figures up to this moment of the flood, or up to its end; those of the time after it are left out.
@@ -213,6 +226,7 @@ async function measureProgram(
       use: { start, full, end: use },
       webPssInFlood,
       heap: heapFigures(engineLog(), logAtStart, logAtFull, flood.sent),
+      mainThread: undefined,
       images: images.served(),
       api: {
         requests: relay.api.server.requests.length - apiBefore.requests,
@@ -234,6 +248,7 @@ async function measureProgram(
       full = use;
       logAtFull = engineLog().length;
       webPssInFlood.length = 0;
+      profile = profiled(settings, driverPid);
     }
     webPssInFlood.push(use.web.pssMiB);
     if (process.env.BENCH_VERBOSE) {
@@ -277,6 +292,7 @@ async function measureProgram(
 
   const result = {
     ...atFloodEnd,
+    mainThread: await profile,
     fullIdleFrames,
     afterSettle,
     drainSeconds: drained ? drainSeconds : undefined,

@@ -5,6 +5,7 @@
 // copy of the page as rows are added at the same rate), with the targets at 500 messages a second. Then
 // the burst: BENCH_BURST messages (0: none) at once after a stall, on a program of its own.
 // BENCH_SOAK_MINUTES makes it a soak: the first rate alone, its flood that long, the table every 5 minutes.
+// BENCH_PROFILE_SECONDS profiles the web content's main thread that long once the rings are full.
 // Durations are settable for quick runs.
 import { runBurst } from "./burst_run";
 import { type RateResult, runRate } from "./rate_run";
@@ -25,6 +26,8 @@ const [SENDERS] = numbers("BENCH_SENDERS", "2000");
 const [FLOOR_MS] = numbers("BENCH_FLOOR_MS", "20000");
 const [BURST] = numbers("BENCH_BURST", "15000");
 const [MAX_BURST_MS] = numbers("BENCH_MAX_BURST_MS", "600000");
+// Seconds of the web content's main thread to profile once the rings are full (0: none).
+const [PROFILE_SECONDS] = numbers("BENCH_PROFILE_SECONDS", "0");
 const SOAK_REPORT_MS = 5 * 60_000;
 const CHANNELS = 5;
 const CAPACITY = 1000;
@@ -47,6 +50,7 @@ async function main(): Promise<void> {
       capacity: CAPACITY,
       floorMs: FLOOR_MS!,
       soak,
+      profileMs: PROFILE_SECONDS! * 1000,
     };
     runs.push(
       await runRate(settings, (soFar) => {
@@ -61,6 +65,12 @@ async function main(): Promise<void> {
     const table = relayTable(runs, targetRate);
     console.log(`\n${table.lines.join("\n")}`);
     passed = table.passed;
+  }
+  for (const run of runs) {
+    if (run.mainThread)
+      console.log(
+        `\n${run.settings.rate}/s: the web content's main thread once the rings were full\n${run.mainThread.join("\n")}`,
+      );
   }
   if (BURST) {
     const burst = burstTable(
