@@ -1,9 +1,9 @@
 // The relay benchmark's burst: the program's tab under a light flood, then the backlog of a stalled Pusher
 // connection arriving at once (as 5 minutes at 50 messages a second leave it), timed until every message
 // of it is stored, with the program's memory before it and once it has settled after it.
-import { startFlood } from "../../fakes/kick_flood";
-import { sleep } from "../../fakes/processes";
-import { KICK_HOST } from "../../tests/e2e/relay_program";
+import { startFlood } from "../../fakes/kick/flood";
+import { KICK_HOST } from "../../fakes/kick/kick";
+import { sleep } from "../../fakes/server/processes";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
 import { installProbe, samplePage } from "./page_probe";
 import { programUse, type ProgramUse } from "./program_processes";

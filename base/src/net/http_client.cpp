@@ -103,6 +103,7 @@ struct Client::Impl {
     if (stopping) return false;
     while (!queued.empty() && (options.max_transfers == 0 || running.size() < options.max_transfers)) {
       std::unique_ptr<Transfer>& t = queued.front();
+      start_time_limit(*t);
       curl_multi_add_handle(multi.get(), t->easy.get());
       Transfer* key = t.get();
       running.emplace(key, std::move(t));

@@ -153,6 +153,12 @@ void set_time_left(Transfer& t) {
 
 }  // namespace
 
+void start_time_limit(Transfer& t) {
+  if (t.request.time_limit.count() == 0) return;
+  t.deadline = std::chrono::steady_clock::now() + t.request.time_limit;
+  set_time_left(t);
+}
+
 std::optional<std::string> prepare(Transfer& t) {
   const auto& url_text = t.request.url;
   t.url.reset(curl_url());
@@ -181,10 +187,6 @@ std::optional<std::string> prepare(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.low_speed_bytes);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(o.low_speed_time.count()));
-  if (t.request.time_limit.count() > 0) {
-    t.deadline = std::chrono::steady_clock::now() + t.request.time_limit;
-    set_time_left(t);
-  }
   // Refuses an announced Content-Length over the cap before any of the body arrives.
   if (t.request.max_body_bytes != 0)
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.request.max_body_bytes));

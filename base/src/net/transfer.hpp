@@ -49,6 +49,10 @@ struct Transfer {
 // Builds the easy handle; an error here is a request that cannot be made.
 [[nodiscard]] std::optional<std::string> prepare(Transfer& t);
 
+// Starts the request's time limit: when the transfer goes into the multi handle, so that its wait for room
+// there does not count.
+void start_time_limit(Transfer& t);
+
 // Turns the transfer to the redirect's target: the method as the status asks, credentials only while every
 // hop so far stayed on the first request's origin. A text when the next request cannot be made.
 [[nodiscard]] std::optional<std::string> prepare_redirect(Transfer& t);

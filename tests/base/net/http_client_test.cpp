@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -317,13 +318,17 @@ TEST(HttpClient, TransfersBeyondTheBoundWaitInOrderAndACancelReachesAWaitingOne)
   std::atomic<bool> a_cancel{false};
   client.send_async(at(server.base_url() + "/stall", &stalled_cancel), record("stall"));
   client.send_async(at(server.base_url() + "/a", &a_cancel), record("a"));
-  client.send_async(at(server.base_url() + "/b"), record("b"));
+  // Its time limit counts from when it goes out, not while it waits behind the stalled one.
+  Request b = at(server.base_url() + "/b");
+  b.time_limit = 200ms;
+  client.send_async(std::move(b), record("b"));
   client.send_async(at(server.base_url() + "/c"), record("c"));
   ASSERT_TRUE(server.wait_for_requests(1));
   // A waiting transfer's cancel ends it without its request going out.
   a_cancel = true;
   ASSERT_TRUE(reported_count(1));
   EXPECT_EQ(server.requests().size(), 1u);
+  std::this_thread::sleep_for(400ms);
   stalled_cancel = true;
   ASSERT_TRUE(reported_count(4));
   const std::string cancelled = "error sending request for url (" + server.base_url();

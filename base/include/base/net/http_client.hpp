@@ -76,8 +76,9 @@ struct Request {
   // Raised from any thread: the transfer stops within about 50 ms with the cause "cancelled", also while it
   // waits for its turn.
   const std::atomic<bool>* cancel = nullptr;
-  // The whole request, redirects and body included, fails once this has passed since it was sent (libcurl's
-  // "Operation timed out" as the cause); 0: only the connect timeout and the low-speed limit end it.
+  // The whole request, redirects and body included, fails once this has passed since it went out, after its
+  // wait for room among ClientOptions::max_transfers (libcurl's "Operation timed out" as the cause); 0: only
+  // the connect timeout and the low-speed limit end it.
   std::chrono::milliseconds time_limit{0};
   // Emptied and used as the response body, so that a caller fetching many bodies can reuse one buffer's
   // memory instead of fresh pages for each.
