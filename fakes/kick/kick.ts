@@ -17,6 +17,8 @@ export interface PusherConnection {
   subscribed: string[];
   unsubscribed: string[];
   pongs: number;
+  // Pings the client sent (each answered with a pong).
+  pings: number;
 }
 
 // Kick's public web API and its Pusher chat endpoint. Like Kick, it sends no CORS headers.
@@ -28,6 +30,11 @@ export class KickFake {
   private readonly historyReplies = new Map<string, Reply>();
   // A connection that leaves a ping unanswered this long is closed, as Pusher does.
   pongTimeoutMs = 1000;
+  // The silence after which a client should ping, as each new connection is told.
+  activityTimeoutSeconds = 120;
+  // While set, the service neither answers nor sends, and closes nothing: a stopped server whose
+  // connections stay open.
+  silent = false;
 
   private constructor(readonly server: FakeServer) {
     server.route(
@@ -45,19 +52,24 @@ export class KickFake {
       const params = new URL(request.url ?? "/", "http://fake").searchParams;
       if (Object.entries(PUSHER_QUERY).some(([name, value]) => params.get(name) !== value))
         return socket.close(4000, "bad client query");
-      const connection: PusherConnection = { socket, subscribed: [], unsubscribed: [], pongs: 0 };
+      const connection: PusherConnection = { socket, subscribed: [], unsubscribed: [], pongs: 0, pings: 0 };
       this.connections.push(connection);
       socket.on("message", (raw) => {
+        if (this.silent) return;
         this.receive(connection, raw.toString());
         this.changes.notify();
       });
       socket.on("close", () => this.changes.notify());
-      socket.send(
-        JSON.stringify({
-          event: "pusher:connection_established",
-          data: JSON.stringify({ socket_id: `${this.connections.length}.1`, activity_timeout: 120 }),
-        }),
-      );
+      if (!this.silent)
+        socket.send(
+          JSON.stringify({
+            event: "pusher:connection_established",
+            data: JSON.stringify({
+              socket_id: `${this.connections.length}.1`,
+              activity_timeout: this.activityTimeoutSeconds,
+            }),
+          }),
+        );
       this.changes.notify();
     });
   }
@@ -92,6 +104,11 @@ export class KickFake {
     return this.connections.filter((connection) => connection.socket.readyState === 1);
   }
 
+  // The open connections the service speaks on: none while it is silent.
+  private get speaking(): PusherConnection[] {
+    return this.silent ? [] : this.open;
+  }
+
   private receive(connection: PusherConnection, raw: string): void {
     let frame: { event?: unknown; data?: { channel?: unknown } };
     try {
@@ -111,24 +128,28 @@ export class KickFake {
       connection.unsubscribed.push(name);
     }
     if (frame.event === "pusher:pong") connection.pongs++;
+    if (frame.event === "pusher:ping") {
+      connection.pings++;
+      connection.socket.send(JSON.stringify({ event: "pusher:pong", data: {} }));
+    }
   }
 
   // A chat message on every open connection subscribed to the room, `data` as a JSON text.
   chat(chatRoomId: string, message: unknown): void {
     const frame = pusherChatFrame(chatRoomId, message);
     const channel = `chatrooms.${chatRoomId}.v2`;
-    for (const { socket, subscribed } of this.open) if (subscribed.includes(channel)) socket.send(frame);
+    for (const { socket, subscribed } of this.speaking) if (subscribed.includes(channel)) socket.send(frame);
   }
 
   // Any text, as it is, on every open connection.
   sendRaw(text: string): void {
-    for (const { socket } of this.open) socket.send(text);
+    for (const { socket } of this.speaking) socket.send(text);
   }
 
   // Pings every open connection; one that has not answered within `pongTimeoutMs` is closed. Settles
   // once that check was made.
   ping(): Promise<void> {
-    const open = this.open;
+    const open = this.speaking;
     for (const { socket } of open) socket.send(JSON.stringify({ event: "pusher:ping", data: {} }));
     const before = open.map(({ pongs }) => pongs);
     return new Promise((resolve) =>

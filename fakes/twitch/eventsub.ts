@@ -35,6 +35,9 @@ export class TwitchEventSubFake {
   keepaliveSeconds = 10;
   unusedTimeoutMs = 10_000;
   reconnectGraceMs = 30_000;
+  // While set, nothing is sent, keepalives neither, and nothing is closed: a stopped server whose
+  // connections stay open.
+  silent = false;
 
   private constructor(readonly server: FakeServer) {
     server.websocket("/ws", (socket) => {
@@ -138,7 +141,7 @@ export class TwitchEventSubFake {
   }
 
   private sendText(connection: EventSubConnection, text: string): void {
-    if (connection.socket.readyState !== 1) return;
+    if (connection.socket.readyState !== 1 || this.silent) return;
     connection.socket.send(text);
     // Twitch sends a keepalive only when nothing else went out for the announced interval.
     if (connection.keepalive) realClearTimeout(connection.keepalive);

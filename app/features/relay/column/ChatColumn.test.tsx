@@ -1,7 +1,12 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { type RelayChannel, useConnectionStore, useMessageStore } from "~/features/relay/stores/useRelayStore";
+import {
+  type RelayChannel,
+  useConnectionStore,
+  useMessageStore,
+  useNoticeStore,
+} from "~/features/relay/stores/useRelayStore";
 import { ChatColumn } from "./ChatColumn";
 
 // The stores' module makes the chat hub when it loads; these pages only need one that joins nothing.
@@ -47,6 +52,7 @@ afterEach(() => {
   cleanup();
   useMessageStore.setState({ messageHistory: new Map() });
   useConnectionStore.setState({ connections: new Map() });
+  useNoticeStore.setState({ notices: new Map() });
 });
 
 describe("ChatColumn", () => {
@@ -145,7 +151,7 @@ describe("ChatColumn", () => {
     expect(screen.getByText("text of m79")).toBeTruthy();
   });
 
-  it("sends the text as typed, clears the box at once and swallows a refused send", async () => {
+  it("sends the text as typed, clears the box at once and shows a refused send's reason in the column", async () => {
     const sent: string[] = [];
     let refuse!: (reason: unknown) => void;
     useConnectionStore.getState().setConnection("9", "kick", {
@@ -165,9 +171,18 @@ describe("ChatColumn", () => {
     expect(box.value).toBe("");
     fireEvent.click(screen.getByLabelText("Send"));
     expect(sent).toEqual(["  hi there ", ""]);
-    await act(async () => refuse(new Error("Failed to send message")));
+    await act(async () => refuse(new Error('Failed to send message: {\n  "message": "Unauthorized"\n}')));
     await new Promise((resolve) => setTimeout(resolve, 0));
     process.off("unhandledRejection", unhandled);
     expect(unhandled).not.toHaveBeenCalled();
+    // One line, no message of the store's.
+    expect(screen.getByText('Not sent: Failed to send message: { "message": "Unauthorized" }')).toBeTruthy();
+    expect(useMessageStore.getState().messageHistory.size).toBe(0);
+  });
+
+  it("says a send went nowhere when the column's channel was never joined", () => {
+    render(<ChatColumn channel={channel} />);
+    fireEvent.keyDown(screen.getByPlaceholderText("Send a message"), { key: "Enter" });
+    expect(screen.getByText("Not sent: the channel is not joined")).toBeTruthy();
   });
 });

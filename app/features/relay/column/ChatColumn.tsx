@@ -9,6 +9,8 @@ import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { useChatList } from "~/features/relay/list/useChatList";
 import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
 import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
+import { NO_NOTICES } from "~/features/relay/notices/columnNotices";
+import { notSentText } from "~/features/relay/notices/noticeTexts";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
 import { idText } from "~/features/relay/stores/relayTabs";
 import {
@@ -16,7 +18,9 @@ import {
   type RelayChannel,
   useConnectionStore,
   useMessageStore,
+  useNoticeStore,
 } from "~/features/relay/stores/useRelayStore";
+import { ColumnNotices, noticesByRow } from "./ColumnNotices";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -26,10 +30,14 @@ export interface ChatColumnProps {
   columnRef?: (node: HTMLElement | null) => void;
 }
 
+// A send that fails says so in the column, with the hub's reason; one that succeeds shows when its line
+// comes back in the chat.
 function sendTo(channel: RelayChannel, text: string) {
   const connection = useConnectionStore.getState().getConnection(idText(channel.channelId), channel.platform);
-  // The hub logs a failed send; the column shows only what arrives.
-  connection?.sendMessage(text).catch(() => {});
+  const failed = (error: unknown) =>
+    useNoticeStore.getState().addNotice(messageKey(channel.platform, channel.channelId), notSentText(error));
+  if (!connection) return failed(new Error("the channel is not joined"));
+  connection.sendMessage(text).catch(failed);
 }
 
 export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProps) {
@@ -37,6 +45,10 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
   // Drawn from the published view only: appends between publications wake nothing.
   const view = useStore(useMessageStore, (state) => state.messageHistory.get(key)?.published ?? EMPTY_VIEW);
   const log = useMessageStore.getState().messageHistory.get(key);
+  const notices = noticesByRow(
+    useStore(useNoticeStore, (state) => state.notices.get(key) ?? NO_NOTICES),
+    view.firstSeq,
+  );
   const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
   const { paused, isPaused, scrollToLatest } = useFollowLatest(scroller);
@@ -60,12 +72,15 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       {/* Contained, so that a drawing of the list lays out nothing around it. */}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
         <div ref={rowsRef} className="w-full">
+          {view.length === 0 && <ColumnNotices notices={notices.before} />}
           {rows.map(({ seq, key }) => {
             const message = log?.bySeq(seq);
             return (
               message && (
                 <div key={key} data-seq={seq} ref={rowRef(seq)} className="w-full [contain:layout_style]">
+                  {seq === view.firstSeq && <ColumnNotices notices={notices.before} />}
                   <ChatMessageRow message={message} settings={settings} />
+                  <ColumnNotices notices={notices.after.get(seq)} />
                 </div>
               )
             );

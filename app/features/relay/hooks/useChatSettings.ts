@@ -15,6 +15,8 @@ export function useChatSettings() {
       emoteSize: Number(state.emoteSize.value),
       nsfwEmotes: state.nsfwEmotes.value === true,
       animatedEmotes: state.animatedEmotes.value === true,
+      // The html element is dark for "dark" only; the senders' colours are drawn for the theme shown.
+      theme: state.theme.value === "dark" ? ("dark" as const) : ("light" as const),
     })),
   );
 }

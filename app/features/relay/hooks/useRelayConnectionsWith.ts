@@ -1,17 +1,29 @@
 import { useEffect, useState } from "react";
 import { type StoreApi, type UseBoundStore, useStore } from "zustand";
+import type { NoticeState } from "~/features/relay/notices/columnNotices";
+import { connectionText } from "~/features/relay/notices/noticeTexts";
 import type { ConnectionState } from "~/features/relay/stores/relayConnectionsStore";
-import type { ChatMessage, MessageListener, RelayChannelObject, RelayHub } from "~/features/relay/stores/relayHub";
+import type {
+  ChatMessage,
+  ConnectionChange,
+  MessageListener,
+  RelayChannelObject,
+  RelayHub,
+} from "~/features/relay/stores/relayHub";
 import type { MessageState } from "~/features/relay/stores/relayMessages";
-import { idText, type RelayChannel, type RelayTabsState } from "~/features/relay/stores/relayTabs";
+import { idText, messageKey, type RelayChannel, type RelayTabsState } from "~/features/relay/stores/relayTabs";
 
 export interface RelayStores {
   relay: UseBoundStore<StoreApi<RelayTabsState>>;
   messages: StoreApi<MessageState<ChatMessage>>;
   connections: StoreApi<ConnectionState<RelayHub, RelayChannelObject>>;
+  notices: StoreApi<NoticeState>;
 }
 
-type Registry = Map<string, { platform: string; handler: MessageListener }>;
+type Registry = Map<
+  string,
+  { platform: string; handler: MessageListener; onConnection: (change: ConnectionChange) => void }
+>;
 
 // The selected tab's channels, or null when the selection names no tab (then nothing is attached).
 const selectedChannels = ({ tabs, lastSelectedTab }: RelayTabsState): RelayChannel[] | null =>
@@ -43,14 +55,20 @@ function attach(stores: RelayStores, registry: Registry, channel: RelayChannel) 
     connection.loadHistory?.();
   }
   const handler: MessageListener = (message) => stores.messages.getState().addMessage(platform, key, message);
-  registry.set(key, { platform, handler });
+  // The column tells its reader when its chat stops and starts again.
+  const onConnection = (change: ConnectionChange) =>
+    stores.notices.getState().addNotice(messageKey(platform, key), connectionText(platform, change));
+  registry.set(key, { platform, handler, onConnection });
   connection.on("chat:message", handler);
+  connection.on("connection", onConnection);
 }
 
 function detach(stores: RelayStores, registry: Registry, key: string) {
   const entry = registry.get(key);
   if (!entry) return;
-  stores.connections.getState().getConnection(key, entry.platform)?.off("chat:message", entry.handler);
+  const connection = stores.connections.getState().getConnection(key, entry.platform);
+  connection?.off("chat:message", entry.handler);
+  connection?.off("connection", entry.onConnection);
   registry.delete(key);
 }
 

@@ -3,6 +3,7 @@ import { chatHubConfig, watchedWebSocket } from "~/test/chatHub";
 import { type ChatServices, startChatServices } from "../../../../fakes/chat/services";
 import { Changes } from "../../../../fakes/server/changes";
 import { withTimeout } from "../../../../fakes/server/processes";
+import type { ConnectionChange } from "./ChannelListeners";
 import { ChatHub } from "./ChatHub";
 import { ChatLog } from "./ChatLog";
 import type { ChatMessage } from "./types";
@@ -139,4 +140,44 @@ describe("ChatHub", () => {
       );
     },
   );
+
+  // Each protocol's client liveness, with the service stopped (silent, nothing closed) and the clock moved:
+  // Pusher pings after the activity timeout and gives the connection up when no pong comes in 30 s;
+  // EventSub gives a session up when no keepalive comes in the welcome's timeout (10 s, and 2 s of grace).
+  it.each([
+    { name: "Kick", channel: kick("31"), silentMs: 120_000 + 30_000 },
+    { name: "Twitch", channel: twitch("41"), silentMs: 10_000 + 2000 },
+  ])(
+    "reconnects a $name connection that goes silent without closing, and tells its channels",
+    { timeout: 30_000 },
+    async ({ name, channel: descriptor, silentMs }) => {
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+      const { hub, sockets } = await openHub();
+      const socket = name === "Kick" ? hub.kick.socket : hub.twitch.socket;
+      const fake = name === "Kick" ? services.kick : services.twitch;
+      const changes: ConnectionChange[] = [];
+      hub.getChannel(descriptor).on("connection", (change) => changes.push(change));
+      fake.silent = true;
+      await vi.advanceTimersByTimeAsync(silentMs - 1);
+      expect([socket.state, changes]).toEqual(["open", []]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect([socket.state, changes]).toEqual(["closed", [{ state: "lost" }]]);
+      fake.silent = false;
+      await vi.advanceTimersByTimeAsync(5000);
+      await sockets.until(() => socket.isOpen);
+      expect(changes).toEqual([{ state: "lost" }, { state: "back", awayMs: 5000 }]);
+      expect(fake.connections).toHaveLength(2);
+    },
+  );
+
+  it("keeps a Pusher connection whose ping is answered", { timeout: 30_000 }, async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
+    const { hub } = await openHub();
+    const connection = services.kick.connections.at(-1)!;
+    await vi.advanceTimersByTimeAsync(120_000);
+    await services.kick.changes.until(() => connection.pings === 1);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(hub.kick.socket.isOpen).toBe(true);
+    expect(services.kick.connections).toHaveLength(1);
+  });
 });

@@ -10,6 +10,12 @@ export interface SocketHandlers {
   error?(event: unknown): void;
   // A previous connection that could not be closed.
   closeFailed?(error: unknown): void;
+  // Each connection's end: a close, or `drop`.
+  closed?(): void;
+  // The first end after an opening (or of the first attempt), and the opening after it, with the time
+  // between the two: what the user is told of an outage, once however many attempts it takes.
+  lost?(): void;
+  back?(awayMs: number): void;
 }
 
 // One WebSocket connection kept up for the whole run: every close opens a new one after the same fixed
@@ -17,6 +23,8 @@ export interface SocketHandlers {
 export class ReconnectingSocket {
   private socket: WebSocket | null = null;
   private timer: ReturnType<typeof setTimeout> | undefined;
+  // When the outage under way began, if one is.
+  private lostAt: number | undefined;
 
   constructor(
     private readonly url: string,
@@ -46,14 +54,26 @@ export class ReconnectingSocket {
       return;
     }
     this.socket = socket;
-    socket.onopen = () => this.handlers.open?.();
+    socket.onopen = () => {
+      if (this.lostAt !== undefined) this.handlers.back?.(Date.now() - this.lostAt);
+      this.lostAt = undefined;
+      this.handlers.open?.();
+    };
     socket.onmessage = (event: MessageEvent) => this.handlers.message?.(event.data);
     socket.onerror = (event: Event) => this.handlers.error?.(event);
     socket.onclose = () => {
       if (this.socket !== socket) return;
       this.socket = null;
-      this.scheduleReopen();
+      this.ended();
     };
+  }
+
+  // Gives up a connection that stays open but has gone dead: it is let go (its close reports nothing) and
+  // reopened after the same delay as a closed one.
+  drop(): void {
+    if (!this.socket) return;
+    this.forgetSocket();
+    this.ended();
   }
 
   // Sends only while open; otherwise the text is dropped (the lists replayed at the next opening make up for it).
@@ -74,6 +94,15 @@ export class ReconnectingSocket {
     } catch (error) {
       this.handlers.closeFailed?.(error);
     }
+  }
+
+  private ended(): void {
+    this.handlers.closed?.();
+    if (this.lostAt === undefined) {
+      this.lostAt = Date.now();
+      this.handlers.lost?.();
+    }
+    this.scheduleReopen();
   }
 
   private scheduleReopen(): void {

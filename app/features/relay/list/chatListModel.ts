@@ -100,12 +100,17 @@ export class ChatListModel {
     this.position();
   }
 
-  // After a drawing of a newly published view: its rows placed, a paused view moved up by the rows dropped
-  // above it. A followed view goes to the bottom in the size reports of the rows the drawing added.
+  // After a drawing of a newly published view: its rows placed, a paused view kept on the row at its top,
+  // or at the first row when that one left the log. Rows leaving the front change the estimate of the rows
+  // never measured, so the view moves with its row, not by the height that left.
+  // A followed view goes to the bottom in the size reports of the rows the drawing added.
   show(view: PublishedView) {
+    const anchor = this.isPaused() ? this.anchor() : undefined;
     const dropped = this.layout.show(view.firstSeq, view.length);
     this.position();
-    if (this.scroller && dropped > 0 && this.isPaused()) this.scrollTo(Math.max(0, this.offset - dropped));
+    if (this.scroller && dropped > 0 && anchor) {
+      this.keepView(anchor.seq >= view.firstSeq ? anchor : { seq: view.firstSeq, into: 0 });
+    }
     this.redrawIfMoved();
   }
 

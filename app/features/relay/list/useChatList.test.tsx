@@ -161,4 +161,45 @@ describe("useChatList", () => {
     expect(top(50)).toBeCloseTo(-50);
     expect(scroller.scrollTop).toBeLessThan(before - 400);
   });
+
+  // A paused view over a log that grows, each case a flood of new messages: the row at the top of the view
+  // stays where it is on the page. The rows differ in height, and only the ones ever drawn are measured:
+  // the rows between the two places the view was drawn at stay estimated.
+  it.each([
+    { name: "below the cap", next: { firstSeq: 0, length: 160 } },
+    { name: "at the cap", next: { firstSeq: 30, length: 100 } },
+    { name: "at the cap, rows of mixed heights", next: { firstSeq: 30, length: 100 }, mixed: true },
+    { name: "a burst that drops every row drawn before", next: { firstSeq: 45, length: 100 }, mixed: true },
+  ])("holds a paused view still when new messages come $name", ({ next, mixed }) => {
+    if (mixed) rowSize = (seq) => 40 + ((seq * 37) % 5) * 30;
+    const { state, rows, top, scrollTo, redraw } = list({ firstSeq: 0, length: 100 });
+    report();
+    report();
+    state.current = true;
+    // Read from the start of the log, then half-way down: rows 10 to 45 are never drawn.
+    scrollTo(0);
+    report();
+    scrollTo(mixed ? 50 * 100 : 5050);
+    report();
+    const first = rows().find((seq) => top(seq) + rowSize(seq) > 0)!;
+    const at = top(first);
+    redraw(next);
+    report();
+    report();
+    expect(top(first)).toBeCloseTo(at);
+  });
+
+  it("shows the first row at the top of a paused view when a burst drops the rows it showed", () => {
+    const { state, rows, top, scrollTo, redraw, scroller } = list({ firstSeq: 0, length: 100 });
+    report();
+    report();
+    state.current = true;
+    scrollTo(1000);
+    report();
+    redraw({ firstSeq: 250, length: 100 });
+    report();
+    expect(scroller.scrollTop).toBe(0);
+    expect(top(250)).toBe(0);
+    expect(rows()[0]).toBe(250);
+  });
 });

@@ -7,6 +7,7 @@ import type { ChatMessage } from "~/features/relay/hub/types";
 import { builtInSettings, type SettingKey, useSettingsStore } from "~/stores/useSettingsStore";
 import { installFakeBridge } from "~/test/fake";
 import { ChatMessageRow } from "./ChatMessageRow";
+import { readableColor } from "./readableColor";
 
 // The row with the settings its column would pass down.
 const SettingsRow = ({ message }: { message: ChatMessage }) => (
@@ -157,10 +158,13 @@ describe("ChatMessageRow under the relay settings", () => {
     expect(name.children).toHaveLength(2);
     expect((name.lastElementChild as HTMLElement).style.backgroundImage).toBe(gradient);
     cleanup();
-    element = row(message({ MVUser: { gradient: { ID: 3, Css: "url(https://track.example/x)" } } }));
+    const plain = message({ MVUser: { gradient: { ID: 3, Css: "url(https://track.example/x)" } } });
+    element = row(plain);
     expect(element.querySelector<HTMLElement>("[data-part=avatar]")!.style.backgroundImage).toBe("");
+    // The sender's colour as the dark theme draws it; the message keeps its own.
     expect((element.querySelector("[data-part=username]")!.lastElementChild as HTMLElement).style.color).toBe(
-      "#ff00aa",
+      readableColor("#ff00aa", "dark"),
     );
+    expect(plain.user.color).toBe("#ff00aa");
   });
 });

@@ -8,6 +8,7 @@ import { messageTime } from "./messageTime";
 import { PlatformBadge } from "./PlatformBadge";
 import { ProfileBadge } from "./ProfileBadge";
 import { profileLook } from "./profileStyle";
+import { readableColor } from "./readableColor";
 import { httpsImage } from "./safeImage";
 
 // One chat line as the relay settings want it. Everything from the chat source or the profile server is
@@ -23,6 +24,7 @@ export const ChatMessageRow = memo(function ChatMessageRow({
   settings: ChatSettings;
 }) {
   const look = profileLook(message.MVUser);
+  const color = readableColor(String(message.user.color), settings.theme);
   const reply = message.extra?.replyMessage;
   const time = settings.showTimeStamps ? messageTime(message.createdAt, settings.twelveHour) : undefined;
   const badges = settings.hideBadges ? null : (
@@ -34,12 +36,7 @@ export const ChatMessageRow = memo(function ChatMessageRow({
     </>
   );
   const name = (
-    <ChatUsername
-      name={String(message.user.name)}
-      color={String(message.user.color)}
-      look={look}
-      flipIdentity={settings.flipIdentity}
-    />
+    <ChatUsername name={String(message.user.name)} color={color} look={look} flipIdentity={settings.flipIdentity} />
   );
   return (
     <div data-part="message" className="break-words px-2 py-0.5 leading-normal" style={{ fontSize: settings.fontSize }}>
@@ -51,10 +48,10 @@ export const ChatMessageRow = memo(function ChatMessageRow({
       <button
         type="button"
         data-part="identity"
-        className="inline-flex items-center rounded px-0.5 align-middle hover:bg-foreground/20"
-        style={{ color: String(message.user.color) }}
+        className="inline-flex max-w-full flex-wrap items-center rounded px-0.5 align-middle hover:bg-foreground/20"
+        style={{ color }}
       >
-        {time !== undefined && <span className="mr-2 text-muted-foreground">{time}</span>}
+        {time !== undefined && <span className="mr-2 whitespace-nowrap text-muted-foreground">{time}</span>}
         {settings.avatars && <ChatAvatar message={message} look={look} fontSize={settings.fontSize} />}
         {settings.flipIdentity ? (
           <>

@@ -1,13 +1,14 @@
 // What the relay pages use of the chat hub and its channel objects.
+import type { ChannelEvents, ConnectionChange, Listener } from "~/features/relay/hub/ChannelListeners";
 import type { ChannelDescriptor, ChatMessage } from "~/features/relay/hub/types";
 
-export type { ChannelDescriptor, ChatMessage };
+export type { ChannelDescriptor, ChatMessage, ConnectionChange };
 
-export type MessageListener = (message: ChatMessage) => void;
+export type MessageListener = Listener<ChatMessage>;
 
 export interface RelayChannelObject {
-  on(event: "chat:message", listener: MessageListener): void;
-  off(event: "chat:message", listener: MessageListener): void;
+  on<E extends keyof ChannelEvents>(event: E, listener: Listener<ChannelEvents[E]>): void;
+  off<E extends keyof ChannelEvents>(event: E, listener: Listener<ChannelEvents[E]>): void;
   loadHistory?: () => void;
   sendMessage(text: string): Promise<unknown>;
 }

@@ -1,6 +1,7 @@
 import { createChatHub } from "~/features/relay/hub/ChatHub";
 import { chatHubConfig } from "~/features/relay/hub/chatHubConfig";
 import type { ChatMessage } from "~/features/relay/hub/types";
+import { createNoticeStore } from "~/features/relay/notices/columnNotices";
 import { MVFetch } from "~/lib/auth/MVFetch";
 import { createConnectionStore } from "./relayConnectionsStore";
 import type { RelayChannelObject, RelayHub } from "./relayHub";
@@ -15,9 +16,10 @@ export const MV3 = createChatHub(
   globalThis.WebSocket,
 );
 
-// The relay pages' three stores, one instance each for the whole web UI.
+// The relay pages' stores, one instance each for the whole web UI.
 export * from "./relayTabs";
 
 export const useRelayStore = createRelayStore();
 export const useMessageStore = createMessageStore<ChatMessage>();
+export const useNoticeStore = createNoticeStore(useMessageStore);
 export const useConnectionStore = createConnectionStore<RelayHub, RelayChannelObject>(MV3);

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createNoticeStore } from "~/features/relay/notices/columnNotices";
 import { createConnectionStore } from "~/features/relay/stores/relayConnectionsStore";
 import type { RelayChannelObject, RelayHub } from "~/features/relay/stores/relayHub";
 import { createMessageStore } from "~/features/relay/stores/relayMessages";
@@ -26,6 +27,7 @@ const run = vi.hoisted(
       relay: ReturnType<typeof createRelayStore>;
       messages: ReturnType<typeof createMessageStore>;
       connections: ReturnType<typeof createConnectionStore<RelayHub, RelayChannelObject>>;
+      notices: ReturnType<typeof createNoticeStore>;
     },
 );
 vi.mock("~/features/relay/stores/useRelayStore", async () => ({
@@ -41,6 +43,9 @@ vi.mock("~/features/relay/stores/useRelayStore", async () => ({
   },
   get useConnectionStore() {
     return run.connections;
+  },
+  get useNoticeStore() {
+    return run.notices;
   },
 }));
 
@@ -70,6 +75,7 @@ function open(state: object | undefined, path: string, options: { holdLoads?: bo
   run.relay = createRelayStore();
   run.messages = createMessageStore();
   run.connections = createConnectionStore<RelayHub, RelayChannelObject>(hub);
+  run.notices = createNoticeStore(run.messages);
   const router = createMemoryRouter(
     [
       {

@@ -1,5 +1,5 @@
 import { BoundedWork } from "~/features/relay/hub/BoundedWork";
-import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
+import { ChannelListeners, tellConnection } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
 import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
@@ -8,6 +8,7 @@ import { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
 import { isRecord, parseJson } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { KickMessageParser } from "./KickMessageParser";
+import { PusherLiveness } from "./PusherLiveness";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
 // Messages in processing at once (each makes its two requests, one after the other); a burst's others wait
@@ -15,7 +16,7 @@ const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
 // 130 ms at 250 to 1,000 messages a second), so fewer would hold the rate below 1,000 a second.
 const PROCESSING_LIMIT = 512;
 
-export class KickChannel extends ChannelListeners<ChatMessage> {
+export class KickChannel extends ChannelListeners {
   constructor(
     private readonly handler: KickHandler,
     readonly chatRoomId: string,
@@ -48,6 +49,7 @@ export class KickHandler {
   readonly channelIds = new Map<string, string>();
   readonly socket: ReconnectingSocket;
   private readonly processing = new BoundedWork(PROCESSING_LIMIT);
+  private readonly liveness: PusherLiveness;
 
   constructor(
     private readonly config: ChatHubConfig,
@@ -55,9 +57,22 @@ export class KickHandler {
     private readonly emoteTables: Map<string, EmoteTable>,
     Socket: WebSocketConstructor,
   ) {
+    this.liveness = new PusherLiveness(
+      () => this.socket.send(JSON.stringify({ event: "pusher:ping", data: {} })),
+      () => this.socket.drop(),
+    );
     this.socket = new ReconnectingSocket(config.Kick.Pusher.uri, Socket, {
-      open: () => this.subscriptions.forEach((name) => this.sendSubscribe(name)),
-      message: (data) => this.receive(data),
+      open: () => {
+        this.liveness.start();
+        this.subscriptions.forEach((name) => this.sendSubscribe(name));
+      },
+      message: (data) => {
+        this.liveness.heard();
+        this.receive(data);
+      },
+      closed: () => this.liveness.stop(),
+      lost: () => tellConnection(this.channels.values(), { state: "lost" }),
+      back: (awayMs) => tellConnection(this.channels.values(), { state: "back", awayMs }),
       error: (error) => {
         log.error(`Kick Pusher Error: ${String(error)}`);
         this.socket.close();
@@ -100,6 +115,10 @@ export class KickHandler {
     if (!isRecord(frame)) return;
     // Pusher closes a connection whose pings go unanswered.
     if (frame.event === "pusher:ping") return this.socket.send(JSON.stringify({ event: "pusher:pong", data: {} }));
+    if (frame.event === "pusher:connection_established") {
+      const established = parseJson(frame.data);
+      return this.liveness.start(isRecord(established) ? established.activity_timeout : undefined);
+    }
     if (frame.event !== CHAT_EVENT || typeof frame.channel !== "string") return;
     const message = parseJson(frame.data);
     if (message === undefined) return;

@@ -1,14 +1,18 @@
-import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
+import { ChannelListeners, tellConnection } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
 import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
+import { SilenceWatch } from "~/features/relay/hub/SilenceWatch";
 import type { ChatHubConfig, ChatMessage, EmoteTable, WebSocketConstructor } from "~/features/relay/hub/types";
 import { UserProfileCache } from "~/features/relay/hub/UserProfileCache";
 import { isRecord, parseJson } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { mapTwitchMessage, type TwitchBadgeTable } from "./mapTwitchMessage";
 
-export class TwitchChannel extends ChannelListeners<ChatMessage> {
+// The keepalive is due when the timeout ends: a little more is allowed for its way.
+const KEEPALIVE_GRACE_MS = 2000;
+
+export class TwitchChannel extends ChannelListeners {
   constructor(readonly broadcasterId: string) {
     super();
   }
@@ -43,6 +47,8 @@ export class TwitchDirectHandler {
   readonly channelBadges = new Map<string, TwitchBadgeTable>();
   readonly cache: UserProfileCache;
   readonly socket: ReconnectingSocket;
+  // A session that hears nothing, not even a keepalive, for the timeout its welcome states is reconnected.
+  private readonly keepalive = new SilenceWatch(() => this.socket.drop());
 
   constructor(
     private readonly config: ChatHubConfig,
@@ -51,7 +57,15 @@ export class TwitchDirectHandler {
     Socket: WebSocketConstructor,
   ) {
     this.cache = new UserProfileCache(config.Moravel.Api.uri, config.Twitch.overloads.eventSub.fetchFunction);
-    this.socket = new ReconnectingSocket(config.Twitch.EventSub.uri, Socket, { message: (data) => this.receive(data) });
+    this.socket = new ReconnectingSocket(config.Twitch.EventSub.uri, Socket, {
+      message: (data) => {
+        this.keepalive.heard();
+        this.receive(data);
+      },
+      closed: () => this.keepalive.stop(),
+      lost: () => tellConnection(this.channels.values(), { state: "lost" }),
+      back: (awayMs) => tellConnection(this.channels.values(), { state: "back", awayMs }),
+    });
   }
 
   connect(): void {
@@ -111,6 +125,8 @@ export class TwitchDirectHandler {
     if (type === "session_welcome") {
       if (!isRecord(payload.session) || typeof payload.session.id !== "string") return;
       this.sessionId = payload.session.id;
+      const timeout = payload.session.keepalive_timeout_seconds;
+      if (typeof timeout === "number" && timeout > 0) this.keepalive.start(timeout * 1000 + KEEPALIVE_GRACE_MS);
       for (const request of this.subscriptions) void this.createSubscription(request);
       return;
     }
