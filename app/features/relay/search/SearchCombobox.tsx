@@ -16,6 +16,8 @@ export interface SearchComboboxProps {
   loading: boolean;
   // Enter with the highlighted option, or with none when no option is visible.
   onEnter: (option?: SearchOption) => void;
+  // An option already chosen, marked as added.
+  added: (option: SearchOption) => boolean;
 }
 
 // Options match by their label only: the slug behind each one is its identity in the list.
@@ -55,7 +57,7 @@ function SearchInput({
 }
 
 export function SearchCombobox(props: SearchComboboxProps) {
-  const { options, emptyMessage, loading, onEnter } = props;
+  const { options, emptyMessage, loading, onEnter, added } = props;
   const [open, setOpen] = useState(false);
   // An empty text closes the list, also when the page empties it (a channel added, a lookup that found
   // nothing); the next change of the text opens it again.
@@ -90,6 +92,7 @@ export function SearchCombobox(props: SearchComboboxProps) {
                     />
                   )}
                   {option.label}
+                  {added(option) && <span className="ml-auto text-xs text-muted-foreground">Added</span>}
                 </CommandItem>
               ))}
             </CommandGroup>

@@ -166,6 +166,29 @@ describe("New tab page", () => {
     expect(useRelayStore.getState().tabs).toHaveLength(2);
   });
 
+  it("refuses a channel already chosen, as the option, by name or by what the lookup finds", async () => {
+    searchAnswer = async () => [option("gam")];
+    open();
+    await type("gam");
+    await screen.findByText("GAM");
+    await enter();
+    expect(chosen()).toEqual(["GAM"]);
+    // The search shows it as added, and choosing it again asks nothing of Kick.
+    await type("ga");
+    expect((await screen.findByText("Added")).closest("[cmdk-item]")!.textContent).toBe("GAMAdded");
+    await enter();
+    expect(screen.getByText("GAM is already added")).toBeTruthy();
+    await type("GAM");
+    await enter();
+    expect(lookups).toEqual(["gam"]);
+    // Another name of the same channel: the lookup tells.
+    await type("gxx");
+    await enter();
+    expect(lookups).toEqual(["gam", "gxx"]);
+    expect(screen.getByText("GAM is already added")).toBeTruthy();
+    expect(chosen()).toEqual(["GAM"]);
+  });
+
   it("refuses a sixth channel and creates a five-channel tab", async () => {
     open();
     for (const name of ["a", "b", "c", "d", "e", "f"]) {

@@ -14,6 +14,10 @@ import { type RelayChannel, useRelayStore } from "~/features/relay/stores/useRel
 
 const MAX_CHANNELS = 5;
 
+// Kick's slugs and names are the same whatever their case.
+const sameName = (channel: RelayChannel, name: string) =>
+  [channel.slug, channel.username].some((own) => own.toLowerCase() === name.toLowerCase());
+
 export default function New() {
   const navigate = useNavigate();
   const [chosen, setChosen] = useState<RelayChannel[]>([]);
@@ -22,15 +26,28 @@ export default function New() {
   const [error, setError] = useState<string | null>(null);
   const results = useQuery(streamerSearchQuery(search));
 
+  // A channel is chosen once: two columns of one channel would share one list, and closing one closes both.
   const addChannel = async (option?: SearchOption) => {
     if (chosen.length >= MAX_CHANNELS) return;
-    setBusy(true);
     const name = option ? option.value : search;
+    const known = chosen.find((channel) => sameName(channel, name));
+    if (known) return refuseTwice(known);
+    setBusy(true);
     const channel = await lookupKickChannel(name);
     setBusy(false);
     setSearch("");
-    if (channel) setChosen((current) => (current.length >= MAX_CHANNELS ? current : [...current, channel]));
-    else setError(`Kick channel, ${name} not found`);
+    if (!channel) return setError(`Kick channel, ${name} not found`);
+    const twice = chosen.find((other) => idText(other.channelId) === idText(channel.channelId));
+    if (twice) return refuseTwice(twice);
+    setChosen((current) =>
+      current.length >= MAX_CHANNELS || current.some((other) => idText(other.channelId) === idText(channel.channelId))
+        ? current
+        : [...current, channel],
+    );
+  };
+  const refuseTwice = (channel: RelayChannel) => {
+    setSearch("");
+    setError(`${channel.username} is already added`);
   };
 
   const createTab = () => {
@@ -68,6 +85,7 @@ export default function New() {
             setSearch(text);
           }}
           onSelectOption={() => setError(null)}
+          added={(option) => chosen.some((channel) => sameName(channel, option.value))}
           loading={results.isLoading}
           onEnter={onEnter}
         />
