@@ -8,6 +8,7 @@ import type { Rect } from "../../driver/screen";
 import { waitForPath } from "../../driver/signed_in";
 import { XWindow } from "../../driver/x11";
 import { hostileLines, hostileProfileJson, hostileSender } from "../../fakes/chat/corpus";
+import { startFlood } from "../../fakes/kick/flood";
 import { kickMessage } from "../../fakes/kick/kick";
 import { waitFor } from "../../fakes/server/processes";
 
@@ -97,6 +98,11 @@ describe("relay pages in the running program", () => {
     );
   const showsSeq = (seq: number) =>
     waitFor(async () => ((await latestSeq()) >= seq ? true : undefined), 45_000, `the row of message ${seq}`);
+  const columnPaused = () =>
+    pageUntil(
+      "the column paused",
+      "return document.querySelector('[aria-label=\"Jump to latest\"]').classList.contains('opacity-100')",
+    );
   const atLatest = () =>
     pageUntil(
       "the view at the latest message",
@@ -182,10 +188,7 @@ describe("relay pages in the running program", () => {
       await atLatest();
       await main.keyDown("alt");
       try {
-        await pageUntil(
-          "the column paused",
-          "return document.querySelector('[aria-label=\"Jump to latest\"]').classList.contains('opacity-100')",
-        );
+        await columnPaused();
         const before = await stillView();
         const asked = relay.api.server.requests.length;
         for (let i = 60; i < 90; i++) chat(2001, `live-${i}`, `live line ${i}`);
@@ -289,6 +292,126 @@ describe("relay pages in the running program", () => {
       await session().execute<string>("return document.querySelector(\"input[placeholder='Send a message']\").value"),
     ).toBe("");
   });
+
+  it("shows a refused send's reason as a line in the column", async () => {
+    relay.chat.sendReply = { status: 403, body: { message: "Banned from this chat" } };
+    try {
+      await clickOn("input[placeholder='Send a message']");
+      await typeKeys("refused");
+      await main.key("Return");
+      await showsText('Not sent: Failed to send message: { "message": "Banned from this chat" }');
+    } finally {
+      relay.chat.sendReply = { body: { status: "sent" } };
+    }
+  });
+
+  it("ends a name too long for a narrow column in an ellipsis, its text wrapped below it", async () => {
+    const name = "AnUnusuallyLongSenderNameForOneColumn";
+    await session().execute("document.querySelector('article').style.maxWidth = '150px'");
+    try {
+      chat(2001, "long-name", "short words here", { id: 7001, username: name, slug: "long-name-sender" });
+      await showsText("short words here");
+      const row = await session().execute<{
+        title: string;
+        clipped: boolean;
+        ellipsis: boolean;
+        nameBottom: number;
+        textTop: number;
+        identityRight: number;
+        rowRight: number;
+      }>(
+        `const rows = [...document.querySelector('[data-testid=chat-list]').querySelectorAll('[data-part=message]')];
+         const row = rows.find((r) => r.textContent.includes("short words here"));
+         const name = row.querySelector('[data-part=username]');
+         const text = row.querySelector('[data-part=text]').getClientRects()[0];
+         return {
+           title: name.title,
+           clipped: name.scrollWidth > name.clientWidth,
+           ellipsis: getComputedStyle(name).textOverflow === "ellipsis",
+           nameBottom: name.getBoundingClientRect().bottom,
+           textTop: text.top,
+           identityRight: row.querySelector('[data-part=identity]').getBoundingClientRect().right,
+           rowRight: row.getBoundingClientRect().right,
+         };`,
+      );
+      expect(row).toMatchObject({ title: name, clipped: true, ellipsis: true });
+      expect(row.textTop).toBeGreaterThanOrEqual(row.nameBottom - 1);
+      expect(row.identityRight).toBeLessThanOrEqual(row.rowRight);
+    } finally {
+      await session().execute("document.querySelector('article').style.maxWidth = ''");
+    }
+  });
+
+  it("holds a paused column still while a flood past its cap drops the rows above", { timeout: 180_000 }, async () => {
+    // The first row at the top of the view, and how far above the view's top it begins.
+    const firstVisible = () =>
+      session().execute<{ seq: number; offset: number } | null>(
+        `const list = document.querySelector('[data-testid=chat-list]');
+           const r = list.getBoundingClientRect();
+           const row = document.elementFromPoint(r.x + r.width / 2, r.y + 4)?.closest('[data-seq]');
+           return row ? { seq: Number(row.dataset.seq), offset: row.getBoundingClientRect().top - r.top } : null;`,
+      );
+    const flood = startFlood(relay.kick, 200);
+    try {
+      await waitFor(async () => ((await latestSeq()) > 1200 ? true : undefined), 90_000, "the column past its cap");
+      await main.keyDown("alt");
+      try {
+        await columnPaused();
+        await session().execute("document.querySelector('[data-testid=chat-list]').scrollTop -= 1500");
+        await twoFrames();
+        const before = await firstVisible();
+        const sent = flood.sentPerRoom.get("2001")!;
+        // Some 300 messages come meanwhile: as many rows leave the front of the log.
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        const after = await firstVisible();
+        expect(flood.sentPerRoom.get("2001")! - sent).toBeGreaterThan(100);
+        console.log(
+          `paused column under the flood: first row ${JSON.stringify(before)}, 3 s later ${JSON.stringify(after)}`,
+        );
+        expect(after!.seq).toBe(before!.seq);
+        expect(Math.abs(after!.offset - before!.offset)).toBeLessThanOrEqual(1);
+      } finally {
+        await main.keyUp("alt");
+      }
+    } finally {
+      flood.stop();
+    }
+    await atLatest();
+  });
+
+  it(
+    "reconnects to a chat service that stops answering without closing, and the column shows the drop and the return",
+    { timeout: 120_000 },
+    async () => {
+      // The first column's lines that begin with `text`.
+      const lines = (text: string) =>
+        session().execute<number>(
+          "return [...document.querySelector('article').querySelectorAll('[data-part=notice]')].filter((n) => n.textContent.startsWith(arguments[0])).length",
+          text,
+        );
+      const more = (text: string, than: number, ms: number) =>
+        waitFor(async () => ((await lines(text)) > than ? true : undefined), ms, `another line "${text}"`);
+      const [lost, back] = [await lines("Disconnected from Kick chat"), await lines("Reconnected to Kick chat after")];
+      // A connection told of a short activity timeout, so that the client's ping comes soon.
+      relay.kick.activityTimeoutSeconds = 1;
+      relay.kick.closeAll();
+      await more("Disconnected from Kick chat", lost, 15_000);
+      await more("Reconnected to Kick chat after 5 s", 0, 20_000);
+      relay.kick.silent = true;
+      const stoppedAt = Date.now();
+      try {
+        // The ping after 1 s of silence, no pong in 30 s: the client gives the connection up.
+        await more("Disconnected from Kick chat", lost + 1, 45_000);
+        expect(Date.now() - stoppedAt).toBeGreaterThanOrEqual(30_000);
+      } finally {
+        relay.kick.silent = false;
+        relay.kick.activityTimeoutSeconds = 120;
+      }
+      await more("Reconnected to Kick chat after", back + 1, 20_000);
+      chat(2001, "after-outage", "a line after the outage");
+      await showsText("a line after the outage");
+    },
+  );
 
   it("opens the New tab page with Ctrl+T from the send box, and cycles tabs with Ctrl+Tab and Ctrl+Shift+Tab", async () => {
     await clickOn("input[placeholder='Send a message']");

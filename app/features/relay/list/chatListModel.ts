@@ -35,7 +35,10 @@ export class ChatListModel {
   private observer: ResizeObserver | undefined;
   private scroller: HTMLElement | null = null;
   private rows: HTMLElement | null = null;
-  // The offset and viewport height last seen: read in scroll and size reports, and after own writes.
+  // The offset and viewport height last seen: read in scroll and size reports, and after own writes. After
+  // an own write the offset is the one meant, to the fraction of a pixel: WebKit keeps whole pixels, and a
+  // paused view moved by rows of fractional heights, anchored anew from the rounded offset at every
+  // publication, would slide by the lost fractions.
   private offset = 0;
   private viewport = 0;
   drawn: DrawnRows = { from: 0, to: 0, slots: [] };
@@ -60,7 +63,8 @@ export class ChatListModel {
     this.sizes().observe(scroller);
     for (const row of this.mounted) this.sizes().observe(row);
     const onScroll = () => {
-      this.offset = scroller.scrollTop;
+      // The report of an own write reads as that offset rounded; any other is a move of the view.
+      if (Math.abs(scroller.scrollTop - this.offset) >= 1) this.offset = scroller.scrollTop;
       this.redrawIfMoved();
     };
     scroller.addEventListener("scroll", onScroll, { passive: true });
@@ -161,7 +165,8 @@ export class ChatListModel {
   // The scroll report of an own write comes later; what is drawn meanwhile must know the offset now.
   private scrollTo(offset: number) {
     this.scroller!.scrollTop = offset;
-    this.offset = this.scroller!.scrollTop;
+    const bounded = this.scroller!.scrollTop;
+    this.offset = Math.abs(bounded - offset) < 1 ? offset : bounded;
   }
 
   private redrawIfMoved() {

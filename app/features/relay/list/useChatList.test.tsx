@@ -37,7 +37,8 @@ beforeEach(() => {
     return offsets.get(this) ?? 0;
   });
   vi.spyOn(HTMLElement.prototype, "scrollTop", "set").mockImplementation(function (this: HTMLElement, value: number) {
-    offsets.set(this, Math.min(Math.max(0, value), Math.max(0, scrollHeight(this) - VIEWPORT)));
+    // WebKit keeps whole pixels.
+    offsets.set(this, Math.floor(Math.min(Math.max(0, value), Math.max(0, scrollHeight(this) - VIEWPORT))));
   });
   vi.stubGlobal(
     "ResizeObserver",
@@ -109,6 +110,9 @@ function list(view: PublishedView, paused = false) {
   };
 }
 
+// A view kept where it was, less the one rounding to whole pixels of its offset.
+const expectWithinPixel = (offset: number, expected: number) => expect(Math.abs(offset - expected)).toBeLessThan(1);
+
 describe("useChatList", () => {
   it("draws the rows in view and three beyond once the sizes are in, and ends each drawing at the bottom", () => {
     const { scroller, rows, redraw } = list({ firstSeq: 0, length: 100 });
@@ -149,44 +153,53 @@ describe("useChatList", () => {
     scrollTo(5050);
     report();
     expect(rows()).toContain(50);
-    expect(top(50)).toBeCloseTo(-50);
+    expectWithinPixel(top(50), -50);
     // Rows above the view measured at other sizes than were assumed.
     rowSize = (seq) => (seq === 48 ? 300 : 100);
     report();
-    expect(top(50)).toBeCloseTo(-50);
+    expectWithinPixel(top(50), -50);
     // A full log: five rows leave the front, five come at the end; the view moves up by their height.
     const before = scroller.scrollTop;
     redraw({ firstSeq: 5, length: 100 });
     report();
-    expect(top(50)).toBeCloseTo(-50);
+    expectWithinPixel(top(50), -50);
     expect(scroller.scrollTop).toBeLessThan(before - 400);
   });
 
   // A paused view over a log that grows, each case a flood of new messages: the row at the top of the view
   // stays where it is on the page. The rows differ in height, and only the ones ever drawn are measured:
   // the rows between the two places the view was drawn at stay estimated.
+  // Rows of fractional heights (as text lines are) leave at every publication in a flood.
+  const mixed = (seq: number) => 40 + ((seq * 37) % 5) * 30;
   it.each([
-    { name: "below the cap", next: { firstSeq: 0, length: 160 } },
-    { name: "at the cap", next: { firstSeq: 30, length: 100 } },
-    { name: "at the cap, rows of mixed heights", next: { firstSeq: 30, length: 100 }, mixed: true },
-    { name: "a burst that drops every row drawn before", next: { firstSeq: 45, length: 100 }, mixed: true },
-  ])("holds a paused view still when new messages come $name", ({ next, mixed }) => {
-    if (mixed) rowSize = (seq) => 40 + ((seq * 37) % 5) * 30;
+    { name: "below the cap", rowSize: () => 100, next: [{ firstSeq: 0, length: 160 }] },
+    { name: "at the cap", rowSize: () => 100, next: [{ firstSeq: 30, length: 100 }] },
+    { name: "at the cap, rows of mixed heights", rowSize: mixed, next: [{ firstSeq: 30, length: 100 }] },
+    { name: "at a burst that drops every row drawn before", rowSize: mixed, next: [{ firstSeq: 45, length: 100 }] },
+    {
+      name: "at the cap, rows of fractional heights, one publication after another",
+      rowSize: (seq: number) => 43.05 + (seq % 3) * 21.5,
+      next: Array.from({ length: 40 }, (_, i) => ({ firstSeq: i + 1, length: 100 })),
+    },
+  ])("holds a paused view still when new messages come $name", ({ rowSize: size, next }) => {
+    rowSize = size;
     const { state, rows, top, scrollTo, redraw } = list({ firstSeq: 0, length: 100 });
     report();
     report();
     state.current = true;
-    // Read from the start of the log, then half-way down: rows 10 to 45 are never drawn.
+    // Read from the start of the log, then half-way down: the rows between are never drawn.
     scrollTo(0);
     report();
-    scrollTo(mixed ? 50 * 100 : 5050);
+    scrollTo(5050);
     report();
     const first = rows().find((seq) => top(seq) + rowSize(seq) > 0)!;
     const at = top(first);
-    redraw(next);
+    for (const view of next) {
+      redraw(view);
+      report();
+    }
     report();
-    report();
-    expect(top(first)).toBeCloseTo(at);
+    expectWithinPixel(top(first), at);
   });
 
   it("shows the first row at the top of a paused view when a burst drops the rows it showed", () => {
