@@ -365,9 +365,6 @@ describe("relay pages in the running program", () => {
         await new Promise((resolve) => setTimeout(resolve, 3000));
         const after = await firstVisible();
         expect(flood.sentPerRoom.get("2001")! - sent).toBeGreaterThan(100);
-        console.log(
-          `paused column under the flood: first row ${JSON.stringify(before)}, 3 s later ${JSON.stringify(after)}`,
-        );
         expect(after!.seq).toBe(before!.seq);
         expect(Math.abs(after!.offset - before!.offset)).toBeLessThanOrEqual(1);
       } finally {

@@ -32,8 +32,3 @@ export class ChannelListeners<Events extends object = ChannelEvents> {
     for (const listener of [...set]) listener(payload);
   }
 }
-
-// Tells each channel of a connection that it was lost or is back.
-export function tellConnection(channels: Iterable<ChannelListeners>, change: ConnectionChange): void {
-  for (const channel of channels) channel.emit("connection", change);
-}

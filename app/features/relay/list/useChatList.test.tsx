@@ -110,6 +110,19 @@ function list(view: PublishedView, paused = false) {
   };
 }
 
+// A list of 100 rows, measured at the bottom, then paused and scrolled to each of `offsets` in turn.
+function pausedAt(...offsets: number[]) {
+  const drawn = list({ firstSeq: 0, length: 100 });
+  report();
+  report();
+  drawn.state.current = true;
+  for (const offset of offsets) {
+    drawn.scrollTo(offset);
+    report();
+  }
+  return drawn;
+}
+
 // A view kept where it was, less the one rounding to whole pixels of its offset.
 const expectWithinPixel = (offset: number, expected: number) => expect(Math.abs(offset - expected)).toBeLessThan(1);
 
@@ -146,12 +159,7 @@ describe("useChatList", () => {
   });
 
   it("keeps a paused view still when rows above it change size and when rows leave the front of the log", () => {
-    const { state, rows, top, scrollTo, redraw, scroller } = list({ firstSeq: 0, length: 100 });
-    report();
-    report();
-    state.current = true;
-    scrollTo(5050);
-    report();
+    const { rows, top, redraw, scroller } = pausedAt(5050);
     expect(rows()).toContain(50);
     expectWithinPixel(top(50), -50);
     // Rows above the view measured at other sizes than were assumed.
@@ -183,15 +191,8 @@ describe("useChatList", () => {
     },
   ])("holds a paused view still when new messages come $name", ({ rowSize: size, next }) => {
     rowSize = size;
-    const { state, rows, top, scrollTo, redraw } = list({ firstSeq: 0, length: 100 });
-    report();
-    report();
-    state.current = true;
     // Read from the start of the log, then half-way down: the rows between are never drawn.
-    scrollTo(0);
-    report();
-    scrollTo(5050);
-    report();
+    const { rows, top, redraw } = pausedAt(0, 5050);
     const first = rows().find((seq) => top(seq) + rowSize(seq) > 0)!;
     const at = top(first);
     for (const view of next) {
@@ -203,12 +204,7 @@ describe("useChatList", () => {
   });
 
   it("shows the first row at the top of a paused view when a burst drops the rows it showed", () => {
-    const { state, rows, top, scrollTo, redraw, scroller } = list({ firstSeq: 0, length: 100 });
-    report();
-    report();
-    state.current = true;
-    scrollTo(1000);
-    report();
+    const { rows, top, redraw, scroller } = pausedAt(1000);
     redraw({ firstSeq: 250, length: 100 });
     report();
     expect(scroller.scrollTop).toBe(0);

@@ -1,6 +1,7 @@
 import { BoundedWork } from "~/features/relay/hub/BoundedWork";
-import { ChannelListeners, tellConnection } from "~/features/relay/hub/ChannelListeners";
+import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
+import { chatSocketHandlers } from "~/features/relay/hub/chatSocketHandlers";
 import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
 import type { ChatHubConfig, ChatMessage, EmoteTable, WebSocketConstructor } from "~/features/relay/hub/types";
@@ -66,13 +67,7 @@ export class KickHandler {
         this.liveness.start();
         this.subscriptions.forEach((name) => this.sendSubscribe(name));
       },
-      message: (data) => {
-        this.liveness.heard();
-        this.receive(data);
-      },
-      closed: () => this.liveness.stop(),
-      lost: () => tellConnection(this.channels.values(), { state: "lost" }),
-      back: (awayMs) => tellConnection(this.channels.values(), { state: "back", awayMs }),
+      ...chatSocketHandlers(this.channels, this.liveness, (data) => this.receive(data)),
       error: (error) => {
         log.error(`Kick Pusher Error: ${String(error)}`);
         this.socket.close();

@@ -1,5 +1,6 @@
-import { ChannelListeners, tellConnection } from "~/features/relay/hub/ChannelListeners";
+import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
+import { chatSocketHandlers } from "~/features/relay/hub/chatSocketHandlers";
 import { applyChannelEmotes } from "~/features/relay/hub/emotes/applyChannelEmotes";
 import { ReconnectingSocket } from "~/features/relay/hub/ReconnectingSocket";
 import { SilenceWatch } from "~/features/relay/hub/SilenceWatch";
@@ -57,15 +58,11 @@ export class TwitchDirectHandler {
     Socket: WebSocketConstructor,
   ) {
     this.cache = new UserProfileCache(config.Moravel.Api.uri, config.Twitch.overloads.eventSub.fetchFunction);
-    this.socket = new ReconnectingSocket(config.Twitch.EventSub.uri, Socket, {
-      message: (data) => {
-        this.keepalive.heard();
-        this.receive(data);
-      },
-      closed: () => this.keepalive.stop(),
-      lost: () => tellConnection(this.channels.values(), { state: "lost" }),
-      back: (awayMs) => tellConnection(this.channels.values(), { state: "back", awayMs }),
-    });
+    this.socket = new ReconnectingSocket(
+      config.Twitch.EventSub.uri,
+      Socket,
+      chatSocketHandlers(this.channels, this.keepalive, (data) => this.receive(data)),
+    );
   }
 
   connect(): void {
