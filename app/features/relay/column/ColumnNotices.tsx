@@ -9,13 +9,14 @@ export function ColumnNotices({ notices }: { notices: readonly ColumnNotice[] | 
   ));
 }
 
-// The notices by the row they follow; those from before the first row shown go with it, drawn above it.
+// The notices by the row they follow; those that came just before the first row shown are drawn above it,
+// and those after a row that left the log are gone with it.
 export function noticesByRow(notices: readonly ColumnNotice[], firstSeq: number) {
   const after = new Map<number, ColumnNotice[]>();
   const before: ColumnNotice[] = [];
   for (const notice of notices) {
-    if (notice.afterSeq < firstSeq) before.push(notice);
-    else after.set(notice.afterSeq, [...(after.get(notice.afterSeq) ?? []), notice]);
+    if (notice.afterSeq === firstSeq - 1) before.push(notice);
+    else if (notice.afterSeq >= firstSeq) after.set(notice.afterSeq, [...(after.get(notice.afterSeq) ?? []), notice]);
   }
   return { before, after };
 }
