@@ -2,8 +2,10 @@ import { SilenceWatch } from "~/features/relay/hub/SilenceWatch";
 
 // Pusher's client side of liveness: after the server's activity timeout without a message the client
 // pings, and a connection that brings nothing back within the pong timeout is taken for dead. Until the
-// server states its timeout, Pusher's default holds.
+// server states its timeout, Pusher's default holds; a longer one is cut to it, as Pusher's own client
+// does, and a timeout from outside below a second would only make pings.
 const DEFAULT_ACTIVITY_MS = 120_000;
+const MIN_ACTIVITY_MS = 1000;
 const PONG_TIMEOUT_MS = 30_000;
 
 export class PusherLiveness {
@@ -18,8 +20,8 @@ export class PusherLiveness {
 
   // At each opening, and again with "activity_timeout" (seconds) from "pusher:connection_established".
   start(activityTimeoutSeconds?: unknown): void {
-    if (typeof activityTimeoutSeconds === "number" && activityTimeoutSeconds > 0)
-      this.activityMs = activityTimeoutSeconds * 1000;
+    if (typeof activityTimeoutSeconds === "number" && Number.isFinite(activityTimeoutSeconds))
+      this.activityMs = Math.min(DEFAULT_ACTIVITY_MS, Math.max(MIN_ACTIVITY_MS, activityTimeoutSeconds * 1000));
     this.pinged = false;
     this.watch.start(this.activityMs);
   }

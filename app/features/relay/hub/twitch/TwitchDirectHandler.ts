@@ -10,8 +10,10 @@ import { isRecord, parseJson } from "~/lib/json/shapes";
 import { address, path } from "~/lib/net/address";
 import { mapTwitchMessage, type TwitchBadgeTable } from "./mapTwitchMessage";
 
-// The keepalive is due when the timeout ends: a little more is allowed for its way.
+// The keepalive is due when the timeout ends: a little more is allowed for its way. The welcome's timeout
+// is held to the range EventSub offers, 10 to 600 s.
 const KEEPALIVE_GRACE_MS = 2000;
+const keepaliveMs = (seconds: number) => Math.min(600, Math.max(10, seconds)) * 1000 + KEEPALIVE_GRACE_MS;
 
 export class TwitchChannel extends ChannelListeners {
   constructor(readonly broadcasterId: string) {
@@ -123,7 +125,7 @@ export class TwitchDirectHandler {
       if (!isRecord(payload.session) || typeof payload.session.id !== "string") return;
       this.sessionId = payload.session.id;
       const timeout = payload.session.keepalive_timeout_seconds;
-      if (typeof timeout === "number" && timeout > 0) this.keepalive.start(timeout * 1000 + KEEPALIVE_GRACE_MS);
+      if (typeof timeout === "number" && Number.isFinite(timeout)) this.keepalive.start(keepaliveMs(timeout));
       for (const request of this.subscriptions) void this.createSubscription(request);
       return;
     }
