@@ -5,7 +5,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay bench-bridge fuzz
+.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay bench-relay-requests bench-bridge fuzz
 
 setup: build/.setup-stamp
 
@@ -100,6 +100,11 @@ bench-startup: build
 # BENCH_PROFILE_SECONDS=10 samples the web content's main thread with perf once the rings are full.
 bench-relay: build
 	npm run bench:relay
+
+# What one chat request allocates on the page's JS heap, KiB per request: the bare bridge call and MVFetch
+# with .json(), each BENCH_REQUESTS requests, BENCH_ROUNDS times.
+bench-relay-requests: build
+	npm run bench:relay-requests
 
 # With the placeholder Moravel domain (the default) the program runs in a local world of stand-ins that
 # ends with it (world/); with a real domain it runs alone. The domain is the one the build is (or will be)
