@@ -332,6 +332,7 @@ describe("videos pages and downloads", () => {
 
   it("cancels a running download from the gauge, leaving no file, folder or notification", async () => {
     const notified = notifications().length;
+    const shown = shownFiles().length;
     hls.holdSegments();
     await navigate("/app/videos");
     await downloadSecondAt360p();
@@ -366,6 +367,13 @@ describe("videos pages and downloads", () => {
     expect(notifications().slice(notified)).toEqual([
       { app: "Moravel Sablo", summary: "Download Complete", body: `${VOD_TITLE} has been downloaded successfully` },
     ]);
+    // The later download is over once its file is shown, which comes after its notification.
+    await waitFor(() => (shownFiles().length > shown ? true : undefined), 10_000, "the later download's file");
+    expect(
+      shownFiles()
+        .slice(shown)
+        .map((file) => basename(file)),
+    ).toEqual(["Night_Day stream.mp4"]);
     expect(existsSync(join(desktop().folders.home, SECOND_FILE))).toBe(false);
     // Nor did it ask for anything more, however late it would have told.
     expect(cancelledJobAsked()).toEqual(askedBeforeRelease);
