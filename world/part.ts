@@ -1,6 +1,7 @@
 // What one part of the local world (chat, music, videos) is given and gives back. The world starts the
 // shared stand-ins, hands them to each part, and writes every part's services into the program's test
 // configuration.
+import type { Desktop } from "../fakes/desktop/desktop";
 import type { KickFake } from "../fakes/kick/kick";
 import type { MoravelApi } from "../fakes/moravel/api";
 import { CHAT_IMAGE_HOSTS } from "../fakes/pictures/chat_images";
@@ -36,6 +37,22 @@ export interface WorldContext {
   spawn(name: string, command: string, args: string[], pipes?: { commandPipes?: boolean }): Child;
   // One line on the terminal, as the world's own.
   say(line: string): void;
+}
+
+// The context the parts share: the stand-ins' certificate, Moravel API and Kick, the pictures' server, and
+// the desktop the parts' programs start on.
+export function worldContext(
+  folder: string,
+  shared: Pick<WorldContext, "certificates" | "api" | "kick" | "cdn">,
+  desktop: Desktop,
+  say: (line: string) => void,
+): WorldContext {
+  return {
+    folder,
+    ...shared,
+    spawn: (name, command, args, pipes = {}) => desktop.spawn(name, command, args, {}, pipes),
+    say,
+  };
 }
 
 export interface WorldPart {

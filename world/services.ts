@@ -9,7 +9,7 @@ import { startCdn } from "../fakes/pictures/cdn";
 import type { Certificates } from "../fakes/server/certificates";
 import type { FakeServer } from "../fakes/server/fake_server";
 import { startStandIns } from "../fakes/stand_ins";
-import { AVATAR_HOST, CDN_HOST, sharedServices, type WorldContext, type WorldPart } from "./part";
+import { AVATAR_HOST, CDN_HOST, sharedServices, type WorldPart, worldContext } from "./part";
 import { WORLD_PARTS } from "./parts";
 import { WORLD_USER, userAvatar } from "./user";
 import { WorldError } from "./world_error";
@@ -70,15 +70,7 @@ export async function startServices(
     // keeps only the latest of what it was asked.
     for (const server of [api.server, cdn, kick.server]) server.keepRequests = KEPT_REQUESTS;
 
-    const context: WorldContext = {
-      folder,
-      certificates,
-      api,
-      kick,
-      cdn,
-      spawn: (name, command, args, pipes) => desktop.spawn(name, command, args, {}, pipes),
-      say,
-    };
+    const context = worldContext(folder, { certificates, api, kick, cdn }, desktop, say);
     for (const { start } of WORLD_PARTS) parts.push(await start(context));
 
     return {

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { Desktop } from "../../fakes/desktop/desktop";
 import { FakeServer } from "../../fakes/server/fake_server";
 import { startStandIns } from "../../fakes/stand_ins";
-import { CDN_HOST, type WorldContext } from "../part";
+import { CDN_HOST, type WorldContext, worldContext } from "../part";
 
 // A world for the parts' own tests: a desktop without a screen (a fresh folder and a session bus of its
 // own, which the programs that `context.spawn` starts join) and the shared stand-ins on one certificate.
@@ -37,15 +37,7 @@ export async function startTestWorld(hosts: string[]): Promise<TestWorld> {
   const folder = join(root, "world");
   mkdirSync(folder);
   const said: string[] = [];
-  const context: WorldContext = {
-    folder,
-    certificates,
-    api,
-    kick,
-    cdn,
-    spawn: (name, command, args, pipes = {}) => desktop.spawn(name, command, args, {}, pipes),
-    say: (line) => said.push(line),
-  };
+  const context = worldContext(folder, { certificates, api, kick, cdn }, desktop, (line) => said.push(line));
   const ca = readFileSync(certificates.caFile);
   const send = (url: string, { method = "GET", headers, body }: SendOptions = {}) => {
     const { hostname, port, pathname } = new URL(url);
