@@ -1,3 +1,4 @@
+import { BoundedWork } from "./BoundedWork";
 import { ChatLog } from "./ChatLog";
 import { loadThirdPartyEmotes } from "./emotes/channelEmotes";
 import { type KickChannel, KickHandler } from "./kick/KickHandler";
@@ -6,6 +7,11 @@ import { type TwitchChannel, TwitchDirectHandler } from "./twitch/TwitchDirectHa
 import type { ChannelDescriptor, ChatHubConfig, EmoteTable, WebSocketConstructor } from "./types";
 
 export type ChatChannel = KickChannel | TwitchChannel;
+
+// Messages of one platform in processing at once (each makes its requests one after the other); a burst's
+// others wait in arrival order. Each request takes about a frame of the page to come back while rows are
+// drawn (70 to 130 ms at 250 to 1,000 messages a second), so fewer would hold the rate below 1,000 a second.
+export const MESSAGES_IN_PROCESSING = 512;
 
 // Kick and Twitch chat for the whole run: three connections opened at once and kept up, channels joined
 // on request and never left.
@@ -22,8 +28,9 @@ export class ChatHub {
     readonly log = new ChatLog(),
   ) {
     this.moravelSocket = new ReconnectingSocket(config.Moravel.Socket.uri, Socket, {});
-    this.kick = new KickHandler(config, log, this.thirdPartyChannelEmotes, Socket);
-    this.twitch = new TwitchDirectHandler(config, log, this.thirdPartyChannelEmotes, Socket);
+    const emotes = this.thirdPartyChannelEmotes;
+    this.kick = new KickHandler(config, log, emotes, Socket, new BoundedWork(MESSAGES_IN_PROCESSING));
+    this.twitch = new TwitchDirectHandler(config, log, emotes, Socket, new BoundedWork(MESSAGES_IN_PROCESSING));
     this.moravelSocket.open();
     this.kick.connect();
     this.twitch.connect();

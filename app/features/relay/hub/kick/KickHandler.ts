@@ -1,4 +1,4 @@
-import { BoundedWork } from "~/features/relay/hub/BoundedWork";
+import type { BoundedWork } from "~/features/relay/hub/BoundedWork";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
 import { chatSocketHandlers } from "~/features/relay/hub/chatSocketHandlers";
@@ -12,10 +12,6 @@ import { KickMessageParser } from "./KickMessageParser";
 import { PusherLiveness } from "./PusherLiveness";
 
 const CHAT_EVENT = "App\\Events\\ChatMessageEvent";
-// Messages in processing at once (each makes its two requests, one after the other); a burst's others wait
-// in arrival order. Each request takes about a frame of the page to come back while rows are drawn (70 to
-// 130 ms at 250 to 1,000 messages a second), so fewer would hold the rate below 1,000 a second.
-const PROCESSING_LIMIT = 512;
 
 export class KickChannel extends ChannelListeners {
   constructor(
@@ -49,7 +45,6 @@ export class KickHandler {
   // Chat-room id to the channel's id on Kick (its emote table and history).
   readonly channelIds = new Map<string, string>();
   readonly socket: ReconnectingSocket;
-  private readonly processing = new BoundedWork(PROCESSING_LIMIT);
   private readonly liveness: PusherLiveness;
 
   constructor(
@@ -57,6 +52,7 @@ export class KickHandler {
     private readonly log: ChatLog,
     private readonly emoteTables: Map<string, EmoteTable>,
     Socket: WebSocketConstructor,
+    private readonly processing: BoundedWork,
   ) {
     this.liveness = new PusherLiveness(
       () => this.socket.send(JSON.stringify({ event: "pusher:ping", data: {} })),

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ChatHub } from "~/features/relay/hub/ChatHub";
+import { ChatHub, MESSAGES_IN_PROCESSING } from "~/features/relay/hub/ChatHub";
 import { ChatLog } from "~/features/relay/hub/ChatLog";
 import { chatHubConfig, collect, recordedLog, reportFilling, watchedWebSocket } from "~/test/chatHub";
 import { type ChatServices, startChatServices } from "../../../../../fakes/chat/services";
@@ -184,6 +184,27 @@ describe("TwitchDirectHandler chat", () => {
     // Dropped, not a reason to leave: a close would have let "ok" in only because it was on its way already.
     expect(hub.twitch.socket.isOpen).toBe(true);
     expect(services.twitch.connections).toHaveLength(1);
+  });
+
+  it("holds a burst's messages beyond the processing bound until earlier ones are done, and emits them all", async () => {
+    // Slow profile answers: without the bound, every message of the burst would be asking at once.
+    services.routes.profiles.set("twitch/viewer", { body: {}, delayMs: 1500 });
+    const { hub } = makeHub();
+    const { received, until } = listen(hub.getChannel(descriptor("1001")) as TwitchChannel);
+    await subscribed("1001");
+    const burst = MESSAGES_IN_PROCESSING + 88;
+    const profileAsks = () => services.moravel.requests.filter((r) => r.path === "/api/v1/channel/twitch/viewer");
+    let mostAsking = 0;
+    const watched = services.moravel.changes.until(() => {
+      const asks = profileAsks();
+      mostAsking = Math.max(mostAsking, asks.filter((r) => !services.moravel.answered.has(r)).length);
+      return asks.length === burst && asks.every((r) => services.moravel.answered.has(r));
+    });
+    for (let i = 0; i < burst; i++) services.twitch.chat("1001", twitchChatEvent({ message_id: `m-${i}` }));
+    await until(burst);
+    await withTimeout(watched, 10_000, "every profile answered");
+    expect(mostAsking).toBe(MESSAGES_IN_PROCESSING);
+    expect(new Set(received.map((m) => m.id)).size).toBe(burst);
   });
 
   it("refuses to send without making a request, and logs a failed badge table", async () => {

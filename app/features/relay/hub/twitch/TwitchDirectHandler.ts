@@ -1,3 +1,4 @@
+import type { BoundedWork } from "~/features/relay/hub/BoundedWork";
 import { ChannelListeners } from "~/features/relay/hub/ChannelListeners";
 import type { ChatLog } from "~/features/relay/hub/ChatLog";
 import { chatSocketHandlers } from "~/features/relay/hub/chatSocketHandlers";
@@ -58,6 +59,7 @@ export class TwitchDirectHandler {
     private readonly log: ChatLog,
     private readonly emoteTables: Map<string, EmoteTable>,
     Socket: WebSocketConstructor,
+    private readonly processing: BoundedWork,
   ) {
     this.cache = new UserProfileCache(config.Moravel.Api.uri, config.Twitch.overloads.eventSub.fetchFunction);
     this.socket = new ReconnectingSocket(
@@ -141,7 +143,8 @@ export class TwitchDirectHandler {
     if (!channel) return;
     let chat: ChatMessage;
     try {
-      chat = await mapTwitchMessage(event, this.channelBadges.get(broadcasterId) ?? new Map(), this.cache, this.config);
+      const badges = this.channelBadges.get(broadcasterId) ?? new Map();
+      chat = await this.processing.run(() => mapTwitchMessage(event, badges, this.cache, this.config));
     } catch {
       // An event that cannot be mapped is dropped.
       return;
