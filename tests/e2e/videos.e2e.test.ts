@@ -50,6 +50,14 @@ describe("videos pages and downloads", () => {
   let hls: HlsHost;
   let archive: ConverterArchive;
   let dir: string;
+  // The user's one clip, as Kick lists it, on the stream host's clip playlist.
+  const clipOne = () => ({
+    id: "c1",
+    title: "Clip one",
+    creator: { username: "friend" },
+    clip_url: hls.clipUrl,
+    duration: hls.seconds * 1000,
+  });
   const session = signedInForFile(async () => ({
     windowManager: true,
     hosts: [KICK_HOST, HLS_HOST, ARCHIVE_HOST],
@@ -173,16 +181,7 @@ describe("videos pages and downloads", () => {
       },
     ]);
     kick.clips.set(SLUG, {
-      clips: [
-        {
-          id: "c1",
-          title: "Clip one",
-          creator: { username: "friend" },
-          clip_url: hls.clipUrl,
-          duration: hls.seconds * 1000,
-          thumbnail_url: thumbnail,
-        },
-      ],
+      clips: [{ ...clipOne(), thumbnail_url: thumbnail }],
     });
     await navigate("/app/videos");
     await until("return document.body.innerText.includes('2026-12-02 21:00:00')", "the broadcasts");
@@ -307,15 +306,7 @@ describe("videos pages and downloads", () => {
   it("downloads a clip's own playlist without a quality list", async () => {
     await navigate("/app/videos/clips");
     kick.clips.set(SLUG, {
-      clips: [
-        {
-          id: "c1",
-          title: "Clip one",
-          creator: { username: "friend" },
-          clip_url: hls.clipUrl,
-          duration: hls.seconds * 1000,
-        },
-      ],
+      clips: [clipOne()],
     });
     await navigate("/app/videos");
     await navigate("/app/videos/clips");
