@@ -151,9 +151,9 @@ void GtkApp::create_window(const WindowConfig& window_config) {
       [this](WebWindow& w, WindowEvent& e) { on_window_event(w, e); },
       [this](WebWindow& w) { events_.forget_window(w.label()); },
   };
-  bool automation = config_.test && config_.test->automation;
+  const TestSettings* test = config_.test ? &*config_.test : nullptr;
   windows_.push_back(std::make_unique<WebWindow>(window_config, config_.page, web_context_.get(), std::move(bridge),
-                                                 automation, std::move(hooks)));
+                                                 test, std::move(hooks)));
   windows_.back()->set_icon(config_.icon);
 }
 

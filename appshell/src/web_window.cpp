@@ -206,8 +206,9 @@ struct WebWindow::Impl {
 };
 
 WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
-                     std::unique_ptr<Bridge> bridge, bool automation, Hooks hooks)
+                     std::unique_ptr<Bridge> bridge, const TestSettings* test, Hooks hooks)
     : impl_(std::make_unique<Impl>()) {
+  const bool automation = test && test->automation;
   impl_->self = this;
   impl_->label = config.label;
   impl_->origin = own_origin(page.scheme);
@@ -250,9 +251,9 @@ WebWindow::WebWindow(const WindowConfig& config, const PageNames& page, WebKitWe
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   impl_->set_tint(config.transparent ? "transparent" : "@theme_bg_color");
 
-  base::GObjectPtr<WebKitSettings> settings(
-      webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
-                                        FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
+  base::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
+      "enable-developer-extras", test && test->inspectable ? TRUE : FALSE, "javascript-can-open-windows-automatically",
+      FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr));
   keep_timers_running_when_hidden(settings.get());
   // Under automation the page's console lines go to standard output, where the end-to-end tests read them.
   if (automation) webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), TRUE);

@@ -26,8 +26,9 @@ class WebWindow final : public Window {
   };
 
   // The window owns its page's bridge: the replies that a page waits for end with the page, or with the window.
+  // `test` is the harness's settings, if any.
   WebWindow(const WindowConfig& config, const PageNames& page, WebKitWebContext* context,
-            std::unique_ptr<Bridge> bridge, bool automation, Hooks hooks);
+            std::unique_ptr<Bridge> bridge, const TestSettings* test, Hooks hooks);
   ~WebWindow() override;
 
   [[nodiscard]] const std::string& label() const override;

@@ -57,9 +57,13 @@ std::expected<TestConfiguration, std::string> parse_test_configuration(const nlo
 
 std::expected<std::optional<TestConfiguration>, std::string> test_configuration_from_environment() {
   const char* path = std::getenv("SABLO_TEST_CONFIG");
-  const char* automation = std::getenv("SABLO_AUTOMATION");
-  const bool automated = automation && std::string_view(automation) == "1";
-  if ((!path || !*path) && !automated) return std::nullopt;
+  const auto switched_on = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::string_view(value) == "1";
+  };
+  const bool automated = switched_on("SABLO_AUTOMATION");
+  const bool inspectable = switched_on("SABLO_INSPECTABLE");
+  if ((!path || !*path) && !automated && !inspectable) return std::nullopt;
 
   TestConfiguration test;
   if (path && *path) {
@@ -70,6 +74,7 @@ std::expected<std::optional<TestConfiguration>, std::string> test_configuration_
     test = std::move(*parsed);
   }
   test.settings.automation = automated;
+  test.settings.inspectable = inspectable;
   return test;
 }
 

@@ -207,6 +207,7 @@ class EnvironmentTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("SABLO_TEST_CONFIG");
     unsetenv("SABLO_AUTOMATION");
+    unsetenv("SABLO_INSPECTABLE");
   }
 };
 
@@ -225,7 +226,7 @@ TEST_F(EnvironmentTest, ReadsTheNamedFileAndTheAutomationSwitch) {
   EXPECT_EQ(context->config.test->ca_file, "/ca.pem");
 }
 
-TEST_F(EnvironmentTest, AutomationAloneNeedsNoFileAndAMissingFileFails) {
+TEST_F(EnvironmentTest, ASwitchAloneNeedsNoFileAndAMissingFileFails) {
   setenv("SABLO_AUTOMATION", "1", 1);
   const auto automated = sablo::create_app_context();
   ASSERT_TRUE(automated && automated->config.test);
@@ -233,6 +234,15 @@ TEST_F(EnvironmentTest, AutomationAloneNeedsNoFileAndAMissingFileFails) {
   EXPECT_TRUE(automated->config.test->fake_hosts.empty());
 
   setenv("SABLO_AUTOMATION", "yes", 1);
+  EXPECT_FALSE(sablo::create_app_context().value().config.test);
+
+  // The inspector switch stands alone and turns on nothing else.
+  setenv("SABLO_INSPECTABLE", "1", 1);
+  const auto inspectable = sablo::create_app_context();
+  ASSERT_TRUE(inspectable && inspectable->config.test);
+  EXPECT_TRUE(inspectable->config.test->inspectable);
+  EXPECT_FALSE(inspectable->config.test->automation);
+  setenv("SABLO_INSPECTABLE", "true", 1);
   EXPECT_FALSE(sablo::create_app_context().value().config.test);
 
   setenv("SABLO_TEST_CONFIG", "/nonexistent/sablo-test.json", 1);

@@ -259,7 +259,7 @@ class BridgeTest : public ::testing::Test {
     appshell::WindowConfig config;
     config.label = "main";
     config.url = path;
-    window_ = std::make_unique<appshell::WebWindow>(config, kNames, web_context_.get(), std::move(bridge), false,
+    window_ = std::make_unique<appshell::WebWindow>(config, kNames, web_context_.get(), std::move(bridge), nullptr,
                                                     appshell::WebWindow::Hooks{});
   }
 

@@ -85,6 +85,9 @@ struct TestSettings {
   std::filesystem::path cert_file;      // the fakes' server certificate, which the web view accepts...
   std::vector<std::string> fake_hosts;  // ...for these hosts only
   bool automation = false;
+  // The page's developer extras on, so that WebKit's remote inspector (WEBKIT_INSPECTOR_HTTP_SERVER) can
+  // attach to it: benchmarks read the engine's timeline through it.
+  bool inspectable = false;
 };
 
 struct Config {

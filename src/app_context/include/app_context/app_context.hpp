@@ -22,7 +22,7 @@ struct AppContext {
 };
 
 // What a test harness may change: service addresses, a CA to trust and the hosts it vouches for, and
-// automation. Nothing that protects the user (allow list, capability, updater key, https rules).
+// automation, an inspectable page. Nothing that protects the user (allow list, capability, updater key, https rules).
 struct TestConfiguration {
   nlohmann::json services = nlohmann::json::object();
   appshell::TestSettings settings;
@@ -32,7 +32,8 @@ struct TestConfiguration {
 // {"services": {name: address}, "ca_file": path, "cert_file": path, "fake_hosts": [host]}.
 [[nodiscard]] std::expected<TestConfiguration, std::string> parse_test_configuration(const nlohmann::json& document);
 
-// The environment's test configuration: SABLO_TEST_CONFIG and SABLO_AUTOMATION=1; none when neither is set.
+// The environment's test configuration: SABLO_TEST_CONFIG, SABLO_AUTOMATION=1 and SABLO_INSPECTABLE=1 (the
+// page's developer extras, for the benchmarks' timeline); none when none is set.
 [[nodiscard]] std::expected<std::optional<TestConfiguration>, std::string> test_configuration_from_environment();
 
 // Builds the context from the compiled-in configuration, with the test configuration's changes if any.
