@@ -63,6 +63,9 @@ export class Launched {
     readonly session: Session,
     // When the new-session request, which makes the driver start the browser, was sent (epoch ms).
     readonly launchedAt: number,
+    // What was added to the driver's environment and so to the browser's, for a start of the same profile
+    // without the driver.
+    readonly env: NodeJS.ProcessEnv,
   ) {}
 
   static async start(options: LaunchOptions): Promise<Launched> {
@@ -75,7 +78,7 @@ export class Launched {
       await waitFor(() => driver.ready().then((ready) => (ready ? true : undefined)), 10_000, "WebKitWebDriver");
       const launchedAt = Date.now();
       const session = await driver.newSession(options.browser);
-      return new Launched(desktop, driver, child.pid, session, launchedAt);
+      return new Launched(desktop, driver, child.pid, session, launchedAt, env);
     } catch (error) {
       await desktop.stop();
       throw error;

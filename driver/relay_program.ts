@@ -9,6 +9,7 @@ import type { SevenTvFake } from "../fakes/seventv/seventv";
 import type { TwitchEventSubFake } from "../fakes/twitch/eventsub";
 import type { ProgramOptions } from "./harness";
 import { type SignedIn, type SignedInOptions, signedInProgram } from "./signed_in";
+import type { PageScripts } from "./webdriver";
 
 export interface RelayChannelRecord {
   channelId: number;
@@ -92,7 +93,11 @@ export async function relayProgram(
 // Moves the page to `path` without loading it again: through a link to it when the page shows one, as
 // the sidebar's, otherwise through the history the router follows.
 export function navigateInPage(program: SignedIn, path: string): Promise<unknown> {
-  return program.program.session.execute(
+  return navigateWith(program.program.session, path);
+}
+
+export function navigateWith(page: PageScripts, path: string): Promise<unknown> {
+  return page.execute(
     `const link = document.querySelector(\`a[href="\${arguments[0]}"]\`);
      if (link) link.click();
      else { history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate")); }`,

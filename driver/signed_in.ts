@@ -6,6 +6,7 @@ import { waitFor } from "../fakes/server/processes";
 import { type StandInOptions, type StandIns, startStandIns } from "../fakes/stand_ins";
 import { Launched, type ProgramOptions } from "./harness";
 import { storeToken } from "./keyring";
+import type { PageScripts } from "./webdriver";
 
 export type Fakes = StandIns;
 
@@ -74,8 +75,12 @@ export async function signedInProgram(options: SignedInOptions = {}): Promise<Si
 
 // Waits until the page's location is `path`.
 export function waitForPath(program: Launched, path: string, ms = 30_000): Promise<true> {
+  return waitForPathOf(program.session, path, ms);
+}
+
+export function waitForPathOf(page: PageScripts, path: string, ms = 30_000): Promise<true> {
   return waitFor(
-    async () => ((await program.session.execute<string>("return location.pathname")) === path ? true : undefined),
+    async () => ((await page.execute<string>("return location.pathname")) === path ? true : undefined),
     ms,
     `the page at ${path}`,
   );

@@ -61,6 +61,9 @@ export class WebDriver {
   }
 }
 
+// What a benchmark needs of a page: its scripts run, as a session or the remote inspector runs them.
+export type PageScripts = Pick<Session, "execute" | "executeAsync">;
+
 export class Session {
   constructor(
     readonly url: string,

@@ -1,8 +1,9 @@
 // The program the relay benchmarks flood: signed in, with one stored tab of Kick channels, every chat
 // service faked, the chat rows' pictures served by a fake and each channel's emote table holding one
 // emote, which part of the flood's lines use.
-import { kickChannel, navigateInPage, type RelayProgram, relayProgram } from "../../driver/relay_program";
-import { type SignedInOptions, waitForPath } from "../../driver/signed_in";
+import { kickChannel, navigateWith, type RelayProgram, relayProgram } from "../../driver/relay_program";
+import { type SignedInOptions, waitForPathOf } from "../../driver/signed_in";
+import type { PageScripts } from "../../driver/webdriver";
 import { subscribedRooms } from "../../fakes/kick/flood";
 import { moravelEmote } from "../../fakes/moravel/chat";
 import { CHAT_IMAGE_HOSTS, type ChatImages, startChatImages } from "../../fakes/pictures/chat_images";
@@ -48,13 +49,17 @@ export async function floodProgram(
   }
 }
 
-// Moves the page to the tab once the fake Pusher has every room's subscription.
-export async function openTab({ relay, channels }: FloodProgram): Promise<void> {
+// Moves the page to the tab once the fake Pusher has every room's subscription; `page` is the driver's
+// session unless another way into the page is given.
+export async function openTab(
+  { relay, channels }: FloodProgram,
+  page: PageScripts = relay.program.session,
+): Promise<void> {
   await waitFor(
     () => (subscribedRooms(relay.kick).length === channels ? true : undefined),
     30_000,
     "the rooms' subscriptions",
   );
-  await navigateInPage(relay, "/app/relay");
-  await waitForPath(relay.program, `/app/relay/${TAB}`);
+  await navigateWith(page, "/app/relay");
+  await waitForPathOf(page, `/app/relay/${TAB}`);
 }

@@ -4,9 +4,9 @@
 // found among the page's own modules (a module imported again by its address is the same instance), so the
 // program carries nothing for the benchmark.
 import { page } from "../../config/app.json";
-import type { Session } from "../../driver/webdriver";
+import type { PageScripts } from "../../driver/webdriver";
 
-export async function installProbe(session: Session, pusherHost: string): Promise<void> {
+export async function installProbe(session: PageScripts, pusherHost: string): Promise<void> {
   const found = await session.executeAsync<boolean | string>(
     `
     const [pusherHost, handlerName, done] = arguments;
@@ -96,7 +96,7 @@ export interface PageSample {
 }
 
 // Reads and empties what the page collected. A log's capacity is its own when it says one.
-export function samplePage(session: Session, channels: number, defaultCapacity: number): Promise<PageSample> {
+export function samplePage(session: PageScripts, channels: number, defaultCapacity: number): Promise<PageSample> {
   return session.execute(
     `
     const [channels, defaultCapacity] = arguments;
@@ -129,7 +129,12 @@ export interface BridgeCost {
 }
 
 // Runs in the page for about `ms` per part, before the flood.
-export async function bridgeCost(session: Session, httpUrl: string, ms: number, concurrency = 32): Promise<BridgeCost> {
+export async function bridgeCost(
+  session: PageScripts,
+  httpUrl: string,
+  ms: number,
+  concurrency = 32,
+): Promise<BridgeCost> {
   const cost = await session.executeAsync<BridgeCost | { error: string }>(
     `
     const [bridgeGlobal, httpUrl, ms, concurrency, done] = arguments;

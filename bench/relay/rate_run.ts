@@ -17,6 +17,8 @@ import { type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT } from "./heap_log"
 import { profileMainThread } from "./main_thread_profile";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
 import { programUse, type ProgramUse, webContentPid } from "./program_processes";
+import type { TimelineFigures } from "./timeline";
+import { recordTimeline } from "./timeline_run";
 
 export interface RunSettings {
   rate: number;
@@ -37,6 +39,8 @@ export interface RunSettings {
   soak?: { floodMs: number; reportMs: number };
   // How long the web content's main thread is profiled once the rings are full, if at all.
   profileMs?: number;
+  // How long WebKit's timeline is recorded on a second start of the program, if at all.
+  timelineMs?: number;
 }
 
 export interface Counts {
@@ -80,9 +84,11 @@ export interface RateResult {
   failure: string | undefined;
   // The floor's frames and the pictures served to it, or why there are none.
   floor: (FloorResult & { pictures: number }) | string;
+  // WebKit's timeline per frame on the second start, or why there is none; undefined when not asked for.
+  timeline?: TimelineFigures | string;
 }
 
-type ProgramResult = Omit<RateResult, "floor">;
+type ProgramResult = Omit<RateResult, "floor" | "timeline">;
 
 const SAMPLE_MS = 1000;
 const COPIES = resolve(import.meta.dirname, "../../build/bench-relay");
@@ -99,12 +105,14 @@ export async function runRate(
   const program = await floodProgram(settings.channels, { environment: HEAP_LOG_ENVIRONMENT });
   try {
     let measured: { result: ProgramResult; copy: string | undefined };
+    let timeline: RateResult["timeline"];
     try {
       measured = await measureProgram(program, settings, (result) => progress({ ...result, floor: NO_FLOOR_YET }));
+      if (settings.timelineMs) timeline = await timelineOf(program, settings);
     } finally {
       await program.relay.stop();
     }
-    return { ...measured.result, floor: await floorOf(measured.copy, settings, program.images) };
+    return { ...measured.result, floor: await floorOf(measured.copy, settings, program.images), timeline };
   } finally {
     await program.images.server.close();
   }
@@ -132,6 +140,19 @@ async function floorOf(
   } catch (error) {
     return error instanceof Error ? error.message : String(error);
   }
+}
+
+function timelineOf(program: FloodProgram, settings: RunSettings): Promise<TimelineFigures | string> {
+  mkdirSync(COPIES, { recursive: true });
+  return recordTimeline(program, {
+    rate: settings.rate,
+    channels: settings.channels,
+    senders: settings.senders,
+    capacity: settings.capacity,
+    maxFillMs: settings.maxFloodMs,
+    recordMs: settings.timelineMs!,
+    file: join(COPIES, `timeline-${settings.rate}.json`),
+  }).catch((error: unknown) => (error instanceof Error ? error.message : String(error)));
 }
 
 function profiled(settings: RunSettings, driverPid: number): Promise<string[]> | undefined {

@@ -6,10 +6,13 @@
 // the burst: BENCH_BURST messages (0: none) at once after a stall, on a program of its own.
 // BENCH_SOAK_MINUTES makes it a soak: the first rate alone, its flood that long, the table every 5 minutes.
 // BENCH_PROFILE_SECONDS profiles the web content's main thread that long once the rings are full.
+// BENCH_TIMELINE_SECONDS records WebKit's timeline of the page that long at each rate, on a second start of
+// the program after its measured run, and prints it per frame.
 // Durations are settable for quick runs.
 import { runBurst } from "./burst_run";
 import { type RateResult, runRate } from "./rate_run";
 import { burstTable, relayTable, TARGET_RATE } from "./report";
+import { timelineTable } from "./timeline_table";
 
 const numbers = (name: string, fallback: string) => (process.env[name] ?? fallback).split(",").map(Number);
 
@@ -28,6 +31,7 @@ const [BURST] = numbers("BENCH_BURST", "15000");
 const [MAX_BURST_MS] = numbers("BENCH_MAX_BURST_MS", "600000");
 // Seconds of the web content's main thread to profile once the rings are full (0: none).
 const [PROFILE_SECONDS] = numbers("BENCH_PROFILE_SECONDS", "0");
+const [TIMELINE_SECONDS] = numbers("BENCH_TIMELINE_SECONDS", "0");
 const SOAK_REPORT_MS = 5 * 60_000;
 const CHANNELS = 5;
 const CAPACITY = 1000;
@@ -51,6 +55,7 @@ async function main(): Promise<void> {
       floorMs: FLOOR_MS!,
       soak,
       profileMs: PROFILE_SECONDS! * 1000,
+      timelineMs: TIMELINE_SECONDS! * 1000,
     };
     runs.push(
       await runRate(settings, (soFar) => {
@@ -66,6 +71,7 @@ async function main(): Promise<void> {
     console.log(`\n${table.lines.join("\n")}`);
     passed = table.passed;
   }
+  if (TIMELINE_SECONDS) console.log(`\n${timelineTable(runs, TIMELINE_SECONDS!).lines.join("\n")}`);
   for (const run of runs) {
     if (run.mainThread)
       console.log(

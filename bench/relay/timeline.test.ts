@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import { pageSocket } from "./inspector";
+import { summariseTimeline, type TimelineRecord } from "./timeline";
+
+// Times in seconds on the inspector's clock, as the records carry them.
+const update = (start: number, children: TimelineRecord[]): TimelineRecord => ({
+  type: "RenderingFrame",
+  startTime: start,
+  endTime: start + 0.006,
+  children: [{ type: "FireAnimationFrame", startTime: start, endTime: start + 0.001, children: [] }, ...children],
+});
+
+const RECORDS: TimelineRecord[] = [
+  // Before the first rendering update: no whole frame holds it.
+  { type: "TimerFire", startTime: 0.99, endTime: 0.995 },
+  update(1.0, [
+    { type: "RecalculateStyles", startTime: 1.001, endTime: 1.003 },
+    { type: "Layout", startTime: 1.003, endTime: 1.004 },
+    { type: "Paint", startTime: 1.004, endTime: 1.005, data: { clip: [0, 0, 100, 0, 100, 20, 0, 20] } },
+    { type: "Composite", startTime: 1.005, endTime: 1.0055 },
+  ]),
+  // A socket's message between updates: script that reads layout while the DOM is dirty.
+  {
+    type: "RenderingFrame",
+    startTime: 1.01,
+    endTime: 1.02,
+    children: [
+      {
+        type: "EventDispatch",
+        startTime: 1.01,
+        endTime: 1.019,
+        children: [{ type: "Layout", startTime: 1.012, endTime: 1.016 }],
+      },
+    ],
+  },
+  update(1.05, [{ type: "RecalculateStyles", startTime: 1.051, endTime: 1.052 }]),
+  // After the last update: its frame never closed.
+  update(1.1, [{ type: "Layout", startTime: 1.101, endTime: 1.2 }]),
+];
+
+describe("WebKit's timeline per frame", () => {
+  it("gives each frame the own time of the records that start in it, by stage", () => {
+    const figures = summariseTimeline(RECORDS, [{ type: "partial", startTime: 1.06, endTime: 1.063 }])!;
+    expect(figures.frames).toBe(2);
+    const { stages, counts } = figures;
+    expect(stages.frame.mean).toBeCloseTo(50);
+    // Frame one: 1 ms of animation frame and 5 ms of the forced layout's script less the layout in it.
+    expect(stages.script.mean).toBeCloseTo((1 + 5 + 1) / 2);
+    expect(stages.layout.mean).toBeCloseTo((1 + 4) / 2);
+    expect(stages.layout.p95).toBeCloseTo(5);
+    expect(stages.style.mean).toBeCloseTo((2 + 1) / 2);
+    expect(stages.paint.mean).toBeCloseTo(0.5);
+    expect(stages.gc.mean).toBeCloseTo(1.5);
+    // The turns' own time outside their children: 0.5 + 1 ms in frame one, 4 ms in frame two.
+    expect(stages.engine.mean).toBeCloseTo((0.5 + 1 + 4) / 2);
+    expect(stages.busy.mean).toBeCloseTo((6 + 10 + 6) / 2);
+    expect(counts.layouts.mean).toBeCloseTo(1);
+    expect(counts.forced.mean).toBeCloseTo(0.5);
+    expect(counts.styles.mean).toBeCloseTo(1);
+    expect(counts.paintedArea.mean).toBeCloseTo(1);
+  });
+
+  it("has nothing to say about a recording with fewer than two rendering updates", () => {
+    expect(summariseTimeline([update(1, [])], [])).toBeUndefined();
+    expect(summariseTimeline(RECORDS.slice(0, 1), [])).toBeUndefined();
+  });
+});
+
+describe("the inspector's listing", () => {
+  // Trimmed from what the server's page shows: one row per inspectable target.
+  const row = (url: string, socket: string) =>
+    `<tr><td class="data"><div class="targetname"></div><div class="targeturl">${url}</div></td>` +
+    `<td class="input"><input type="button" value="Inspect" onclick="window.open('Main.html?ws=' + ` +
+    `window.location.host + '${socket}', '_blank');"></td></tr>`;
+  const listing = `<table><tbody>${row("about:blank", "/socket/1/1/WebPage")}${row("sablo://localhost/app", "/socket/1/2/WebPage")}</tbody></table>`;
+
+  it("names the socket of the page at the origin asked for, or none", () => {
+    expect(pageSocket(listing, "sablo://localhost")).toBe("/socket/1/2/WebPage");
+    expect(pageSocket(listing, "https://elsewhere")).toBeUndefined();
+    expect(pageSocket("<html><body>no targets</body></html>", "sablo://localhost")).toBeUndefined();
+  });
+});
