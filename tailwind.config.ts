@@ -7,6 +7,10 @@ const themeColour = (variable: string) => `hsl(var(--${variable}) / <alpha-value
 
 export default {
   darkMode: "class",
+  // The utilities' custom properties (rings, shadows, transforms, filters) are given their starting values
+  // on the elements that use them, not on every element: set on all, they were a third of a flooded relay's
+  // style recalculation.
+  experimental: { optimizeUniversalDefaults: true },
   content: ["./app/**/*.{ts,tsx}"],
   theme: {
     extend: {
