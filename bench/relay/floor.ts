@@ -88,21 +88,47 @@ function paintingEnv(): NodeJS.ProcessEnv {
 
 const intervals = (times: number[]) => times.slice(1).map((time, i) => time - times[i]!);
 
+interface StartedFloor {
+  site: StaticSite;
+  desktop: Desktop;
+  // The copy's report of its frames, once its rows are added.
+  reported: Promise<string>;
+  stop(): Promise<void>;
+}
+
 // `copy` is the relay page saved with its columns full; the pictures it names must still be served.
-export async function measureFloor(copy: string, settings: FloorSettings): Promise<FloorResult> {
+// `env` is added to MiniBrowser's.
+export async function startFloor(
+  copy: string,
+  settings: FloorSettings,
+  env: NodeJS.ProcessEnv = {},
+): Promise<StartedFloor> {
   const site = await StaticSite.start(CLIENT, floorScript(settings));
-  const desktop = await Desktop.start();
+  const stop = async () => {
+    await desktop?.stop();
+    await site.close();
+  };
+  let desktop: Desktop | undefined;
   try {
+    desktop = await Desktop.start();
     site.addPage(COPY_PATH, copy);
     const reported = site.nextMessage();
-    desktop.spawn(
-      "minibrowser",
-      MINIBROWSER,
-      ["--geometry=768x750", "--ignore-tls-errors", site.origin + COPY_PATH],
-      paintingEnv(),
-    );
+    desktop.spawn("minibrowser", MINIBROWSER, ["--geometry=768x750", "--ignore-tls-errors", site.origin + COPY_PATH], {
+      ...paintingEnv(),
+      ...env,
+    });
+    return { site, desktop, reported, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+export async function measureFloor(copy: string, settings: FloorSettings): Promise<FloorResult> {
+  const floor = await startFloor(copy, settings);
+  try {
     const limit = settings.idleMs + settings.loadedMs + 30_000;
-    const report = JSON.parse(await withTimeout(reported, limit, "the floor's frames")) as {
+    const report = JSON.parse(await withTimeout(floor.reported, limit, "the floor's frames")) as {
       idle: number[];
       loaded: number[];
       added: number;
@@ -111,7 +137,6 @@ export async function measureFloor(copy: string, settings: FloorSettings): Promi
     if (report.columns === 0) throw new Error("the floor's copy holds no column with rows");
     return { idleFrames: intervals(report.idle), loadedFrames: intervals(report.loaded), rowsAdded: report.added };
   } finally {
-    await desktop.stop();
-    await site.close();
+    await floor.stop();
   }
 }

@@ -101,6 +101,13 @@ export class InspectorPage {
     this.listeners.set(event, [...(this.listeners.get(event) ?? []), listener]);
   }
 
+  off(event: string, listener: Listener): void {
+    this.listeners.set(
+      event,
+      (this.listeners.get(event) ?? []).filter((other) => other !== listener),
+    );
+  }
+
   // Runs `script` as a function body; `arguments` holds `args`.
   async execute<T>(script: string, ...args: unknown[]): Promise<T> {
     const evaluated = await this.send<Evaluated>("Runtime.evaluate", {

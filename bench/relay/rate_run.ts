@@ -12,7 +12,8 @@ import type { ChatImages } from "../../fakes/pictures/chat_images";
 import { sleep } from "../../fakes/server/processes";
 import { savePageCopy } from "../startup/page_copy";
 import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";
-import { type FloorResult, measureFloor } from "./floor";
+import { type FloorResult, type FloorSettings, measureFloor } from "./floor";
+import { floorTimeline } from "./floor_timeline";
 import { type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT } from "./heap_log";
 import { profileMainThread } from "./main_thread_profile";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
@@ -84,8 +85,9 @@ export interface RateResult {
   failure: string | undefined;
   // The floor's frames and the pictures served to it, or why there are none.
   floor: (FloorResult & { pictures: number }) | string;
-  // WebKit's timeline per frame on the second start, or why there is none; undefined when not asked for.
-  timeline?: TimelineFigures | string;
+  // WebKit's timeline per frame on the program's second start and on the floor's, or why there is none;
+  // undefined when not asked for.
+  timeline?: { program: TimelineFigures | string; floor: TimelineFigures | string };
 }
 
 type ProgramResult = Omit<RateResult, "floor" | "timeline">;
@@ -105,14 +107,19 @@ export async function runRate(
   const program = await floodProgram(settings.channels, { environment: HEAP_LOG_ENVIRONMENT });
   try {
     let measured: { result: ProgramResult; copy: string | undefined };
-    let timeline: RateResult["timeline"];
+    let programTimeline: TimelineFigures | string | undefined;
     try {
       measured = await measureProgram(program, settings, (result) => progress({ ...result, floor: NO_FLOOR_YET }));
-      if (settings.timelineMs) timeline = await timelineOf(program, settings);
+      if (settings.timelineMs) programTimeline = await timelineOf(program, settings);
     } finally {
       await program.relay.stop();
     }
-    return { ...measured.result, floor: await floorOf(measured.copy, settings, program.images), timeline };
+    const floor = await floorOf(measured.copy, settings, program.images);
+    const timeline =
+      programTimeline === undefined
+        ? undefined
+        : { program: programTimeline, floor: await floorTimelineOf(measured.copy, settings) };
+    return { ...measured.result, floor, timeline };
   } finally {
     await program.images.server.close();
   }
@@ -131,15 +138,25 @@ async function floorOf(
   writeFileSync(join(COPIES, `relay-${settings.rate}.html`), copy);
   const before = picturesServed(images);
   try {
-    const floor = await measureFloor(copy, {
-      rate: settings.rate,
-      idleMs: settings.idleMs,
-      loadedMs: settings.floorMs,
-    });
+    const floor = await measureFloor(copy, floorSettings(settings));
     return { ...floor, pictures: picturesServed(images) - before };
   } catch (error) {
-    return error instanceof Error ? error.message : String(error);
+    return messageOf(error);
   }
+}
+
+const floorSettings = (settings: RunSettings): FloorSettings => ({
+  rate: settings.rate,
+  idleMs: settings.idleMs,
+  loadedMs: settings.floorMs,
+});
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+async function floorTimelineOf(copy: string | undefined, settings: RunSettings): Promise<TimelineFigures | string> {
+  if (copy === undefined) return "no copy of the page";
+  const file = join(COPIES, `timeline-${settings.rate}-floor.json`);
+  return floorTimeline(copy, floorSettings(settings), settings.timelineMs!, file).catch(messageOf);
 }
 
 function timelineOf(program: FloodProgram, settings: RunSettings): Promise<TimelineFigures | string> {
@@ -152,7 +169,7 @@ function timelineOf(program: FloodProgram, settings: RunSettings): Promise<Timel
     maxFillMs: settings.maxFloodMs,
     recordMs: settings.timelineMs!,
     file: join(COPIES, `timeline-${settings.rate}.json`),
-  }).catch((error: unknown) => (error instanceof Error ? error.message : String(error)));
+  }).catch(messageOf);
 }
 
 function profiled(settings: RunSettings, driverPid: number): Promise<string[]> | undefined {

@@ -16,7 +16,8 @@ const RECORDS: TimelineRecord[] = [
   update(1.0, [
     { type: "RecalculateStyles", startTime: 1.001, endTime: 1.003 },
     { type: "Layout", startTime: 1.003, endTime: 1.004 },
-    { type: "Paint", startTime: 1.004, endTime: 1.005, data: { clip: [0, 0, 100, 0, 100, 20, 0, 20] } },
+    // A list's quad reaches from far above the view into it: 100 by 20 of it is in view.
+    { type: "Paint", startTime: 1.004, endTime: 1.005, data: { clip: [0, -900, 100, -900, 100, 20, 0, 20] } },
     { type: "Composite", startTime: 1.005, endTime: 1.0055 },
   ]),
   // A socket's message between updates: script that reads layout while the DOM is dirty.
@@ -38,9 +39,12 @@ const RECORDS: TimelineRecord[] = [
   update(1.1, [{ type: "Layout", startTime: 1.101, endTime: 1.2 }]),
 ];
 
+const VIEW = { width: 800, height: 600 };
+
 describe("WebKit's timeline per frame", () => {
   it("gives each frame the own time of the records that start in it, by stage", () => {
-    const figures = summariseTimeline(RECORDS, [{ type: "partial", startTime: 1.06, endTime: 1.063 }])!;
+    const collections = [{ type: "partial", startTime: 1.06, endTime: 1.063 }];
+    const figures = summariseTimeline({ records: RECORDS, collections, viewport: VIEW })!;
     expect(figures.frames).toBe(2);
     const { stages, counts } = figures;
     expect(stages.frame.mean).toBeCloseTo(50);
@@ -61,8 +65,8 @@ describe("WebKit's timeline per frame", () => {
   });
 
   it("has nothing to say about a recording with fewer than two rendering updates", () => {
-    expect(summariseTimeline([update(1, [])], [])).toBeUndefined();
-    expect(summariseTimeline(RECORDS.slice(0, 1), [])).toBeUndefined();
+    for (const records of [[update(1, [])], RECORDS.slice(0, 1)])
+      expect(summariseTimeline({ records, collections: [], viewport: VIEW })).toBeUndefined();
   });
 });
 

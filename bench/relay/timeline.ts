@@ -35,7 +35,7 @@ export interface TimelineFigures {
   recordedSeconds: number;
   // Milliseconds per frame.
   stages: Record<Stage, Spread>;
-  // Per frame; the painted area in thousands of CSS pixels.
+  // Per frame; the painted area (the part in view) in thousands of CSS pixels.
   counts: Record<Count, Spread>;
 }
 
@@ -63,18 +63,26 @@ const stageOf = (type: string): Stage | undefined => (SCRIPT.has(type) ? "script
 const lengthOf = (record: TimelineRecord) =>
   record.endTime === undefined ? 0 : Math.max(0, record.endTime - record.startTime) * 1000;
 
-// A quad's area (the shoelace formula over its four corners).
-function quadArea(quad: number[]): number {
-  let twice = 0;
-  for (let i = 0; i < 8; i += 2) twice += quad[i]! * quad[(i + 3) % 8]! - quad[(i + 2) % 8]! * quad[i + 1]!;
-  return Math.abs(twice) / 2;
+export interface Viewport {
+  width: number;
+  height: number;
+}
+
+// The part of a paint's quad (four corners, in the view's pixels) inside the view: a scrolled list's
+// quad reaches far above it, over rows that are not painted.
+function visibleArea(quad: number[], { width, height }: Viewport): number {
+  const xs = [quad[0]!, quad[2]!, quad[4]!, quad[6]!];
+  const ys = [quad[1]!, quad[3]!, quad[5]!, quad[7]!];
+  const across = Math.min(width, Math.max(...xs)) - Math.max(0, Math.min(...xs));
+  const down = Math.min(height, Math.max(...ys)) - Math.max(0, Math.min(...ys));
+  return Math.max(0, across) * Math.max(0, down);
 }
 
 type Tally = Record<Stage | Count, number>;
 
 const emptyTally = (): Tally => Object.fromEntries([...STAGES, ...COUNTS].map((name) => [name, 0])) as Tally;
 
-function tallyRecord(record: TimelineRecord, tally: Tally, inScript: boolean): void {
+function tallyRecord(record: TimelineRecord, tally: Tally, viewport: Viewport, inScript: boolean): void {
   const children = record.children ?? [];
   const own = lengthOf(record) - children.reduce((sum, child) => sum + lengthOf(child), 0);
   const stage = stageOf(record.type);
@@ -84,9 +92,9 @@ function tallyRecord(record: TimelineRecord, tally: Tally, inScript: boolean): v
   if (inScript && (record.type === "RecalculateStyles" || record.type === "Layout")) tally.forced++;
   if (record.type === "Paint") {
     tally.paints++;
-    if (record.data?.clip?.length === 8) tally.paintedArea += quadArea(record.data.clip) / 1000;
+    if (record.data?.clip?.length === 8) tally.paintedArea += visibleArea(record.data.clip, viewport) / 1000;
   }
-  for (const child of children) tallyRecord(child, tally, inScript || stage === "script");
+  for (const child of children) tallyRecord(child, tally, viewport, inScript || stage === "script");
 }
 
 const firesAnimationFrames = (record: TimelineRecord): boolean =>
@@ -99,7 +107,15 @@ function spread(values: number[]): Spread {
 }
 
 // Undefined when the recording holds fewer than two rendering updates, so no whole frame.
-export function summariseTimeline(records: TimelineRecord[], collections: Collection[]): TimelineFigures | undefined {
+export function summariseTimeline({
+  records,
+  collections,
+  viewport,
+}: {
+  records: TimelineRecord[];
+  collections: Collection[];
+  viewport: Viewport;
+}): TimelineFigures | undefined {
   const sorted = [...records].sort((a, b) => a.startTime - b.startTime);
   const starts = sorted.filter(firesAnimationFrames).map((record) => record.startTime);
   if (starts.length < 2) return undefined;
@@ -119,7 +135,7 @@ export function summariseTimeline(records: TimelineRecord[], collections: Collec
   for (const record of sorted) {
     const tally = frameAt(record.startTime);
     if (!tally) continue;
-    tallyRecord(record, tally, false);
+    tallyRecord(record, tally, viewport, false);
     tally.busy += lengthOf(record);
   }
   for (const collection of collections) {

@@ -11,7 +11,13 @@ import { freePort, sleep, waitFor } from "../../fakes/server/processes";
 import { CHANNEL_EMOTE, type FloodProgram, openTab } from "./flood_program";
 import { InspectorPage } from "./inspector";
 import { installProbe, samplePage } from "./page_probe";
-import { type Collection, summariseTimeline, type TimelineFigures, type TimelineRecord } from "./timeline";
+import {
+  type Collection,
+  summariseTimeline,
+  type TimelineFigures,
+  type TimelineRecord,
+  type Viewport,
+} from "./timeline";
 
 export interface TimelineSettings {
   rate: number;
@@ -28,7 +34,8 @@ export interface TimelineSettings {
 const SAMPLE_MS = 1000;
 
 // The driver's program is closed first: a second start of the profile would only hand its arguments over.
-export async function recordTimeline(program: FloodProgram, settings: TimelineSettings): Promise<TimelineFigures> {
+// Resolves once the page shows the tab with the probe in it.
+async function startInspected(program: FloodProgram): Promise<InspectorPage> {
   const { relay } = program;
   const desktop = relay.program.desktop;
   await relay.program.session.delete().catch(() => {});
@@ -49,14 +56,28 @@ export async function recordTimeline(program: FloodProgram, settings: TimelineSe
     );
     await openTab(program, page);
     await installProbe(page, KICK_HOST);
-    const flood = startFlood(relay.kick, settings.rate, { senders: settings.senders, channelEmote: CHANNEL_EMOTE });
+    await readyToRecord(page);
+    return page;
+  } catch (error) {
+    page.close();
+    throw error;
+  }
+}
+
+export async function recordTimeline(program: FloodProgram, settings: TimelineSettings): Promise<TimelineFigures> {
+  const page = await startInspected(program);
+  try {
+    const flood = startFlood(program.relay.kick, settings.rate, {
+      senders: settings.senders,
+      channelEmote: CHANNEL_EMOTE,
+    });
     try {
       for (const end = Date.now() + settings.maxFillMs; ;) {
         await sleep(SAMPLE_MS);
         if ((await samplePage(page, settings.channels, settings.capacity)).full) break;
         if (Date.now() >= end) throw new Error(`the rings were not full within ${settings.maxFillMs / 1000} s`);
       }
-      return await record(page, settings.recordMs, settings.file);
+      return await recordFigures(page, settings.recordMs, settings.file);
     } finally {
       flood.stop();
     }
@@ -65,19 +86,39 @@ export async function recordTimeline(program: FloodProgram, settings: TimelineSe
   }
 }
 
-async function record(page: InspectorPage, ms: number, file: string): Promise<TimelineFigures> {
-  const records: TimelineRecord[] = [];
-  const collections: Collection[] = [];
-  page.on("Timeline.eventRecorded", (params) => records.push(params.record as TimelineRecord));
-  page.on("Heap.garbageCollected", (params) => collections.push(params.collection as Collection));
-  // The page's inspector clock, which every record's times are read on, runs once the Page domain is on.
+interface Recording {
+  records: TimelineRecord[];
+  collections: Collection[];
+  viewport: Viewport;
+}
+
+// The page's inspector clock, which every record's times are read on, runs once the Page domain is on; the
+// Heap domain reports the collections.
+export async function readyToRecord(page: InspectorPage): Promise<void> {
   await page.send("Page.enable");
   await page.send("Heap.enable");
+}
+
+// The figures of a recording `ms` long; its records are kept in `file`, for a closer look.
+export async function recordFigures(page: InspectorPage, ms: number, file: string): Promise<TimelineFigures> {
+  const recording = await record(page, ms);
+  writeFileSync(file, JSON.stringify(recording));
+  const figures = summariseTimeline(recording);
+  if (!figures) throw new Error(`the timeline held no whole frame (${recording.records.length} records)`);
+  return figures;
+}
+
+async function record(page: InspectorPage, ms: number): Promise<Recording> {
+  const viewport = await page.execute<Viewport>("return { width: innerWidth, height: innerHeight }");
+  const recording: Recording = { records: [], collections: [], viewport };
+  const onRecord = (params: Record<string, unknown>) => recording.records.push(params.record as TimelineRecord);
+  const onCollection = (params: Record<string, unknown>) => recording.collections.push(params.collection as Collection);
+  page.on("Timeline.eventRecorded", onRecord);
+  page.on("Heap.garbageCollected", onCollection);
   await page.send("Timeline.start", { maxCallStackDepth: 0 });
   await sleep(ms);
   await page.send("Timeline.stop");
-  writeFileSync(file, JSON.stringify({ records, collections }));
-  const figures = summariseTimeline(records, collections);
-  if (!figures) throw new Error(`the timeline held no whole frame (${records.length} records)`);
-  return figures;
+  page.off("Timeline.eventRecorded", onRecord);
+  page.off("Heap.garbageCollected", onCollection);
+  return recording;
 }

@@ -24,12 +24,18 @@ const COUNT_NAMES: Record<Count, string> = {
   paintedArea: "painted area (1000 px)",
 };
 
-const figures = (run: RateResult) => (typeof run.timeline === "object" ? run.timeline : undefined);
+// One column per recording: the program's at a rate, and the floor's beside it.
+interface Recorded {
+  name: string;
+  timeline: TimelineFigures | string;
+}
 
-function spreadRows(label: string, pick: (figures: TimelineFigures) => Spread, digits: number): Row<RateResult>[] {
+const figures = (column: Recorded) => (typeof column.timeline === "object" ? column.timeline : undefined);
+
+function spreadRows(label: string, pick: (figures: TimelineFigures) => Spread, digits: number): Row<Recorded>[] {
   return (["mean", "p95"] as const).map((stat) => ({
     label: `${label}, ${stat}`,
-    value: (run: RateResult) => {
+    value: (run: Recorded) => {
       const found = figures(run);
       return found && pick(found)[stat];
     },
@@ -38,26 +44,35 @@ function spreadRows(label: string, pick: (figures: TimelineFigures) => Spread, d
   }));
 }
 
-const ROWS: Row<RateResult>[] = [
+const ROWS: Row<Recorded>[] = [
   { label: "timeline: frames recorded", value: (run) => figures(run)?.frames, digits: 0, missing: "no timeline" },
   ...STAGES.flatMap((stage) => spreadRows(`timeline: ${STAGE_NAMES[stage]} per frame (ms)`, (f) => f.stages[stage], 2)),
   ...COUNTS.flatMap((count) => spreadRows(`timeline: ${COUNT_NAMES[count]} per frame`, (f) => f.counts[count], 1)),
 ];
 
-// The runs that asked for a timeline; a run without one says why.
+// The runs' timelines; a recording that failed says why.
 export function timelineTable(runs: RateResult[], recordSeconds: number): Table {
+  const columns = runs.flatMap(({ settings, timeline }) =>
+    timeline
+      ? [
+          { name: `${settings.rate}/s`, timeline: timeline.program },
+          { name: `${settings.rate}/s floor`, timeline: timeline.floor },
+        ]
+      : [],
+  );
   const table = figureTable(ROWS, {
-    runs,
-    name: (run) => `${run.settings.rate}/s`,
+    runs: columns,
+    name: (column) => column.name,
     lost: () => false,
     judged: undefined,
     targetHeading: "",
   });
   const title =
-    `relay timeline: WebKit's own records of the page on a second start of the program (inspectable, no ` +
-    `driver), ${recordSeconds} s with full columns under the flood; a frame is from one rendering update to the next`;
-  const failures = runs.flatMap((run) =>
-    typeof run.timeline === "string" ? [`${run.settings.rate}/s: no timeline, ${run.timeline}`] : [],
+    `relay timeline: WebKit's own records of the page, ${recordSeconds} s with full columns under the flood, ` +
+    `on a second start of the program (inspectable, no driver) and of the floor; a frame lasts from one ` +
+    `rendering update to the next`;
+  const failures = columns.flatMap((column) =>
+    typeof column.timeline === "string" ? [`${column.name}: no timeline, ${column.timeline}`] : [],
   );
   return { lines: [title, ...table.lines, ...failures], passed: true };
 }
