@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { pageSocket } from "./inspector";
+import type { RateResult } from "./rate_run";
 import { summariseTimeline, type TimelineRecord } from "./timeline";
+import { timelineTable } from "./timeline_table";
 
 // Times in seconds on the inspector's clock, as the records carry them.
 const update = (start: number, children: TimelineRecord[]): TimelineRecord => ({
@@ -67,6 +69,17 @@ describe("WebKit's timeline per frame", () => {
   it("has nothing to say about a recording with fewer than two rendering updates", () => {
     for (const records of [[update(1, [])], RECORDS.slice(0, 1)])
       expect(summariseTimeline({ records, collections: [], viewport: VIEW })).toBeUndefined();
+  });
+});
+
+describe("the timeline table", () => {
+  it("shares a stage's time out over the messages of the recording, and says why a recording is missing", () => {
+    const program = summariseTimeline({ records: RECORDS, collections: [], viewport: VIEW })!;
+    const run = { settings: { rate: 40 }, timeline: { program, floor: "MiniBrowser did not start" } };
+    const lines = timelineTable([run as unknown as RateResult], 10).lines;
+    // 0.1 s at 40 messages a second is 4 messages; the frames' 7 ms of script make 1.75 ms each.
+    expect(lines.find((line) => line.startsWith("timeline: script per message (ms)"))).toMatch(/1\.750\s+no timeline$/);
+    expect(lines).toContain("40/s floor: no timeline, MiniBrowser did not start");
   });
 });
 

@@ -27,6 +27,8 @@ const COUNT_NAMES: Record<Count, string> = {
 // One column per recording: the program's at a rate, and the floor's beside it.
 interface Recorded {
   name: string;
+  // Messages (the floor: rows) a second.
+  rate: number;
   timeline: TimelineFigures | string;
 }
 
@@ -44,9 +46,24 @@ function spreadRows(label: string, pick: (figures: TimelineFigures) => Spread, d
   }));
 }
 
+// A stage's time over the recording shared out over the messages that came in it: longer frames hold more
+// of them, so this is the figure to compare between runs of different frame lengths.
+function perMessageRow(stage: Stage): Row<Recorded> {
+  return {
+    label: `timeline: ${STAGE_NAMES[stage]} per message (ms)`,
+    value: (run) => {
+      const found = figures(run);
+      return found && (found.stages[stage].mean * found.frames) / (run.rate * found.recordedSeconds);
+    },
+    digits: 3,
+    missing: "no timeline",
+  };
+}
+
 const ROWS: Row<Recorded>[] = [
   { label: "timeline: frames recorded", value: (run) => figures(run)?.frames, digits: 0, missing: "no timeline" },
   ...STAGES.flatMap((stage) => spreadRows(`timeline: ${STAGE_NAMES[stage]} per frame (ms)`, (f) => f.stages[stage], 2)),
+  ...STAGES.filter((stage) => stage !== "frame").map(perMessageRow),
   ...COUNTS.flatMap((count) => spreadRows(`timeline: ${COUNT_NAMES[count]} per frame`, (f) => f.counts[count], 1)),
 ];
 
@@ -55,8 +72,8 @@ export function timelineTable(runs: RateResult[], recordSeconds: number): Table 
   const columns = runs.flatMap(({ settings, timeline }) =>
     timeline
       ? [
-          { name: `${settings.rate}/s`, timeline: timeline.program },
-          { name: `${settings.rate}/s floor`, timeline: timeline.floor },
+          { name: `${settings.rate}/s`, rate: settings.rate, timeline: timeline.program },
+          { name: `${settings.rate}/s floor`, rate: settings.rate, timeline: timeline.floor },
         ]
       : [],
   );
