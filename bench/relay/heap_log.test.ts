@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { heapFigures } from "./heap_log";
+import { collectionLines, heapFigures } from "./heap_log";
 
 // Lines as the engine writes them (trimmed), two heaps interleaved, a collection spread over lines.
 const LOG = [
@@ -9,25 +9,47 @@ const LOG = [
   "[GC<0xa>: M a=0kb hf=0.000 v=2770kb o=6 b=0 i#3:P<OWsJw> => 20480kb, p=7.9ms (max 7.9), cycle 13.2ms END]",
   "GC END!",
   "[GC<0xa>: finalize 0.436000ms]",
-  "[GC<0xa>: START M 61440kb => FullCollection, ca=32769.25kb h=16384.62kb o=0 b=4401 tp=0.98ms 64+0",
+  "[GC<0xa>: START C 61440kb => FullCollection, ca=32769.25kb h=16384.62kb o=0 b=4401 tp=0.98ms 64+0",
   "[GC<0xa>: M a=3kb v=3504kb => 18432kb, p=13.3ms (max 15.2), cycle 35.0ms END]",
   "[GC<0xa>: START M 28672kb => FullCollection, ca=32769.25kb => 19456kb, p=4.0ms (max 15.2), cycle 9.0ms END]",
   "",
 ].join("\n");
 
+const offsetAfter = (text: string) => LOG.indexOf("\n", LOG.indexOf(text));
+
 describe("the engine's log of collections", () => {
   it("reads the page's heap: its size after each full collection since the rings filled, and what it allocated", () => {
-    const full = LOG.indexOf("[GC<0xa>: START M 61440kb");
+    const full = LOG.indexOf("[GC<0xa>: START C 61440kb");
     const figures = heapFigures(LOG, 0, full, 100);
     expect(figures.afterFullMiB).toEqual([18, 19]);
     // (61440 - 20480) + (28672 - 18432) KiB over 100 messages.
     expect(figures.allocatedPerMessageKiB).toBeCloseTo(512);
   });
 
+  it("lists each collection of the page's heap, dated by the first moment the log had its end", () => {
+    const start = LOG.indexOf("[GC<0xa>: START M 40960kb");
+    const marks = [
+      { offset: offsetAfter("GC END!"), atS: 1 },
+      { offset: offsetAfter("cycle 35.0ms"), atS: 2 },
+    ];
+    const { collections } = heapFigures(LOG, start, undefined, 100, marks);
+    expect(collections.map(({ endOffset: _, ...rest }) => rest)).toEqual([
+      { full: false, conductor: "M", beforeKiB: 40960, afterKiB: 20480, pauseMs: 7.9, cycleMs: 13.2, atS: 1 },
+      { full: true, conductor: "C", beforeKiB: 61440, afterKiB: 18432, pauseMs: 13.3, cycleMs: 35, atS: 2 },
+      { full: true, conductor: "M", beforeKiB: 28672, afterKiB: 19456, pauseMs: 4, cycleMs: 9, atS: undefined },
+    ]);
+    expect(collectionLines(collections).slice(1)).toEqual([
+      "     1  eden  M         40960       20480       13.2        7.9",
+      "     2  full  C         61440       18432       35.0       13.3",
+      "     ?  full  M         28672       19456        9.0        4.0",
+    ]);
+  });
+
   it("has no figures where the engine did not collect", () => {
     expect(heapFigures(LOG, LOG.length, undefined, 100)).toEqual({
       afterFullMiB: [],
       allocatedPerMessageKiB: undefined,
+      collections: [],
     });
   });
 });

@@ -1,63 +1,116 @@
 // The page's JavaScript heap from the engine's log of its collections: JSC_logGC=1 in the web process's
 // environment makes the engine write, for each collection of each heap, a line "[GC<heap>: START <conductor>
 // <size>kb => FullCollection|EdenCollection, ..." and, on it or a later line of the same heap,
-// "... => <size after>kb, p=...". The page's heap is the largest of the process's heaps.
+// "... => <size after>kb, p=<pause>ms (max ...), cycle <length>ms END]". The conductor is M when the
+// page's thread ran the collection, C when the collector's thread did. The page's heap is the largest of
+// the process's heaps.
 
 export const HEAP_LOG_ENVIRONMENT = { JSC_logGC: "1" };
 
-interface Collection {
+export interface Collection {
   full: boolean;
+  conductor: string;
   beforeKiB: number;
   afterKiB: number;
+  // The page's thread was stopped this long in it; the whole collection took `cycleMs`.
+  pauseMs: number;
+  cycleMs: number;
+  // Where its last line ends in the log.
+  endOffset: number;
 }
+
+// A moment of the flood: the log was `offset` long `atS` seconds into it.
+export interface LogMark {
+  offset: number;
+  atS: number;
+}
+
+export type TimedCollection = Collection & {
+  // Seconds into the flood by which it had ended, if the log's moments were marked.
+  atS: number | undefined;
+};
 
 export interface HeapFigures {
   // The heap's size after each full collection between the rings' filling and the flood's end (MiB).
   afterFullMiB: number[];
   // What the page allocated over the flood, per message sent (KiB), if the engine collected in it.
   allocatedPerMessageKiB: number | undefined;
+  // Every collection of the page's heap in the flood.
+  collections: TimedCollection[];
 }
 
 const HEAP = /^\[GC<(0x[0-9a-f]+)>:/;
-const START = /START \S+ (\d+)kb => (Full|Eden)Collection/;
-const END = /=> (\d+)kb, p=/;
+const START = /START (\S+) (\d+)kb => (Full|Eden)Collection/;
+const END = /=> (\d+)kb, p=([\d.]+)ms .*cycle ([\d.]+)ms END/;
 
-// The finished collections of each heap, in order.
-function collections(log: string): Map<string, Collection[]> {
+type Begun = Pick<Collection, "full" | "conductor" | "beforeKiB">;
+
+// The finished collections of each heap, in order; offsets count from `base`.
+function collections(log: string, base: number): Map<string, Collection[]> {
   const heaps = new Map<string, Collection[]>();
-  const open = new Map<string, Omit<Collection, "afterKiB">>();
+  const open = new Map<string, Begun>();
+  let offset = base;
   for (const line of log.split("\n")) {
+    offset += line.length + 1;
     const heap = HEAP.exec(line)?.[1];
     if (!heap) continue;
     const start = START.exec(line);
-    if (start) open.set(heap, { full: start[2] === "Full", beforeKiB: Number(start[1]) });
+    if (start) open.set(heap, { conductor: start[1]!, beforeKiB: Number(start[2]), full: start[3] === "Full" });
     const end = END.exec(line);
     const begun = open.get(heap);
     if (!end || !begun) continue;
     open.delete(heap);
-    heaps.set(heap, [...(heaps.get(heap) ?? []), { ...begun, afterKiB: Number(end[1]) }]);
+    const collection = {
+      ...begun,
+      afterKiB: Number(end[1]),
+      pauseMs: Number(end[2]),
+      cycleMs: Number(end[3]),
+      endOffset: offset - 1,
+    };
+    heaps.set(heap, [...(heaps.get(heap) ?? []), collection]);
   }
   return heaps;
 }
 
-function pageHeap(log: string): Collection[] {
+function pageHeap(log: string, base: number): Collection[] {
   let largest: Collection[] = [];
   const peak = (list: Collection[]) => Math.max(0, ...list.map((c) => c.beforeKiB));
-  for (const list of collections(log).values()) if (peak(list) > peak(largest)) largest = list;
+  for (const list of collections(log, base).values()) if (peak(list) > peak(largest)) largest = list;
   return largest;
 }
 
 // `log` is the whole log; the flood's part of it begins at offset `start`, the part since the rings were
-// full at `full` (undefined: they never filled).
-export function heapFigures(log: string, start: number, full: number | undefined, messages: number): HeapFigures {
-  const inFlood = pageHeap(log.slice(start));
+// full at `full` (undefined: they never filled). `marks`, in order, date the collections.
+export function heapFigures(
+  log: string,
+  start: number,
+  full: number | undefined,
+  messages: number,
+  marks: LogMark[] = [],
+): HeapFigures {
+  const inFlood = pageHeap(log.slice(start), start);
   // Between one collection's end and the next one's start the heap grows by what was allocated.
   let allocatedKiB = 0;
   for (let i = 1; i < inFlood.length; i++)
     allocatedKiB += Math.max(0, inFlood[i]!.beforeKiB - inFlood[i - 1]!.afterKiB);
-  const sinceFull = full === undefined ? [] : pageHeap(log.slice(full));
+  const sinceFull = full === undefined ? [] : pageHeap(log.slice(full), full);
   return {
     afterFullMiB: sinceFull.filter((c) => c.full).map((c) => c.afterKiB / 1024),
     allocatedPerMessageKiB: inFlood.length > 1 && messages > 0 ? allocatedKiB / messages : undefined,
+    collections: inFlood.map((c) => ({ ...c, atS: marks.find((mark) => mark.offset >= c.endOffset)?.atS })),
   };
+}
+
+// One line a collection, for a reading of the heap's course beside the bench's table.
+export function collectionLines(list: TimedCollection[]): string[] {
+  const cell = (value: number | undefined, digits: number, width: number) =>
+    (value === undefined ? "?" : value.toFixed(digits)).padStart(width);
+  return [
+    "     s  kind  by   before KiB   after KiB   cycle ms   pause ms",
+    ...list.map(
+      (c) =>
+        `${cell(c.atS, 0, 6)}  ${c.full ? "full" : "eden"}  ${c.conductor.padEnd(2)} ${cell(c.beforeKiB, 0, 12)} ` +
+        `${cell(c.afterKiB, 0, 11)} ${cell(c.cycleMs, 1, 10)} ${cell(c.pauseMs, 1, 10)}`,
+    ),
+  ];
 }

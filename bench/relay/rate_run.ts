@@ -14,7 +14,7 @@ import { savePageCopy } from "../startup/page_copy";
 import { CHANNEL_EMOTE, type FloodProgram, floodProgram, openTab } from "./flood_program";
 import { type FloorResult, type FloorSettings, measureFloor } from "./floor";
 import { floorTimeline } from "./floor_timeline";
-import { type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT } from "./heap_log";
+import { collectionLines, type HeapFigures, heapFigures, HEAP_LOG_ENVIRONMENT, type LogMark } from "./heap_log";
 import { profileMainThread } from "./main_thread_profile";
 import { bridgeCost, type BridgeCost, installProbe, type PageSample, samplePage } from "./page_probe";
 import { programUse, type ProgramUse, webContentPid } from "./program_processes";
@@ -172,6 +172,12 @@ function timelineOf(program: FloodProgram, settings: RunSettings): Promise<Timel
   }).catch(messageOf);
 }
 
+// The page's collections in the flood, one a line, kept beside the build for a reading of the heap's course.
+function keepCollections(settings: RunSettings, heap: HeapFigures): void {
+  mkdirSync(COPIES, { recursive: true });
+  writeFileSync(join(COPIES, `collections-${settings.rate}.txt`), `${collectionLines(heap.collections).join("\n")}\n`);
+}
+
 function profiled(settings: RunSettings, driverPid: number): Promise<string[]> | undefined {
   const pid = webContentPid(driverPid);
   if (!settings.profileMs || pid === undefined) return undefined;
@@ -244,6 +250,7 @@ async function measureProgram(
   let logAtFull: number | undefined;
   let profile: Promise<string[]> | undefined;
   const webPssInFlood: number[] = [];
+  const logMarks: LogMark[] = [];
   const latencies = () => [...seen].filter(([n]) => n < flood.sent).map(([n, at]) => at - flood.sentAt[n]!);
   // The figures up to this moment of the flood, or up to its end; those of the time after it are left out.
   const inFlood = (now: PageSample | undefined, endedAt: number, use: ProgramUse): ProgramResult => {
@@ -263,7 +270,7 @@ async function measureProgram(
       fullAfterMs,
       use: { start, full, end: use },
       webPssInFlood,
-      heap: heapFigures(engineLog(), logAtStart, logAtFull, flood.sent),
+      heap: heapFigures(engineLog(), logAtStart, logAtFull, flood.sent, logMarks),
       mainThread: undefined,
       images: images.served(),
       api: {
@@ -280,6 +287,7 @@ async function measureProgram(
     const elapsed = Date.now() - startedAt;
     const now = await sample(`${(elapsed / 1000).toFixed(0)} s into the flood`);
     if (!now) break;
+    logMarks.push({ offset: engineLog().length, atS: elapsed / 1000 });
     const use = programUse(driverPid);
     if (fullAfterMs === undefined && now.full) {
       fullAfterMs = elapsed;
@@ -300,7 +308,9 @@ async function measureProgram(
     if (settings.soak) {
       if (Date.now() - reportedAt >= settings.soak.reportMs) {
         reportedAt = Date.now();
-        progress(inFlood(now, Date.now(), use));
+        const soFar = inFlood(now, Date.now(), use);
+        keepCollections(settings, soFar.heap);
+        progress(soFar);
       }
       if (elapsed >= settings.soak.floodMs) break;
     } else if (
@@ -313,6 +323,7 @@ async function measureProgram(
   const stoppedAt = Date.now();
   const end = programUse(driverPid);
   const atFloodEnd = inFlood(await sample("at the flood's end"), stoppedAt, end);
+  keepCollections(settings, atFloodEnd.heap);
 
   frames.length = 0;
   await sleep(Math.max(0, stoppedAt + settings.settleMs - Date.now()));

@@ -38,7 +38,7 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     fullAfterMs: 1000,
     use: { start: use(100), full: use(100), end: use(110) },
     webPssInFlood: [100, 120, 110],
-    heap: { afterFullMiB: [20, 21, 22], allocatedPerMessageKiB: 12 },
+    heap: { afterFullMiB: [20, 21, 22], allocatedPerMessageKiB: 12, collections: [] },
     mainThread: undefined,
     images: { avatars: 1, badges: 1, emotes: 1 },
     api: { requests: 2000, connections: 4 },
