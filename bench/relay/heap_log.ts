@@ -15,7 +15,7 @@ export interface Collection {
   // The page's thread was stopped this long in it; the whole collection took `cycleMs`.
   pauseMs: number;
   cycleMs: number;
-  // Where its last line ends in the log.
+  // Where the piece of the log with its end ends.
   endOffset: number;
 }
 
@@ -39,35 +39,52 @@ export interface HeapFigures {
   collections: TimedCollection[];
 }
 
-const HEAP = /^\[GC<(0x[0-9a-f]+)>:/;
-const START = /START (\S+) (\d+)kb => (Full|Eden)Collection/;
-const END = /=> (\d+)kb, p=([\d.]+)ms .*cycle ([\d.]+)ms END/;
+// Each heap belongs to a thread of its own, and the engine writes a line in pieces, so the heaps' lines
+// interleave: a heap's piece may start amid another's line, or lose its heading to a line without one. A
+// piece is read as its heading's; text with no heading is nobody's. A collection counts only when its
+// heap's pieces give its start, one end and its finalization in that order: where a piece went astray, the
+// start of one collection would otherwise take the end of another (an eden's size as a full collection's).
+const HEADING = /\[GC<(0x[0-9a-f]+)>: /g;
+const START = /^START (\S+) (\d+)kb => (Full|Eden)Collection/;
+const END = /=> (\d+)kb, p=([\d.]+)ms \(max [\d.]+\), cycle ([\d.]+)ms END/;
+const FINALIZE = /^finalize /;
 
 type Begun = Pick<Collection, "full" | "conductor" | "beforeKiB">;
+type Open = Begun & { end?: Omit<Collection, keyof Begun>; astray?: boolean };
 
 // The finished collections of each heap, in order; offsets count from `base`.
 function collections(log: string, base: number): Map<string, Collection[]> {
   const heaps = new Map<string, Collection[]>();
-  const open = new Map<string, Begun>();
+  const open = new Map<string, Open>();
+  const piece = (heap: string, text: string, endOffset: number) => {
+    const start = START.exec(text);
+    if (start) {
+      open.set(heap, { conductor: start[1]!, beforeKiB: Number(start[2]), full: start[3] === "Full" });
+    }
+    const begun = open.get(heap);
+    if (!begun) return;
+    const end = END.exec(text);
+    if (end) {
+      if (begun.end) begun.astray = true;
+      begun.end = { afterKiB: Number(end[1]), pauseMs: Number(end[2]), cycleMs: Number(end[3]), endOffset };
+    }
+    if (!FINALIZE.test(text)) return;
+    open.delete(heap);
+    const { end: ended, astray, ...rest } = begun;
+    if (!ended || astray) return;
+    let list = heaps.get(heap);
+    if (!list) heaps.set(heap, (list = []));
+    list.push({ ...rest, ...ended });
+  };
   let offset = base;
   for (const line of log.split("\n")) {
+    const headings = [...line.matchAll(HEADING)];
+    headings.forEach((heading, i) => {
+      const from = heading.index + heading[0].length;
+      const to = headings[i + 1]?.index ?? line.length;
+      piece(heading[1]!, line.slice(from, to), offset + to);
+    });
     offset += line.length + 1;
-    const heap = HEAP.exec(line)?.[1];
-    if (!heap) continue;
-    const start = START.exec(line);
-    if (start) open.set(heap, { conductor: start[1]!, beforeKiB: Number(start[2]), full: start[3] === "Full" });
-    const end = END.exec(line);
-    const begun = open.get(heap);
-    if (!end || !begun) continue;
-    open.delete(heap);
-    const collection = {
-      ...begun,
-      afterKiB: Number(end[1]),
-      pauseMs: Number(end[2]),
-      cycleMs: Number(end[3]),
-      endOffset: offset - 1,
-    };
-    heaps.set(heap, [...(heaps.get(heap) ?? []), collection]);
   }
   return heaps;
 }
