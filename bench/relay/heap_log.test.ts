@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { collectionLines, heapFigures } from "./heap_log";
+import { collectionLines, heapFigures, heapGrowth } from "./heap_log";
 
 // Lines as the engine writes them (trimmed): the page's heap 0xa and a small one 0xb, each collection ending
 // with its finalization, one spread over lines.
@@ -28,7 +28,10 @@ describe("the engine's log of collections", () => {
   it("reads the page's heap: its size after each full collection since the rings filled, and what it allocated", () => {
     const full = LOG.indexOf("[GC<0xa>: START C 61440kb");
     const figures = heapFigures(LOG, 0, full, 100);
-    expect(figures.afterFullMiB).toEqual([18, 19]);
+    expect(figures.afterFull).toEqual([
+      { afterMiB: 18, atS: undefined },
+      { afterMiB: 19, atS: undefined },
+    ]);
     // (61440 - 20480) + (28672 - 18432) KiB over 100 messages.
     expect(figures.allocatedPerMessageKiB).toBeCloseTo(512);
   });
@@ -92,9 +95,45 @@ describe("the engine's log of collections", () => {
 
   it("has no figures where the engine did not collect", () => {
     expect(heapFigures(LOG, LOG.length, undefined, 100)).toEqual({
-      afterFullMiB: [],
+      afterFull: [],
       allocatedPerMessageKiB: undefined,
       collections: [],
     });
+  });
+});
+
+describe("the heap's growth over a flood", () => {
+  // Readings every 45 s from 65 s to 1190 s into a flood whose rings filled at 20 s and which ended at 1200 s.
+  const soak = (afterMiB: (atS: number) => number) =>
+    Array.from({ length: 26 }, (_, i) => 65 + 45 * i).map((atS) => ({ atS, afterMiB: afterMiB(atS) }));
+  const cases: {
+    when: string;
+    readings: { atS: number | undefined; afterMiB: number }[];
+    to?: number;
+    growth: number | undefined;
+  }[] = [
+    {
+      when: "a flat heap swings, its last reading high",
+      readings: soak((atS) => (atS === 1190 ? 40.6 : atS % 90 === 65 ? 21 : 22.5)),
+      growth: 0,
+    },
+    // The least of 20 s to 320 s is at 65 s, that of 900 s to 1200 s at 920 s.
+    { when: "the heap grows", readings: soak((atS) => 20 + atS / 200), growth: (24.6 / 20.325 - 1) * 100 },
+    {
+      when: "a short run has halves for stretches, a reading with no date late",
+      readings: [
+        { atS: 25, afterMiB: 20 },
+        { atS: 35, afterMiB: 23 },
+        { atS: undefined, afterMiB: 22 },
+      ],
+      to: 40,
+      growth: 10,
+    },
+    { when: "no full collection came early", readings: [{ atS: 900, afterMiB: 21 }], growth: undefined },
+  ];
+  it.each(cases)("compares the least reading early with the least late when $when", ({ readings, to, growth }) => {
+    const read = heapGrowth(readings, 20, to ?? 1200)?.percent;
+    if (growth === undefined) expect(read).toBeUndefined();
+    else expect(read).toBeCloseTo(growth);
   });
 });

@@ -30,9 +30,15 @@ export type TimedCollection = Collection & {
   atS: number | undefined;
 };
 
+// The heap's size after a full collection (MiB), and when it ended (as a collection's `atS`).
+export interface FullReading {
+  afterMiB: number;
+  atS: number | undefined;
+}
+
 export interface HeapFigures {
-  // The heap's size after each full collection between the rings' filling and the flood's end (MiB).
-  afterFullMiB: number[];
+  // Each full collection between the rings' filling and the flood's end.
+  afterFull: FullReading[];
   // What the page allocated over the flood, per message sent (KiB), if the engine collected in it.
   allocatedPerMessageKiB: number | undefined;
   // Every collection of the page's heap in the flood.
@@ -110,12 +116,38 @@ export function heapFigures(
   let allocatedKiB = 0;
   for (let i = 1; i < inFlood.length; i++)
     allocatedKiB += Math.max(0, inFlood[i]!.beforeKiB - inFlood[i - 1]!.afterKiB);
+  const dated = (c: Collection) => ({ ...c, atS: marks.find((mark) => mark.offset >= c.endOffset)?.atS });
   const sinceFull = full === undefined ? [] : pageHeap(log.slice(full), full);
   return {
-    afterFullMiB: sinceFull.filter((c) => c.full).map((c) => c.afterKiB / 1024),
+    afterFull: sinceFull.filter((c) => c.full).map((c) => ({ afterMiB: c.afterKiB / 1024, atS: dated(c).atS })),
     allocatedPerMessageKiB: inFlood.length > 1 && messages > 0 ? allocatedKiB / messages : undefined,
-    collections: inFlood.map((c) => ({ ...c, atS: marks.find((mark) => mark.offset >= c.endOffset)?.atS })),
+    collections: inFlood.map(dated),
   };
+}
+
+// How long a stretch at each end of the flood the heap's growth is judged on, at the most.
+const STRETCH_S = 300;
+
+export interface HeapGrowth {
+  earlyMiB: number;
+  lateMiB: number;
+  percent: number;
+}
+
+// What a full collection finds live includes what died while it marked, so each reading is an upper bound
+// of the live heap, and in a soak with no growth they swing by a tenth (20.7 to 22.7 MiB) whatever the
+// cycle's length: the last over the first could read a tenth's growth where there is none. The least reading
+// of a stretch is its tightest bound, and a heap that grows raises it: the least of the stretch after
+// `fromS` (the rings' filling) is compared with the least of the stretch before `toS` (the flood's end),
+// each STRETCH_S long or half the span if that is less. A reading with no date ended after the last mark.
+export function heapGrowth(afterFull: FullReading[], fromS: number, toS: number): HeapGrowth | undefined {
+  const stretch = Math.min(STRETCH_S, (toS - fromS) / 2);
+  const least = (readings: FullReading[]) =>
+    readings.length === 0 ? undefined : Math.min(...readings.map((reading) => reading.afterMiB));
+  const earlyMiB = least(afterFull.filter(({ atS }) => atS !== undefined && atS < fromS + stretch));
+  const lateMiB = least(afterFull.filter(({ atS }) => atS === undefined || atS >= toS - stretch));
+  if (earlyMiB === undefined || lateMiB === undefined) return undefined;
+  return { earlyMiB, lateMiB, percent: (lateMiB / earlyMiB - 1) * 100 };
 }
 
 // One line a collection, for a reading of the heap's course beside the bench's table.

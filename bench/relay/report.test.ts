@@ -38,7 +38,15 @@ function run(rate: number, change: (result: RateResult) => void = () => {}): Rat
     fullAfterMs: 1000,
     use: { start: use(100), full: use(100), end: use(110) },
     webPssInFlood: [100, 120, 110],
-    heap: { afterFullMiB: [20, 21, 22], allocatedPerMessageKiB: 12, collections: [] },
+    heap: {
+      afterFull: [
+        { afterMiB: 20, atS: 1.2 },
+        { afterMiB: 21, atS: 1.4 },
+        { afterMiB: 22, atS: 1.8 },
+      ],
+      allocatedPerMessageKiB: 12,
+      collections: [],
+    },
     mainThread: undefined,
     images: { avatars: 1, badges: 1, emotes: 1 },
     api: { requests: 2000, connections: 4 },
@@ -98,14 +106,14 @@ describe("the relay table", () => {
     {
       label: "JS heap after full GC, growth over the flood (%)",
       when: "over 10 %",
-      spoil: (r) => (r.heap.afterFullMiB = [20, 25, 22.1]),
+      spoil: (r) => (r.heap.afterFull[2]!.afterMiB = 22.1),
       shown: "10.5",
     },
     {
       label: "JS heap after full GC, growth over the flood (%)",
-      when: "the engine collected fully only once",
-      spoil: (r) => (r.heap.afterFullMiB = [20]),
-      shown: "under 2 full GCs",
+      when: "the engine collected fully only early in the flood",
+      spoil: (r) => (r.heap.afterFull = r.heap.afterFull.slice(0, 2)),
+      shown: "no full GC early or late",
     },
     {
       label: "PSS web content, max over mean in the flood",

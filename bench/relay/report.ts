@@ -4,6 +4,7 @@
 import type { BurstResult } from "./burst_run";
 import { figureTable, type Row as FigureRow, type Table } from "./figure_table";
 import type { FloorResult } from "./floor";
+import { heapGrowth } from "./heap_log";
 import { PROCESS_KINDS, type ProcessKind, type ProgramUse, totalPss } from "./program_processes";
 import type { RateResult } from "./rate_run";
 
@@ -21,8 +22,8 @@ const p50 = (values: number[] | undefined) => values && percentile(values, 50);
 const p95 = (values: number[] | undefined) => values && percentile(values, 95);
 const share = (part: number, whole: number) => (whole > 0 ? (part / whole) * 100 : undefined);
 const storedShare = (run: RateResult) => run.afterSettle && share(run.afterSettle.taken, run.sent);
-const heapGrowth = ({ heap }: RateResult) =>
-  heap.afterFullMiB.length < 2 ? undefined : (heap.afterFullMiB.at(-1)! / heap.afterFullMiB[0]! - 1) * 100;
+const growth = (run: RateResult) =>
+  run.fullAfterMs === undefined ? undefined : heapGrowth(run.heap.afterFull, run.fullAfterMs / 1000, run.floodSeconds);
 const mean = (values: number[]) => values.reduce((sum, value) => sum + value, 0) / values.length;
 const pssSwing = ({ webPssInFlood: pss }: RateResult) => (pss.length === 0 ? undefined : Math.max(...pss) / mean(pss));
 
@@ -179,21 +180,21 @@ const ROWS: Row[] = [
   ...useRows(),
   {
     label: "JS heap after full GC, growth over the flood (%)",
-    value: heapGrowth,
-    missing: "under 2 full GCs",
+    value: (run) => growth(run)?.percent,
+    missing: "no full GC early or late",
     target: { text: "<= 10", bound: 10, at: "most" },
   },
   {
-    label: "JS heap after full GC, first in the flood (MiB)",
-    value: (run) => run.heap.afterFullMiB[0],
-    missing: "no full GC",
+    label: "JS heap after full GC, least early in the flood (MiB)",
+    value: (run) => growth(run)?.earlyMiB,
+    missing: "no full GC early",
   },
   {
-    label: "JS heap after full GC, last in the flood (MiB)",
-    value: (run) => run.heap.afterFullMiB.at(-1),
-    missing: "no full GC",
+    label: "JS heap after full GC, least late in the flood (MiB)",
+    value: (run) => growth(run)?.lateMiB,
+    missing: "no full GC late",
   },
-  { label: "JS full GCs in the flood", value: (run) => run.heap.afterFullMiB.length, digits: 0 },
+  { label: "JS full GCs in the flood", value: (run) => run.heap.afterFull.length, digits: 0 },
   {
     label: "JS allocated per message in the flood (KiB)",
     value: (run) => run.heap.allocatedPerMessageKiB,
@@ -233,7 +234,8 @@ export function relayTable(runs: RateResult[], targetRate = TARGET_RATE): Table 
   const title =
     `relay: one tab of ${first.channels} Kick channels, ${first.senders} senders; idle ${first.idleMs / 1000} s, ` +
     `${flood}, stored counted ${first.settleMs / 1000} s after its end, idle again; the JS heap and PSS swing ` +
-    `from the rings' filling on; ` +
+    `from the rings' filling on, the heap's growth from the least after a full GC in the first 5 min (or half) ` +
+    `to the least in the last; ` +
     `floor: MiniBrowser on the full page's static copy, idle ${first.idleMs / 1000} s, then ` +
     `${first.floorMs / 1000} s of rows added at the same rate`;
   const failures = runs.flatMap((run) => [
