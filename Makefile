@@ -96,7 +96,8 @@ bench-startup: build
 # targets (frames, messages and their latency, each process's memory and CPU, the page's JS heap, the
 # bridge's cost), then a burst of 15,000 messages after a stall (BENCH_BURST: how many, 0: none).
 # BENCH_RATES, BENCH_IDLE_MS, BENCH_AFTER_FULL_MS, BENCH_MAX_FLOOD_MS and BENCH_MAX_DRAIN_MS shorten it;
-# BENCH_SOAK_MINUTES=20 makes it a soak of the first rate, its table printed every 5 minutes;
+# BENCH_SOAK_MINUTES=20 makes it a soak of the first rate, its table printed every 5 minutes (the page's
+# collections are listed in build/bench-relay/collections-<rate>.txt);
 # BENCH_PROFILE_SECONDS=10 samples the web content's main thread with perf once the rings are full.
 bench-relay: build
 	npm run bench:relay

@@ -116,12 +116,12 @@ export function heapFigures(
   let allocatedKiB = 0;
   for (let i = 1; i < inFlood.length; i++)
     allocatedKiB += Math.max(0, inFlood[i]!.beforeKiB - inFlood[i - 1]!.afterKiB);
-  const dated = (c: Collection) => ({ ...c, atS: marks.find((mark) => mark.offset >= c.endOffset)?.atS });
+  const dateOf = (c: Collection) => marks.find((mark) => mark.offset >= c.endOffset)?.atS;
   const sinceFull = full === undefined ? [] : pageHeap(log.slice(full), full);
   return {
-    afterFull: sinceFull.filter((c) => c.full).map((c) => ({ afterMiB: c.afterKiB / 1024, atS: dated(c).atS })),
+    afterFull: sinceFull.filter((c) => c.full).map((c) => ({ afterMiB: c.afterKiB / 1024, atS: dateOf(c) })),
     allocatedPerMessageKiB: inFlood.length > 1 && messages > 0 ? allocatedKiB / messages : undefined,
-    collections: inFlood.map(dated),
+    collections: inFlood.map((c) => ({ ...c, atS: dateOf(c) })),
   };
 }
 

@@ -5,6 +5,7 @@
 // copy of the page as rows are added at the same rate), with the targets at 500 messages a second. Then
 // the burst: BENCH_BURST messages (0: none) at once after a stall, on a program of its own.
 // BENCH_SOAK_MINUTES makes it a soak: the first rate alone, its flood that long, the table every 5 minutes.
+// Each run lists the page's collections in its flood in build/bench-relay/collections-<rate>.txt.
 // BENCH_PROFILE_SECONDS profiles the web content's main thread that long once the rings are full.
 // BENCH_TIMELINE_SECONDS records WebKit's timeline of the page that long at each rate, on a second start of
 // the program after its measured run, and prints it per frame.
