@@ -1,0 +1,68 @@
+// What one chat message allocates on the page's JavaScript heap once the columns are full: the relay
+// bench's program (one tab of five Kick channels), its engine logging each collection (JSC_logGC), flooded
+// at BENCH_RATE messages a second until every ring is full, then measured over BENCH_ROUNDS windows of
+// BENCH_WINDOW_SECONDS each, on the same program. Printed in KiB per message for each window, then their
+// median. Shorter than `make bench-relay`, and without its probe of the page, so that a change to the
+// page's script can be measured in turns with the build before it.
+//
+// The figure is the sum of what the engine says was allocated in each cycle ("ca=<KiB>kb" on the line of a
+// collection's start) over the page's heap, the one that allocated the most. A collection's starting size
+// ("START <conductor> <KiB>kb") is the heap's capacity, free cells included, so its growth over the size
+// the last collection left counts the free space again at every collection.
+import { startFlood } from "../../fakes/kick/flood";
+import { sleep } from "../../fakes/server/processes";
+import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
+import { HEAP_LOG_ENVIRONMENT } from "./heap_log";
+
+const setting = (name: string, fallback: number) => Number(process.env[name] ?? fallback);
+const RATE = setting("BENCH_RATE", 250);
+const ROUNDS = setting("BENCH_ROUNDS", 4);
+const WINDOW_MS = setting("BENCH_WINDOW_SECONDS", 20) * 1000;
+const SENDERS = setting("BENCH_SENDERS", 2000);
+const CHANNELS = 5;
+const CAPACITY = 1000;
+
+const CYCLE = /^\[GC<(0x[0-9a-f]+)>: START .* ca=([\d.]+)kb/;
+
+// KiB allocated in the cycles of each heap that ended in a collection within `log`; the largest.
+function allocatedKiB(log: string): number {
+  const heaps = new Map<string, number>();
+  for (const line of log.split("\n")) {
+    const cycle = CYCLE.exec(line);
+    if (cycle) heaps.set(cycle[1]!, (heaps.get(cycle[1]!) ?? 0) + Number(cycle[2]));
+  }
+  return Math.max(0, ...heaps.values());
+}
+
+async function main(): Promise<void> {
+  const program = await floodProgram(CHANNELS, { environment: HEAP_LOG_ENVIRONMENT });
+  try {
+    const { relay } = program;
+    const engineLog = () => relay.program.desktop.readLog("webdriver");
+    await openTab(program);
+    await sleep(2000);
+    const flood = startFlood(relay.kick, RATE, { senders: SENDERS, channelEmote: CHANNEL_EMOTE });
+    try {
+      // The rings fill at the flood's rate; a few seconds more for the messages still in processing.
+      await sleep(((CHANNELS * CAPACITY) / RATE) * 1000 + 3000);
+      const figures: number[] = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        const start = engineLog().length;
+        const sentBefore = flood.sent;
+        await sleep(WINDOW_MS);
+        const figure = allocatedKiB(engineLog().slice(start)) / (flood.sent - sentBefore);
+        console.log(`window ${round + 1}: ${figure.toFixed(1)} KiB per message`);
+        figures.push(figure);
+      }
+      const median = figures.sort((x, y) => x - y)[Math.floor(figures.length / 2)]!;
+      console.log(`${RATE}/s: ${median.toFixed(1)} KiB per message (median of ${ROUNDS})`);
+    } finally {
+      flood.stop();
+    }
+  } finally {
+    await program.relay.stop();
+    await program.images.server.close();
+  }
+}
+
+await main();
