@@ -8,7 +8,6 @@ import { mergeClassNames } from "~/components/ui/utils";
 import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
 import { useChatList } from "~/features/relay/list/useChatList";
 import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
-import { ChatMessageRow } from "~/features/relay/message/ChatMessageRow";
 import { NO_NOTICES } from "~/features/relay/notices/columnNotices";
 import { notSentText } from "~/features/relay/notices/noticeTexts";
 import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
@@ -21,6 +20,7 @@ import {
   useNoticeStore,
 } from "~/features/relay/stores/useRelayStore";
 import { ColumnNotices, noticesByRow } from "./ColumnNotices";
+import { ColumnRow } from "./ColumnRow";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -77,11 +77,15 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
             const message = log?.bySeq(seq);
             return (
               message && (
-                <div key={key} data-seq={seq} ref={rowRef(seq)} className="w-full [contain:layout_style]">
-                  {seq === view.firstSeq && <ColumnNotices notices={notices.before} />}
-                  <ChatMessageRow message={message} settings={settings} />
-                  <ColumnNotices notices={notices.after.get(seq)} />
-                </div>
+                <ColumnRow
+                  key={key}
+                  seq={seq}
+                  message={message}
+                  settings={settings}
+                  rowRef={rowRef(seq)}
+                  before={seq === view.firstSeq ? notices.before : undefined}
+                  after={notices.after.get(seq)}
+                />
               )
             );
           })}

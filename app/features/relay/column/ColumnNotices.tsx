@@ -9,9 +9,18 @@ export function ColumnNotices({ notices }: { notices: readonly ColumnNotice[] | 
   ));
 }
 
+export interface NoticesByRow {
+  readonly before: readonly ColumnNotice[];
+  readonly after: ReadonlyMap<number, readonly ColumnNotice[]>;
+}
+
+// Without notices, as nearly always, the same empty lists, which leave the rows drawn with them as they are.
+const NONE: NoticesByRow = { before: [], after: new Map() };
+
 // The notices by the row they follow; those that came just before the first row shown are drawn above it,
 // and those after a row that left the log are gone with it.
-export function noticesByRow(notices: readonly ColumnNotice[], firstSeq: number) {
+export function noticesByRow(notices: readonly ColumnNotice[], firstSeq: number): NoticesByRow {
+  if (notices.length === 0) return NONE;
   const after = new Map<number, ColumnNotice[]>();
   const before: ColumnNotice[] = [];
   for (const notice of notices) {
