@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { RemoteImage } from "~/components/ui/image";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
 import type { ChatSettings } from "~/features/relay/hooks/useChatSettings";
 import type { EmotePart } from "~/features/relay/hub/types";
 import { serviceAddress } from "~/lib/net/services";
+import { PointedTooltip } from "./PointedTooltip";
 import { stillPicture } from "./stillPicture";
 
 function isKickEmote(src: string): boolean {
@@ -13,6 +13,8 @@ function isKickEmote(src: string): boolean {
     return false;
   }
 }
+
+const source = (src: string, part: EmotePart) => (isKickEmote(src) ? "Kick" : String(part.provider ?? ""));
 
 function capitalised(text: string): string {
   return text.charAt(0).toUpperCase() + text.slice(1);
@@ -48,10 +50,9 @@ export function EmoteImage({
   const picture = usePicture(src, settings.animatedEmotes);
   const hidden = part.nsfw === true && !settings.nsfwEmotes;
   const blur = hidden ? "blur-[8px]" : "";
-  const source = isKickEmote(src) ? "Kick" : String(part.provider ?? "");
   return (
-    <Tooltip delayDuration={0}>
-      <TooltipTrigger asChild>
+    <PointedTooltip
+      trigger={
         <RemoteImage
           data-part="emote"
           src={picture}
@@ -62,15 +63,16 @@ export function EmoteImage({
           onClick={(event) => event.preventDefault()}
           fallback={<span data-part="emote">{part.value}</span>}
         />
-      </TooltipTrigger>
-      <TooltipPortal>
-        <TooltipContent className="flex flex-col items-center gap-1">
+      }
+      className="flex flex-col items-center gap-1"
+      card={() => (
+        <>
           <RemoteImage src={picture} alt={part.value} className={`h-14 ${blur}`} />
-          <span className="text-xs">{capitalised(`${source} Emote`.trim())}</span>
+          <span className="text-xs">{capitalised(`${source(src, part)} Emote`.trim())}</span>
           <span className="font-bold">{part.value}</span>
           {hidden && <span className="text-xs">(This emote is Hidden due to NSFW settings)</span>}
-        </TooltipContent>
-      </TooltipPortal>
-    </Tooltip>
+        </>
+      )}
+    />
   );
 }

@@ -1,13 +1,13 @@
 import { RemoteImage } from "~/components/ui/image";
-import { Tooltip, TooltipContent, TooltipPortal, TooltipTrigger } from "~/components/ui/tooltip";
+import { PointedTooltip } from "./PointedTooltip";
 import type { ProfileLook } from "./profileStyle";
 
 // The sender's Moravel badge, with a card naming it and its artist.
 export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"]> }) {
   const size = badge.name === "Moravel Developer" ? 24 : 20;
   return (
-    <Tooltip delayDuration={0}>
-      <TooltipTrigger asChild>
+    <PointedTooltip
+      trigger={
         <RemoteImage
           data-part="profile-badge"
           src={badge.url}
@@ -15,9 +15,10 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
           className="mr-1 inline-block align-middle"
           style={{ width: size, height: size }}
         />
-      </TooltipTrigger>
-      <TooltipPortal>
-        <TooltipContent className="flex flex-col items-center gap-1">
+      }
+      className="flex flex-col items-center gap-1"
+      card={() => (
+        <>
           <RemoteImage src={badge.url} alt="emote" className="h-14" />
           <span className="font-bold">{badge.name}</span>
           {badge.artist && (
@@ -27,8 +28,8 @@ export function ProfileBadge({ badge }: { badge: NonNullable<ProfileLook["badge"
               <span className="font-bold">{badge.artist}</span>
             </span>
           )}
-        </TooltipContent>
-      </TooltipPortal>
-    </Tooltip>
+        </>
+      )}
+    />
   );
 }
