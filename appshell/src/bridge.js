@@ -119,9 +119,15 @@
     sendOutbox();
   };
 
-  const invoke = async (cmd, args = {}) => {
+  // Not an async function, which would wrap the answer in a promise of its own: a refusal rejects instead.
+  const invoke = (cmd, args = {}) => {
     const id = nextCall++;
-    const text = wellFormed(JSON.stringify({ id, cmd, args }, refuseUncarried));
+    let text;
+    try {
+      text = wellFormed(JSON.stringify({ id, cmd, args }, refuseUncarried));
+    } catch (error) {
+      return Promise.reject(error);
+    }
     const answered = new Promise((resolve, reject) => unanswered.set(id, { resolve, reject }));
     const bytes = utf8Bytes(text);
     // With the comma before it.

@@ -22,6 +22,11 @@ export class Channel<T> {
 
 // Calls a native command with one object of named arguments. Rejects with the command's error text.
 // The arguments cross in their JSON form, so channels (and anything else with toJSON) go as that.
-export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return (await bridge().invoke(cmd, args)) as T;
+// The bridge's own promise is handed on, not awaited in one more; a missing bridge rejects all the same.
+export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return bridge().invoke(cmd, args) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }

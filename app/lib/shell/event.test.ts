@@ -26,4 +26,23 @@ describe("shell client", () => {
     await expect(invoke("download", { onEvent: channel })).rejects.toBe("boom");
     expect(fake.calls.at(-1)?.args).toEqual({ onEvent: `__CHANNEL__:${channel.id}` });
   });
+
+  // Callers chain `.catch` on the call: a failure at once must reach them as a rejection, not a throw.
+  it.each([
+    ["no bridge", undefined, "the native bridge is not available"],
+    [
+      "a bridge that refuses at once",
+      {
+        invoke: () => {
+          throw new Error("refused");
+        },
+      },
+      "refused",
+    ],
+  ])("rejects with %s", async (_, installed, reason) => {
+    installBridge(installed as never);
+    let call: Promise<unknown> | undefined;
+    expect(() => (call = invoke("anything"))).not.toThrow();
+    await expect(call).rejects.toThrow(reason);
+  });
 });

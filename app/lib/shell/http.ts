@@ -41,8 +41,7 @@ interface WholeResponse extends ResponseHead {
 // Statuses whose response has no body by definition.
 const NULL_BODY = new Set([101, 103, 204, 205, 304]);
 
-async function encodeBody(body: BodyInit | null | undefined, headers: Headers): Promise<string | null> {
-  if (body === null || body === undefined) return null;
+async function encodeBody(body: BodyInit, headers: Headers): Promise<string> {
   const serialised = new Response(body);
   const type = serialised.headers.get("content-type");
   if (type && !headers.has("content-type")) headers.set("content-type", type);
@@ -85,7 +84,8 @@ export async function fetch(url: string | URL, init: HttpInit = {}): Promise<Res
   const signal = init.signal;
   if (signal?.aborted) throw aborted();
   const headers = new Headers(init.headers);
-  const data = await unlessAborted(encodeBody(init.body, headers), signal);
+  // Most requests have no body: no step to wait for.
+  const data = init.body == null ? null : await unlessAborted(encodeBody(init.body, headers), signal);
   // An abort that came once that step had settled has fired already: no listener added below sees it.
   if (signal?.aborted) throw aborted();
   const clientConfig = { method: (init.method ?? "GET").toUpperCase(), url: String(url), headers: [...headers], data };
