@@ -1,26 +1,19 @@
 import { type CSSProperties, type ReactNode, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { Button } from "~/components/ui/button";
 import { Icon } from "~/components/ui/icon";
 import { chevronDown, paperPlane } from "~/components/ui/icons";
 import { Input } from "~/components/ui/input";
 import { mergeClassNames } from "~/components/ui/utils";
-import { useChatSettings } from "~/features/relay/hooks/useChatSettings";
-import { useChatList } from "~/features/relay/list/useChatList";
 import { useFollowLatest } from "~/features/relay/list/useFollowLatest";
-import { NO_NOTICES } from "~/features/relay/notices/columnNotices";
 import { notSentText } from "~/features/relay/notices/noticeTexts";
-import { EMPTY_VIEW } from "~/features/relay/stores/messageLog";
 import { idText } from "~/features/relay/stores/relayTabs";
 import {
   messageKey,
   type RelayChannel,
   useConnectionStore,
-  useMessageStore,
   useNoticeStore,
 } from "~/features/relay/stores/useRelayStore";
-import { ColumnNotices, noticesByRow } from "./ColumnNotices";
-import { ColumnRow } from "./ColumnRow";
+import { ColumnList } from "./ColumnList";
 
 export interface ChatColumnProps {
   channel: RelayChannel;
@@ -42,17 +35,8 @@ function sendTo(channel: RelayChannel, text: string) {
 
 export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProps) {
   const key = messageKey(channel.platform, channel.channelId);
-  // Drawn from the published view only: appends between publications wake nothing.
-  const view = useStore(useMessageStore, (state) => state.messageHistory.get(key)?.published ?? EMPTY_VIEW);
-  const log = useMessageStore.getState().messageHistory.get(key);
-  const notices = noticesByRow(
-    useStore(useNoticeStore, (state) => state.notices.get(key) ?? NO_NOTICES),
-    view.firstSeq,
-  );
-  const settings = useChatSettings();
   const scroller = useRef<HTMLDivElement>(null);
   const { paused, isPaused, scrollToLatest } = useFollowLatest(scroller);
-  const { rows, rowRef, rowsRef } = useChatList(scroller, view, isPaused);
   const [text, setText] = useState("");
   const send = () => {
     sendTo(channel, text);
@@ -69,28 +53,7 @@ export function ChatColumn({ channel, header, style, columnRef }: ChatColumnProp
       )}
     >
       {header}
-      {/* Contained, so that a drawing of the list lays out nothing around it. */}
-      <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto [contain:strict]" data-testid="chat-list">
-        <div ref={rowsRef} className="w-full">
-          {view.length === 0 && <ColumnNotices notices={notices.before} />}
-          {rows.map(({ seq, key }) => {
-            const message = log?.bySeq(seq);
-            return (
-              message && (
-                <ColumnRow
-                  key={key}
-                  seq={seq}
-                  message={message}
-                  settings={settings}
-                  rowRef={rowRef(seq)}
-                  before={seq === view.firstSeq ? notices.before : undefined}
-                  after={notices.after.get(seq)}
-                />
-              )
-            );
-          })}
-        </div>
-      </div>
+      <ColumnList messageKey={key} scrollerRef={scroller} isPaused={isPaused} />
       <Button
         size="icon"
         aria-label="Jump to latest"
