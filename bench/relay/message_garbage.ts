@@ -1,8 +1,8 @@
 // What one chat message allocates on the page's JavaScript heap once the columns are full: the relay
 // bench's program (one tab of five Kick channels), its engine logging each collection (JSC_logGC), flooded
 // at BENCH_RATE messages a second until every ring is full, then measured over BENCH_ROUNDS windows of
-// BENCH_WINDOW_SECONDS each, on the same program. Printed in KiB per message for each window, then their
-// median. Shorter than `make bench-relay`, and without its probe of the page, so that a change to the
+// BENCH_WINDOW_SECONDS each, on the same program. Printed in KiB per message (and per second) for each
+// window, then the median per message. Shorter than `make bench-relay`, and without its probe of the page, so that a change to the
 // page's script can be measured in turns with the build before it.
 //
 // The figure is the sum of what the engine says was allocated in each cycle ("ca=<KiB>kb" on the line of a
@@ -21,6 +21,9 @@ const WINDOW_MS = setting("BENCH_WINDOW_SECONDS", 20) * 1000;
 const SENDERS = setting("BENCH_SENDERS", 2000);
 const CHANNELS = 5;
 const CAPACITY = 1000;
+// Until the rings are full at the flood's rate, and a few seconds more for the messages still in
+// processing; a low rate measured sooner (the rings part full) gives what one publication costs.
+const FILL_MS = setting("BENCH_FILL_SECONDS", (CHANNELS * CAPACITY) / RATE + 3) * 1000;
 
 const CYCLE = /^\[GC<(0x[0-9a-f]+)>: START .* ca=([\d.]+)kb/;
 
@@ -43,15 +46,17 @@ async function main(): Promise<void> {
     await sleep(2000);
     const flood = startFlood(relay.kick, RATE, { senders: SENDERS, channelEmote: CHANNEL_EMOTE });
     try {
-      // The rings fill at the flood's rate; a few seconds more for the messages still in processing.
-      await sleep(((CHANNELS * CAPACITY) / RATE) * 1000 + 3000);
+      await sleep(FILL_MS);
       const figures: number[] = [];
       for (let round = 0; round < ROUNDS; round++) {
         const start = engineLog().length;
         const sentBefore = flood.sent;
         await sleep(WINDOW_MS);
-        const figure = allocatedKiB(engineLog().slice(start)) / (flood.sent - sentBefore);
-        console.log(`window ${round + 1}: ${figure.toFixed(1)} KiB per message`);
+        const allocated = allocatedKiB(engineLog().slice(start));
+        const figure = allocated / (flood.sent - sentBefore);
+        console.log(
+          `window ${round + 1}: ${figure.toFixed(1)} KiB per message, ${(allocated / (WINDOW_MS / 1000)).toFixed(0)} KiB/s`,
+        );
         figures.push(figure);
       }
       const median = figures.sort((x, y) => x - y)[Math.floor(figures.length / 2)]!;
