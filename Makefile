@@ -5,7 +5,7 @@ NATIVE := build/native
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay bench-relay-requests bench-bridge fuzz
+.PHONY: setup build web native test test-stages test-native test-web test-e2e screenshots typecheck lint format check-format run test-cantabel-tsan test-cantabel-asan bench-startup bench-hls bench-media bench-chat bench-relay bench-relay-requests bench-relay-messages bench-bridge fuzz
 
 setup: build/.setup-stamp
 
@@ -106,6 +106,12 @@ bench-relay: build
 # with .json(), each BENCH_REQUESTS requests, BENCH_ROUNDS times.
 bench-relay-requests: build
 	npm run bench:relay-requests
+
+# What one chat message allocates on the page's JS heap with the columns full, KiB per message and per
+# second: BENCH_RATE messages a second, BENCH_ROUNDS windows of BENCH_WINDOW_SECONDS; BENCH_FILL_SECONDS
+# measures sooner (at a low rate, what one publication costs).
+bench-relay-messages: build
+	npm run bench:relay-messages
 
 # With the placeholder Moravel domain (the default) the program runs in a local world of stand-ins that
 # ends with it (world/); with a real domain it runs alone. The domain is the one the build is (or will be)
