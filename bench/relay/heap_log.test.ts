@@ -32,8 +32,8 @@ describe("the engine's log of collections", () => {
       { afterMiB: 18, atS: undefined },
       { afterMiB: 19, atS: undefined },
     ]);
-    // (61440 - 20480) + (28672 - 18432) KiB over 100 messages.
-    expect(figures.allocatedPerMessageKiB).toBeCloseTo(512);
+    // The page's three cycles, 6931.47 + 32769.25 + 32769.25 KiB, over 100 messages; not the small heap's.
+    expect(figures.allocatedPerMessageKiB).toBeCloseTo(724.7);
   });
 
   it("lists each collection of the page's heap, dated by the first moment the log had its end", () => {
@@ -44,9 +44,36 @@ describe("the engine's log of collections", () => {
     ];
     const { collections } = heapFigures(LOG, start, undefined, 100, marks);
     expect(collections.map(({ endOffset: _, ...rest }) => rest)).toEqual([
-      { full: false, conductor: "M", beforeKiB: 40960, afterKiB: 20480, pauseMs: 7.9, cycleMs: 13.2, atS: 1 },
-      { full: true, conductor: "C", beforeKiB: 61440, afterKiB: 18432, pauseMs: 13.3, cycleMs: 35, atS: 2 },
-      { full: true, conductor: "M", beforeKiB: 28672, afterKiB: 19456, pauseMs: 4, cycleMs: 9, atS: undefined },
+      {
+        full: false,
+        conductor: "M",
+        beforeKiB: 40960,
+        afterKiB: 20480,
+        allocatedKiB: 6931.47,
+        pauseMs: 7.9,
+        cycleMs: 13.2,
+        atS: 1,
+      },
+      {
+        full: true,
+        conductor: "C",
+        beforeKiB: 61440,
+        afterKiB: 18432,
+        allocatedKiB: 32769.25,
+        pauseMs: 13.3,
+        cycleMs: 35,
+        atS: 2,
+      },
+      {
+        full: true,
+        conductor: "M",
+        beforeKiB: 28672,
+        afterKiB: 19456,
+        allocatedKiB: 32769.25,
+        pauseMs: 4,
+        cycleMs: 9,
+        atS: undefined,
+      },
     ]);
     expect(collectionLines(collections).slice(1)).toEqual([
       "     1  eden  M         40960       20480       13.2        7.9",

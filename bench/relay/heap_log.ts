@@ -1,9 +1,11 @@
 // The page's JavaScript heap from the engine's log of its collections: JSC_logGC=1 in the web process's
 // environment makes the engine write, for each collection of each heap, a line "[GC<heap>: START <conductor>
-// <size>kb => FullCollection|EdenCollection, ..." and, on it or a later line of the same heap,
+// <size>kb => FullCollection|EdenCollection, ca=<allocated>kb ..." and, on it or a later line of the same heap,
 // "... => <size after>kb, p=<pause>ms (max ...), cycle <length>ms END]". The conductor is M when the
 // page's thread ran the collection, C when the collector's thread did. The page's heap is the largest of
-// the process's heaps.
+// the process's heaps. The starting size is the heap's capacity, free cells included; what the page
+// allocated in the cycle that the collection ends is "ca" (on the page's heap it is the same budget, some
+// 64 MiB, at every collection the page's thread starts).
 
 export const HEAP_LOG_ENVIRONMENT = { JSC_logGC: "1" };
 
@@ -12,6 +14,7 @@ export interface Collection {
   conductor: string;
   beforeKiB: number;
   afterKiB: number;
+  allocatedKiB: number;
   // The page's thread was stopped this long in it; the whole collection took `cycleMs`.
   pauseMs: number;
   cycleMs: number;
@@ -39,7 +42,8 @@ export interface FullReading {
 export interface HeapFigures {
   // Each full collection between the rings' filling and the flood's end.
   afterFull: FullReading[];
-  // What the page allocated over the flood, per message sent (KiB), if the engine collected in it.
+  // What the page allocated in the cycles that the flood's collections ended, per message sent (KiB), if the
+  // engine collected in it.
   allocatedPerMessageKiB: number | undefined;
   // Every collection of the page's heap in the flood.
   collections: TimedCollection[];
@@ -51,11 +55,11 @@ export interface HeapFigures {
 // heap's pieces give its start, one end and its finalization in that order: where a piece went astray, the
 // start of one collection would otherwise take the end of another (an eden's size as a full collection's).
 const HEADING = /\[GC<(0x[0-9a-f]+)>: /g;
-const START = /^START (\S+) (\d+)kb => (Full|Eden)Collection/;
+const START = /^START (\S+) (\d+)kb => (Full|Eden)Collection, ca=([\d.]+)kb/;
 const END = /=> (\d+)kb, p=([\d.]+)ms \(max [\d.]+\), cycle ([\d.]+)ms END/;
 const FINALIZE = /^finalize /;
 
-type Begun = Pick<Collection, "full" | "conductor" | "beforeKiB">;
+type Begun = Pick<Collection, "full" | "conductor" | "beforeKiB" | "allocatedKiB">;
 type Open = Begun & { end?: Omit<Collection, keyof Begun>; astray?: boolean };
 
 // The finished collections of each heap, in order; offsets count from `base`.
@@ -65,7 +69,13 @@ function collections(log: string, base: number): Map<string, Collection[]> {
   const piece = (heap: string, text: string, endOffset: number) => {
     const start = START.exec(text);
     if (start) {
-      open.set(heap, { conductor: start[1]!, beforeKiB: Number(start[2]), full: start[3] === "Full" });
+      const [, conductor, before, kind, allocated] = start;
+      open.set(heap, {
+        conductor: conductor!,
+        beforeKiB: Number(before),
+        full: kind === "Full",
+        allocatedKiB: Number(allocated),
+      });
     }
     const begun = open.get(heap);
     if (!begun) return;
@@ -112,15 +122,12 @@ export function heapFigures(
   marks: LogMark[] = [],
 ): HeapFigures {
   const inFlood = pageHeap(log.slice(start), start);
-  // Between one collection's end and the next one's start the heap grows by what was allocated.
-  let allocatedKiB = 0;
-  for (let i = 1; i < inFlood.length; i++)
-    allocatedKiB += Math.max(0, inFlood[i]!.beforeKiB - inFlood[i - 1]!.afterKiB);
+  const allocatedKiB = inFlood.reduce((sum, c) => sum + c.allocatedKiB, 0);
   const dateOf = (c: Collection) => marks.find((mark) => mark.offset >= c.endOffset)?.atS;
   const sinceFull = full === undefined ? [] : pageHeap(log.slice(full), full);
   return {
     afterFull: sinceFull.filter((c) => c.full).map((c) => ({ afterMiB: c.afterKiB / 1024, atS: dateOf(c) })),
-    allocatedPerMessageKiB: inFlood.length > 1 && messages > 0 ? allocatedKiB / messages : undefined,
+    allocatedPerMessageKiB: inFlood.length > 0 && messages > 0 ? allocatedKiB / messages : undefined,
     collections: inFlood.map((c) => ({ ...c, atS: dateOf(c) })),
   };
 }

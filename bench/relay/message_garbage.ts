@@ -2,17 +2,15 @@
 // bench's program (one tab of five Kick channels), its engine logging each collection (JSC_logGC), flooded
 // at BENCH_RATE messages a second until every ring is full, then measured over BENCH_ROUNDS windows of
 // BENCH_WINDOW_SECONDS each, on the same program. Printed in KiB per message (and per second) for each
-// window, then the median per message. Shorter than `make bench-relay`, and without its probe of the page, so that a change to the
-// page's script can be measured in turns with the build before it.
+// window, then the median per message. Shorter than `make bench-relay`, and without its probe of the page,
+// so that a change to the page's script can be measured in turns with the build before it.
 //
-// The figure is the sum of what the engine says was allocated in each cycle ("ca=<KiB>kb" on the line of a
-// collection's start) over the page's heap, the one that allocated the most. A collection's starting size
-// ("START <conductor> <KiB>kb") is the heap's capacity, free cells included, so its growth over the size
-// the last collection left counts the free space again at every collection.
+// The figure is what the engine says the page's heap allocated in the cycles its collections in the window
+// ended (see heap_log.ts).
 import { startFlood } from "../../fakes/kick/flood";
 import { sleep } from "../../fakes/server/processes";
 import { CHANNEL_EMOTE, floodProgram, openTab } from "./flood_program";
-import { HEAP_LOG_ENVIRONMENT } from "./heap_log";
+import { HEAP_LOG_ENVIRONMENT, heapFigures } from "./heap_log";
 
 const setting = (name: string, fallback: number) => Number(process.env[name] ?? fallback);
 const RATE = setting("BENCH_RATE", 250);
@@ -24,18 +22,6 @@ const CAPACITY = 1000;
 // Until the rings are full at the flood's rate, and a few seconds more for the messages still in
 // processing; a low rate measured sooner (the rings part full) gives what one publication costs.
 const FILL_MS = setting("BENCH_FILL_SECONDS", (CHANNELS * CAPACITY) / RATE + 3) * 1000;
-
-const CYCLE = /^\[GC<(0x[0-9a-f]+)>: START .* ca=([\d.]+)kb/;
-
-// KiB allocated in the cycles of each heap that ended in a collection within `log`; the largest.
-function allocatedKiB(log: string): number {
-  const heaps = new Map<string, number>();
-  for (const line of log.split("\n")) {
-    const cycle = CYCLE.exec(line);
-    if (cycle) heaps.set(cycle[1]!, (heaps.get(cycle[1]!) ?? 0) + Number(cycle[2]));
-  }
-  return Math.max(0, ...heaps.values());
-}
 
 async function main(): Promise<void> {
   const program = await floodProgram(CHANNELS, { environment: HEAP_LOG_ENVIRONMENT });
@@ -52,8 +38,9 @@ async function main(): Promise<void> {
         const start = engineLog().length;
         const sentBefore = flood.sent;
         await sleep(WINDOW_MS);
-        const allocated = allocatedKiB(engineLog().slice(start));
-        const figure = allocated / (flood.sent - sentBefore);
+        const messages = flood.sent - sentBefore;
+        const figure = heapFigures(engineLog(), start, undefined, messages).allocatedPerMessageKiB ?? 0;
+        const allocated = figure * messages;
         console.log(
           `window ${round + 1}: ${figure.toFixed(1)} KiB per message, ${(allocated / (WINDOW_MS / 1000)).toFixed(0)} KiB/s`,
         );
