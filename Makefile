@@ -98,7 +98,10 @@ bench-startup: build
 # BENCH_RATES, BENCH_IDLE_MS, BENCH_AFTER_FULL_MS, BENCH_MAX_FLOOD_MS and BENCH_MAX_DRAIN_MS shorten it;
 # BENCH_SOAK_MINUTES=20 makes it a soak of the first rate, its table printed every 5 minutes (the page's
 # collections are listed in build/bench-relay/collections-<rate>.txt);
-# BENCH_PROFILE_SECONDS=10 samples the web content's main thread with perf once the rings are full.
+# BENCH_PROFILE_SECONDS=10 samples the web content's main thread with perf once the rings are full;
+# BENCH_TIMELINE_SECONDS=10 adds a table of WebKit's own timeline per frame and per message (script, style,
+# layout, paint), read through its inspector on a second start of the program without the driver, and on
+# the floor's.
 bench-relay: build
 	npm run bench:relay
 
