@@ -5,6 +5,7 @@
 import { writeFileSync } from "node:fs";
 import { page as pageNames } from "../../config/app.json";
 import { SABLO, sabloProcesses } from "../../driver/harness";
+import { waitForPathOf } from "../../driver/signed_in";
 import { startFlood } from "../../fakes/kick/flood";
 import { KICK_HOST } from "../../fakes/kick/kick";
 import { freePort, sleep, waitFor } from "../../fakes/server/processes";
@@ -49,11 +50,7 @@ async function startInspected(program: FloodProgram): Promise<InspectorPage> {
   });
   const page = await InspectorPage.connect(port, `${pageNames.scheme}://localhost`);
   try {
-    await waitFor(
-      async () => ((await page.execute<string>("return location.pathname")) === "/app" ? true : undefined),
-      30_000,
-      "the signed-in page",
-    );
+    await waitForPathOf(page, "/app");
     await openTab(program, page);
     await installProbe(page, KICK_HOST);
     await readyToRecord(page);
